@@ -1,0 +1,1 @@
+target_link_libraries(vh_engine PUBLIC vh_platform vh_capture Threads::Threads)

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs every Debian 12 package the project needs to build, run and test.
+# Safe to run again: apt-get skips what is already there.
+set -euo pipefail
+
+packages=(
+    # toolchain
+    cmake ninja-build g++ pkg-config clang-format make
+    # Qt 5 and the desktop side
+    qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libx11-dev
+    libglfw3-dev libgl1-mesa-dri mesa-utils
+    # effects, face tracking, text
+    libopencv-dev libdlib-dev libdlib-data libfreetype-dev libfontconfig-dev fonts-wqy-microhei
+    # capture, sound, recording
+    libv4l-dev libpulse-dev libasound2-dev libsdl2-mixer-dev
+    libavformat-dev libavcodec-dev libavdevice-dev libavutil-dev libswscale-dev libswresample-dev
+    # online services
+    libcurl4-openssl-dev libjsoncpp-dev libssl-dev openssl
+    # art generation
+    librsvg2-bin imagemagick sox lame
+    # tests and benchmarks
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils python3
+    # the Windows build of the unlocker library
+    mingw-w64
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -eq 0 ]; then
+    exit 0
+fi
+
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+    SUDO="sudo"
+fi
+echo "Installing: ${missing[*]}"
+$SUDO apt-get update
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Runs one test with a private HOME, XDG folders and runtime folder; "gui" adds a virtual X server.
+set -u
+mode=$1
+shift
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/vh-test.XXXXXX")
+cleanup() { rm -rf "$scratch"; }
+trap cleanup EXIT
+export HOME=$scratch/home
+export XDG_CONFIG_HOME=$HOME/.config
+export XDG_DATA_HOME=$HOME/.local/share
+export XDG_RUNTIME_DIR=$scratch/run
+export XDG_DOCUMENTS_DIR=$HOME/Documents
+export VH_TEST_SCRATCH=$scratch
+export TMPDIR=$scratch/tmp
+# Shared-memory names are made unique per test run so parallel tests never meet.
+export VH_SHM_PREFIX="vhtest$$_"
+export SDL_AUDIODRIVER=dummy
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
+mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_DOCUMENTS_DIR"
+mkdir -m 700 -p "$XDG_RUNTIME_DIR"
+status=0
+if [ "$mode" = gui ]; then
+    xvfb-run -a -s "-screen 0 1600x1000x24" "$@" || status=$?
+else
+    unset DISPLAY
+    export QT_QPA_PLATFORM=offscreen
+    "$@" || status=$?
+fi
+# Leave no shared-memory segment of this run behind.
+rm -f /dev/shm/"$VH_SHM_PREFIX"* 2>/dev/null
+exit $status
