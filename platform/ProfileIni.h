@@ -14,8 +14,8 @@ std::string getProfileString(const std::string &file, const std::string &section
                              const std::string &key);
 
 // Returns false when the file could not be written; the previous file is then unchanged.
-bool writeProfileString(const std::string &file, const std::string &section,
-                        const std::string &key, const std::string &value);
+bool writeProfileString(const std::string &file, const std::string &section, const std::string &key,
+                        const std::string &value);
 
 // Writes several keys of one section in one atomic replacement.
 struct ProfileEntry {
