@@ -1,0 +1,20 @@
+#include "app/SingleApplication.h"
+#include "engine/CaptureManager.h"
+#include "platform/Paths.h"
+#include "ui/StudioWindowFactory.h"
+
+#include <QDir>
+
+int main(int argc, char *argv[]) {
+    SingleApplication app(argc, argv, QStringLiteral("VantorelleBanlv"));
+    if (app.alreadyRunning())
+        return 0;
+
+    // Bundles, pendant frames, fonts and sounds are addressed relative to the data folder.
+    QDir::setCurrent(QString::fromStdString(platform::programDataFolder()));
+
+    g_captureManager = std::make_shared<CaptureManager>();
+    QWidget *first = createFirstWindow(*g_captureManager);
+    first->show();
+    return app.exec();
+}

@@ -1,0 +1,32 @@
+#pragma once
+// What the engine needs of the studio window: the two picture widgets and a few buttons.
+// The engine knows no widget class; the window (or a test double) implements this.
+#include <QImage>
+#include <QSize>
+
+class CCodecMutex;
+
+// A widget that shows the last picture handed to it (the preview or the picture-in-picture
+// window). A producer takes pictureLock(), calls setPicture(), releases the lock and then calls
+// requestRepaint(), which posts the repaint to the GUI thread.
+class PictureSink {
+public:
+    virtual ~PictureSink() = default;
+    virtual CCodecMutex &pictureLock() = 0;
+    virtual void setPicture(const QImage &picture) = 0;
+    virtual void requestRepaint() = 0;
+    // Current size in pixels; safe to read from any thread.
+    virtual QSize pictureSize() const = 0;
+};
+
+class StudioWindowInterface {
+public:
+    virtual ~StudioWindowInterface() = default;
+    virtual PictureSink *previewHost() = 0;
+    virtual PictureSink *subScreen() = 0;
+    // Each of these is safe to call from any thread; the change happens on the GUI thread.
+    virtual void setSubScreenVisible(bool visible) = 0;
+    // The preview's start-broadcast button and its side arrow button.
+    virtual void setPreviewButtonsVisible(bool visible) = 0;
+    virtual void setCameraButtonOff() = 0;
+};

@@ -1,0 +1,124 @@
+#include "ui/PlainStudioWindow.h"
+
+#include "engine/CaptureManager.h"
+#include "engine/Log.h"
+#include "ui/PictureWidget.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMetaObject>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+const QSize kPreviewSize(640, 480);
+const QSize kSubScreenSize(200, 150);
+const char kCameraOn[] = "关闭摄像头";
+const char kCameraOff[] = "开启摄像头";
+} // namespace
+
+PlainStudioWindow::PlainStudioWindow(CaptureManager &engine, QWidget *parent)
+    : QWidget(parent), m_engine(engine) {
+    setWindowTitle(QStringLiteral("Vantorelle直播伴侣"));
+    setObjectName(QStringLiteral("plainStudioWindow"));
+    setStyleSheet(QStringLiteral(
+        "#plainStudioWindow{background:#1f2229;}"
+        "QPushButton{background:#ff4f7b;color:white;border:none;border-radius:4px;"
+        "padding:8px 22px;font-size:14px;}"
+        "QPushButton:hover{background:#ff6a90;}"
+        "QPushButton[cameraOn=\"true\"]{background:#3a3f4b;}"
+        "QLabel{color:#c9ccd3;font-size:12px;}"));
+
+    m_preview = new PictureWidget(kPreviewSize, this);
+    m_preview->setObjectName(QStringLiteral("previewHost"));
+    m_subScreen = new PictureWidget(kSubScreenSize, m_preview);
+    m_subScreen->setObjectName(QStringLiteral("subScreen"));
+    m_subScreen->move(kPreviewSize.width() - kSubScreenSize.width(),
+                      kPreviewSize.height() - kSubScreenSize.height());
+    m_subScreen->hide();
+
+    m_cameraButton = new QPushButton(QString::fromUtf8(kCameraOff), this);
+    m_cameraButton->setObjectName(QStringLiteral("cameraButton"));
+    m_cameraButton->setCursor(Qt::PointingHandCursor);
+    connect(m_cameraButton, &QPushButton::clicked, this,
+            &PlainStudioWindow::onCameraButtonClicked);
+    m_status = new QLabel(this);
+
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(m_status, 1);
+    bar->addWidget(m_cameraButton);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(10);
+    layout->addWidget(m_preview);
+    layout->addLayout(bar);
+
+    m_engine.mainWidget = this;
+    m_engine.Init(kPreviewSize.width(), kPreviewSize.height());
+    m_engine.showBackground();
+    m_status->setText(QStringLiteral("输出: %1 × %2").arg(m_engine.outWidth).arg(m_engine.outHeight));
+}
+
+PlainStudioWindow::~PlainStudioWindow() {
+    if (m_engine.mainWidget == this)
+        m_engine.mainWidget = nullptr;
+}
+
+PictureSink *PlainStudioWindow::previewHost() { return m_preview; }
+
+PictureSink *PlainStudioWindow::subScreen() { return m_subScreen; }
+
+void PlainStudioWindow::setSubScreenVisible(bool visible) {
+    QMetaObject::invokeMethod(m_subScreen, [this, visible] { m_subScreen->setVisible(visible); },
+                              Qt::QueuedConnection);
+}
+
+void PlainStudioWindow::setPreviewButtonsVisible(bool) {
+    // This window has no start-broadcast or arrow button over the preview.
+}
+
+void PlainStudioWindow::setCameraButtonOff() {
+    QMetaObject::invokeMethod(this, [this] { setCameraButtonLook(false); },
+                              Qt::QueuedConnection);
+}
+
+void PlainStudioWindow::setCameraButtonLook(bool on) {
+    m_cameraButton->setText(QString::fromUtf8(on ? kCameraOn : kCameraOff));
+    m_cameraButton->setProperty("cameraOn", on);
+    m_cameraButton->style()->unpolish(m_cameraButton);
+    m_cameraButton->style()->polish(m_cameraButton);
+}
+
+void PlainStudioWindow::onCameraButtonClicked() {
+    if (m_engine.cameraRunning) {
+        m_engine.stopPlay();
+        m_engine.cameraSwitchedOff();
+        m_engine.showBackground();
+        setCameraButtonLook(false);
+        return;
+    }
+    if (m_engine.startPlay() != 0) {
+        QMessageBox::warning(this, QStringLiteral("Warn"), QStringLiteral("摄像头在别处使用了！"));
+        return;
+    }
+    setCameraButtonLook(true);
+}
+
+void PlainStudioWindow::quitApp() {
+    if (!m_quitDone) {
+        m_engine.stopPlay();
+        m_engine.stopPlayScreen();
+        m_engine.stopRecord();
+    }
+    m_engine.saveConfig();
+    m_quitDone = true;
+    qApp->quit();
+}
+
+void PlainStudioWindow::closeEvent(QCloseEvent *event) {
+    quitApp();
+    event->accept();
+}

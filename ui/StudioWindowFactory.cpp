@@ -1,0 +1,5 @@
+#include "ui/StudioWindowFactory.h"
+
+#include "ui/PlainStudioWindow.h"
+
+QWidget *createFirstWindow(CaptureManager &engine) { return new PlainStudioWindow(engine); }

@@ -1,0 +1,6 @@
+#pragma once
+class CaptureManager;
+class QWidget;
+
+// The window the program opens first, without a parent.
+QWidget *createFirstWindow(CaptureManager &engine);
