@@ -1,6 +1,8 @@
 #include "app/SingleApplication.h"
 #include "engine/CaptureManager.h"
+#include "engine/Log.h"
 #include "platform/Paths.h"
+#include "services/ServiceLog.h"
 #include "ui/StudioWindowFactory.h"
 
 #include <QDir>
@@ -14,6 +16,7 @@ int main(int argc, char *argv[]) {
     QDir::setCurrent(QString::fromStdString(platform::programDataFolder()));
 
     g_captureManager = std::make_shared<CaptureManager>();
+    services::ServiceLog::setSink([](const char *message) { writeLog(message); });
     QWidget *first = createFirstWindow(*g_captureManager);
     first->show();
     return app.exec();

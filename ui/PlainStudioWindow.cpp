@@ -2,6 +2,8 @@
 
 #include "engine/CaptureManager.h"
 #include "engine/Log.h"
+#include "services/HttpClient.h"
+#include "services/VersionCheck.h"
 #include "ui/PictureWidget.h"
 
 #include <QApplication>
@@ -58,6 +60,9 @@ PlainStudioWindow::PlainStudioWindow(CaptureManager &engine, QWidget *parent)
 
     m_engine.mainWidget = this;
     m_engine.Init(kPreviewSize.width(), kPreviewSize.height());
+    // With no service configured the check fails at once, so an offline start is not held up.
+    services::HttpClient versionClient;
+    m_engine.NeedUpdate = services::VersionCheck::startupCheck(versionClient);
     m_engine.showBackground();
     m_status->setText(QStringLiteral("输出: %1 × %2").arg(m_engine.outWidth).arg(m_engine.outHeight));
 }
