@@ -6,6 +6,7 @@
 #include "ui/StudioWindowFactory.h"
 
 #include <QDir>
+#include <QWidget>
 
 int main(int argc, char *argv[]) {
     SingleApplication app(argc, argv, QStringLiteral("VantorelleBanlv"));

@@ -1,8 +1,10 @@
 #include "engine/CaptureManager.h"
 
 #include "capture/CCaptureVideo.h"
+#include "engine/FrameFeed.h"
 #include "engine/FrameLoops.h"
 #include "engine/Log.h"
+#include "engine/PreviewPicture.h"
 #include "engine/StudioWindowInterface.h"
 
 #include <GLFW/glfw3.h>
@@ -14,11 +16,20 @@
 
 std::shared_ptr<CaptureManager> g_captureManager;
 
-CaptureManager::CaptureManager() {
+CaptureManager::CaptureManager(std::shared_ptr<CCaptureVideo> captureObject) {
     initLog();
-    // The recording library, the feed and the effect definitions are attached by their parts of
-    // the constructor in CaptureManagerParts.cpp.
-    constructParts();
+    cameraLoopDone = 1;
+    screenFrame = makeFrameBuffer(kFrame640Bytes);
+    lastFrame640 = makeFrameBuffer(kFrame640Bytes);
+    lastFrame1280 = makeFrameBuffer(kFrame1280Bytes);
+    backgroundPath = QStringLiteral(".//guajian//left_bg.png");
+    feed = std::make_unique<FrameFeed>();
+    capture = captureObject ? std::move(captureObject) : std::make_shared<CCaptureVideo>();
+    capture->initGraph(640, 480);
+    initConfig();
+    subtitle.applySubtitleSettings();
+    feed->publishStartupPicture(backgroundPath.toStdString());
+    writeLog("capture manager 构造函数 successfully");
 }
 
 CaptureManager::~CaptureManager() = default;
@@ -111,6 +122,30 @@ void CaptureManager::stopPlayScreen() {
         mainWidget->setSubScreenVisible(false);
     if (main == SourceNone || main == SourceScreen)
         mainWidget->setPreviewButtonsVisible(true);
+}
+
+void CaptureManager::showBackground() {
+    const bool large = outWidth == 1280 && outHeight == 720;
+    PictureSink *preview = mainWidget ? mainWidget->previewHost() : nullptr;
+    {
+        // A stopping loop may still be in its last iteration: write under the preview lock.
+        std::unique_lock<CCodecMutex> guard;
+        if (preview)
+            guard = std::unique_lock<CCodecMutex>(preview->pictureLock());
+        if (feed->showIdlePicture(backgroundPath.toStdString(), large, lastFrame640.get()) != 0)
+            return;
+        if (preview)
+            preview->setPicture(uprightPicture(lastFrame640.get(), 640, 480));
+    }
+    if (preview)
+        preview->requestRepaint();
+}
+
+void CaptureManager::setBackgroundPicture(const QString &path) {
+    backgroundPath = path;
+    if (cameraRunning || screenRunning)
+        return;
+    feed->replaceIdlePicture(backgroundPath.toStdString(), lastFrame640.get());
 }
 
 void CaptureManager::enterPictureMode() {

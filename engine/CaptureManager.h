@@ -3,6 +3,8 @@
 // effect state, the settings and the recording state. Created once, before any window.
 #include "capture/CCodecMutex.h"
 #include "capture/FrameBuffer.h"
+#include "effects/PendantDefinitions.h"
+#include "effects/SubtitleSettings.h"
 #include "engine/SourceKind.h"
 #include "platform/ProfileIni.h"
 
@@ -18,12 +20,14 @@
 #include <vector>
 
 class CCaptureVideo;
+class FrameFeed;
 class StudioWindowInterface;
 struct GLFWwindow;
 
 class CaptureManager {
 public:
-    CaptureManager();
+    // The capture object can be given (a replayed camera); by default it uses the system's.
+    explicit CaptureManager(std::shared_ptr<CCaptureVideo> captureObject = nullptr);
     ~CaptureManager();
     CaptureManager(const CaptureManager &) = delete;
     CaptureManager &operator=(const CaptureManager &) = delete;
@@ -55,8 +59,7 @@ public:
     std::string readProfileString(const std::string &section, const std::string &key) const;
     void writeProfileString(const std::string &section, const std::string &key,
                             const std::string &text) const;
-    void writeProfileNumber(const std::string &section, const std::string &key,
-                            float value) const;
+    void writeProfileNumber(const std::string &section, const std::string &key, float value) const;
 
     // Copies of the effect state for one frame, taken under the engine lock.
     std::map<std::string, int> beautyLevelsSnapshot() const;
@@ -86,6 +89,11 @@ public:
     std::atomic<bool> pictureMode{false};
     std::atomic<bool> screenDialogOpen{false};
     std::shared_ptr<CCaptureVideo> capture;
+    // The shared-memory picture feed, mapped once for the life of the engine.
+    std::unique_ptr<FrameFeed> feed;
+    // Subtitle settings with the text filter's parameter map, and the pendant definitions.
+    SubtitleSettings subtitle;
+    PendantDefinitions pendants;
     std::map<std::string, int> beautyLevels;
     std::vector<std::string> filterNames;
     std::atomic<int> propIndex{0};
@@ -113,8 +121,7 @@ private:
     bool m_keepStoredCapture = false;
     int storedCaptureWidth = 0;
     int storedCaptureHeight = 0;
-    void adjustWidgetsForNewSource(int roleWithNoSource, int roleWithMainOnly,
-                                   int roleWithSubOnly);
+    void adjustWidgetsForNewSource(int roleWithNoSource, int roleWithMainOnly, int roleWithSubOnly);
     mutable std::mutex m_engineLock; // guards beautyLevels and filterNames
 };
 

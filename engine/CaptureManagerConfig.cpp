@@ -133,8 +133,8 @@ void CaptureManager::loadConfig() {
     }
     const int storedWidth =
         static_cast<int>(platform::profileAtol(readProfileString(kCaptureSection, "CapOutWidth")));
-    const int storedHeight = static_cast<int>(
-        platform::profileAtol(readProfileString(kCaptureSection, "CapOutHeight")));
+    const int storedHeight =
+        static_cast<int>(platform::profileAtol(readProfileString(kCaptureSection, "CapOutHeight")));
     if (devices > 0) {
         chooseCameraSize(storedWidth, storedHeight);
     } else {
@@ -155,7 +155,8 @@ void CaptureManager::loadConfig() {
         setBeautyParam(0, 0, key, level(key));
     setBeautyParam(1, 0, readProfileString(kBeautySection, "filter"), 1.0f);
 
-    propIndex = static_cast<int>(platform::profileAtol(readProfileString(kBeautySection, "headIndex")));
+    propIndex =
+        static_cast<int>(platform::profileAtol(readProfileString(kBeautySection, "headIndex")));
     loadSubtitleSettings();
 }
 
@@ -179,4 +180,42 @@ void CaptureManager::saveConfig() {
     number(kBeautySection, "headIndex", static_cast<float>(propIndex.load()));
     appendSubtitleEntries(entries);
     platform::writeProfileEntries(configFile, entries.data(), entries.size());
+}
+
+void CaptureManager::loadSubtitleSettings() {
+    const auto number = [this](const char *key) {
+        return static_cast<int>(platform::profileAtol(readProfileString(kZimuSection, key)));
+    };
+    subtitle.zimu_pos_index = number("zimu_pos_index");
+    subtitle.zimu_alpha_index = number("zimu_alpha_index");
+    subtitle.zimu_font_index = number("zimu_font_index");
+    subtitle.zimu_size_index = number("zimu_size_index");
+    subtitle.zimu_color_b = number("zimu_color_b");
+    subtitle.zimu_color_g = number("zimu_color_g");
+    subtitle.zimu_color_r = number("zimu_color_r");
+    subtitle.zimu_bkcolor_b = number("zimu_bkcolor_b");
+    subtitle.zimu_bkcolor_g = number("zimu_bkcolor_g");
+    subtitle.zimu_bkcolor_r = number("zimu_bkcolor_r");
+    subtitle.zimu_direct_index = number("zimu_direct_index");
+    // A hand-edited text longer than the subtitle holds is cut at a character boundary.
+    subtitle.setSubtitleText(readProfileString(kZimuSection, "zimu_text"));
+}
+
+void CaptureManager::appendSubtitleEntries(std::vector<platform::ProfileEntry> &entries) const {
+    const auto number = [&entries](const char *key, int value) {
+        entries.push_back(
+            {kZimuSection, key, platform::formatProfileNumber(static_cast<float>(value))});
+    };
+    number("zimu_pos_index", subtitle.zimu_pos_index);
+    number("zimu_alpha_index", subtitle.zimu_alpha_index);
+    number("zimu_font_index", subtitle.zimu_font_index);
+    number("zimu_size_index", subtitle.zimu_size_index);
+    number("zimu_color_b", subtitle.zimu_color_b);
+    number("zimu_color_g", subtitle.zimu_color_g);
+    number("zimu_color_r", subtitle.zimu_color_r);
+    number("zimu_bkcolor_b", subtitle.zimu_bkcolor_b);
+    number("zimu_bkcolor_g", subtitle.zimu_bkcolor_g);
+    number("zimu_bkcolor_r", subtitle.zimu_bkcolor_r);
+    number("zimu_direct_index", subtitle.zimu_direct_index);
+    entries.push_back({kZimuSection, "zimu_text", subtitle.subtitleText()});
 }

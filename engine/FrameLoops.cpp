@@ -1,7 +1,6 @@
 #include "engine/FrameLoops.h"
 
 #include "capture/CCaptureVideo.h"
-#include "effects/CFaceBeauty.h"
 #include "engine/CaptureManager.h"
 #include "engine/FrameFeed.h"
 #include "engine/FramePixels.h"
@@ -10,8 +9,8 @@
 #include "engine/StudioWindowInterface.h"
 #include "platform/WarnMessage.h"
 
-#include <GLFW/glfw3.h>
 #include <GL/gl.h>
+#include <GLFW/glfw3.h>
 
 #include <chrono>
 #include <cstring>
@@ -41,7 +40,9 @@ OutputGeometry outputOf(const CaptureManager &engine) {
     return geometry;
 }
 
-QSize sinkSize(PictureSink *sink) { return sink ? sink->pictureSize() : QSize(0, 0); }
+QSize sinkSize(PictureSink *sink) {
+    return sink ? sink->pictureSize() : QSize(0, 0);
+}
 
 void handOver(PictureSink *sink, const QImage &picture) {
     if (!sink)
@@ -70,8 +71,8 @@ void fillBox(CaptureManager &engine, const QImage &picture, const OutputGeometry
         return;
     QImage fitted = picture;
     if (picture.width() != box.width || picture.height() != box.height)
-        fitted = picture.scaled(box.width, box.height, Qt::IgnoreAspectRatio,
-                                Qt::FastTransformation);
+        fitted =
+            picture.scaled(box.width, box.height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     fitted = fitted.convertToFormat(QImage::Format_RGB32);
     unsigned char *feed = out.high() ? engine.feed->picture1280() : engine.feed->picture640();
     unsigned char *last = out.high() ? engine.lastFrame1280.get() : engine.lastFrame640.get();
@@ -113,10 +114,8 @@ void cameraLoop(CaptureManager *enginePointer, std::string deviceName) {
     }
 
     const OutputGeometry out = outputOf(engine);
-    std::unique_ptr<CFaceBeauty> beauty;
     bool started = false;
     if (engine.cameraRunning) {
-        beauty = std::make_unique<CFaceBeauty>(out.width, out.height);
         engine.capture->setFrameSize(engine.outWidth, engine.outHeight);
         started = engine.capture->start(deviceName, nullptr, false, engine.outWidth,
                                         engine.outHeight) == 0;
@@ -126,13 +125,11 @@ void cameraLoop(CaptureManager *enginePointer, std::string deviceName) {
             destroyHiddenGlSurface(surface);
             surface = nullptr;
             engine.showBackground();
-            beauty->releaseAllItems();
             cameraOff(engine);
             if (engine.mainSource == SourceCamera)
                 engine.mainSource = SourceNone;
             if (engine.subSource == SourceCamera)
                 engine.subSource = SourceNone;
-            beauty.reset();
             engine.glWindowMain = engine.glWindowSub = nullptr;
             engine.cameraLoopDone = 1;
             return;
@@ -155,12 +152,10 @@ void cameraLoop(CaptureManager *enginePointer, std::string deviceName) {
         }
         {
             std::lock_guard<CCodecMutex> guard(engine.capture->frameLock());
-            const FrameBuffer &source = out.high() ? engine.capture->frame1280
-                                                   : engine.capture->frame640;
+            const FrameBuffer &source =
+                out.high() ? engine.capture->frame1280 : engine.capture->frame640;
             std::memcpy(working.get(), source.get(), out.frameBytes());
         }
-        beauty->render(working.get(), engine.beautyLevelsSnapshot(),
-                       engine.filterNamesSnapshot(), engine.propIndex, engine.propVariant);
         setOpaque(working.get(), pixels);
 
         StudioWindowInterface *window = engine.mainWidget;
@@ -219,10 +214,6 @@ void cameraLoop(CaptureManager *enginePointer, std::string deviceName) {
     }
     if (engine.subSource == SourceCamera)
         engine.subSource = SourceNone;
-    if (beauty) {
-        beauty->releaseAllItems();
-        beauty.reset();
-    }
     engine.cameraLoopDone = 1;
 }
 
@@ -284,8 +275,8 @@ void screenLoop(CaptureManager *enginePointer) {
                     guard = std::unique_lock<CCodecMutex>(subScreen->pictureLock());
                 const QSize size = sinkSize(subScreen);
                 if (size.width() > 0 && size.height() > 0) {
-                    const QImage small = subPicture(working.get(), 640, 480, size,
-                                                    Qt::SmoothTransformation);
+                    const QImage small =
+                        subPicture(working.get(), 640, 480, size, Qt::SmoothTransformation);
                     handOver(subScreen, small.mirrored(false, true));
                     if (engine.screenDialogOpen) {
                         const PipBox box =

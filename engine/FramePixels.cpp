@@ -53,8 +53,8 @@ void copyFrameOutside(const unsigned char *frame, int width, int height, const P
     }
 }
 
-void fillPipBox(const unsigned char *picture, int pictureStride, int frameWidth,
-                const PipBox &box, unsigned char *feed, unsigned char *lastFrame) {
+void fillPipBox(const unsigned char *picture, int pictureStride, int frameWidth, const PipBox &box,
+                unsigned char *feed, unsigned char *lastFrame) {
     const int firstColumn = frameWidth - box.width;
     for (int row = 0; row < box.height; ++row) {
         const unsigned char *source = picture + static_cast<std::size_t>(row) * pictureStride;

@@ -20,8 +20,8 @@ void copyFrameOutside(const unsigned char *frame, int width, int height, const P
 
 // Fills the box of the feed picture and the last-frame buffer from a 4-byte picture of exactly
 // the box's size, box row r from picture row r.
-void fillPipBox(const unsigned char *picture, int pictureStride, int frameWidth,
-                const PipBox &box, unsigned char *feed, unsigned char *lastFrame);
+void fillPipBox(const unsigned char *picture, int pictureStride, int frameWidth, const PipBox &box,
+                unsigned char *feed, unsigned char *lastFrame);
 
 // Sets the alpha byte of every pixel to 255.
 void setOpaque(unsigned char *frame, std::size_t pixels);

@@ -5,8 +5,7 @@
 PreviewLetterbox::PreviewLetterbox(const QImage &picture)
     : m_picture(picture), m_sourceWidth(picture.width()), m_sourceHeight(picture.height()),
       m_canvas(m_targetWidth, m_targetHeight, QImage::Format_RGB32) {
-    m_sourceAspect =
-        m_sourceHeight > 0 ? static_cast<float>(m_sourceWidth) / m_sourceHeight : 0.0f;
+    m_sourceAspect = m_sourceHeight > 0 ? static_cast<float>(m_sourceWidth) / m_sourceHeight : 0.0f;
 }
 
 QImage PreviewLetterbox::fitImage() {
@@ -24,4 +23,6 @@ QImage PreviewLetterbox::fitImage() {
     return m_canvas;
 }
 
-QPixmap PreviewLetterbox::fit() { return QPixmap::fromImage(fitImage()); }
+QPixmap PreviewLetterbox::fit() {
+    return QPixmap::fromImage(fitImage());
+}

@@ -115,7 +115,8 @@ bool replaceFile(const std::string &file, const std::string &content) {
     if (fd < 0)
         return false;
     temporary = pattern.data();
-    fchmod(fd, 0644);
+    // Per-user settings may hold the service salt: readable by the user only.
+    fchmod(fd, 0600);
     std::size_t written = 0;
     while (written < content.size()) {
         const ssize_t n = ::write(fd, content.data() + written, content.size() - written);

@@ -15,9 +15,13 @@ PictureWidget::PictureWidget(const QSize &fixedSize, QWidget *parent)
             Qt::QueuedConnection);
 }
 
-void PictureWidget::requestRepaint() { emit updateImg(); }
+void PictureWidget::requestRepaint() {
+    emit updateImg();
+}
 
-QSize PictureWidget::pictureSize() const { return QSize(m_width, m_height); }
+QSize PictureWidget::pictureSize() const {
+    return QSize(m_width, m_height);
+}
 
 QImage PictureWidget::currentPicture() {
     std::lock_guard<CCodecMutex> guard(m_lock);

@@ -13,6 +13,7 @@
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,13 +27,13 @@ PlainStudioWindow::PlainStudioWindow(CaptureManager &engine, QWidget *parent)
     : QWidget(parent), m_engine(engine) {
     setWindowTitle(QStringLiteral("Vantorelle直播伴侣"));
     setObjectName(QStringLiteral("plainStudioWindow"));
-    setStyleSheet(QStringLiteral(
-        "#plainStudioWindow{background:#1f2229;}"
-        "QPushButton{background:#ff4f7b;color:white;border:none;border-radius:4px;"
-        "padding:8px 22px;font-size:14px;}"
-        "QPushButton:hover{background:#ff6a90;}"
-        "QPushButton[cameraOn=\"true\"]{background:#3a3f4b;}"
-        "QLabel{color:#c9ccd3;font-size:12px;}"));
+    setStyleSheet(
+        QStringLiteral("#plainStudioWindow{background:#1f2229;}"
+                       "QPushButton{background:#ff4f7b;color:white;border:none;border-radius:4px;"
+                       "padding:8px 22px;font-size:14px;}"
+                       "QPushButton:hover{background:#ff6a90;}"
+                       "QPushButton[cameraOn=\"true\"]{background:#3a3f4b;}"
+                       "QLabel{color:#c9ccd3;font-size:12px;}"));
 
     m_preview = new PictureWidget(kPreviewSize, this);
     m_preview->setObjectName(QStringLiteral("previewHost"));
@@ -45,8 +46,7 @@ PlainStudioWindow::PlainStudioWindow(CaptureManager &engine, QWidget *parent)
     m_cameraButton = new QPushButton(QString::fromUtf8(kCameraOff), this);
     m_cameraButton->setObjectName(QStringLiteral("cameraButton"));
     m_cameraButton->setCursor(Qt::PointingHandCursor);
-    connect(m_cameraButton, &QPushButton::clicked, this,
-            &PlainStudioWindow::onCameraButtonClicked);
+    connect(m_cameraButton, &QPushButton::clicked, this, &PlainStudioWindow::onCameraButtonClicked);
     m_status = new QLabel(this);
 
     auto *bar = new QHBoxLayout;
@@ -64,7 +64,8 @@ PlainStudioWindow::PlainStudioWindow(CaptureManager &engine, QWidget *parent)
     services::HttpClient versionClient;
     m_engine.NeedUpdate = services::VersionCheck::startupCheck(versionClient);
     m_engine.showBackground();
-    m_status->setText(QStringLiteral("输出: %1 × %2").arg(m_engine.outWidth).arg(m_engine.outHeight));
+    m_status->setText(
+        QStringLiteral("输出: %1 × %2").arg(m_engine.outWidth).arg(m_engine.outHeight));
 }
 
 PlainStudioWindow::~PlainStudioWindow() {
@@ -72,13 +73,17 @@ PlainStudioWindow::~PlainStudioWindow() {
         m_engine.mainWidget = nullptr;
 }
 
-PictureSink *PlainStudioWindow::previewHost() { return m_preview; }
+PictureSink *PlainStudioWindow::previewHost() {
+    return m_preview;
+}
 
-PictureSink *PlainStudioWindow::subScreen() { return m_subScreen; }
+PictureSink *PlainStudioWindow::subScreen() {
+    return m_subScreen;
+}
 
 void PlainStudioWindow::setSubScreenVisible(bool visible) {
-    QMetaObject::invokeMethod(m_subScreen, [this, visible] { m_subScreen->setVisible(visible); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_subScreen, [this, visible] { m_subScreen->setVisible(visible); }, Qt::QueuedConnection);
 }
 
 void PlainStudioWindow::setPreviewButtonsVisible(bool) {
@@ -86,8 +91,8 @@ void PlainStudioWindow::setPreviewButtonsVisible(bool) {
 }
 
 void PlainStudioWindow::setCameraButtonOff() {
-    QMetaObject::invokeMethod(this, [this] { setCameraButtonLook(false); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { setCameraButtonLook(false); }, Qt::QueuedConnection);
 }
 
 void PlainStudioWindow::setCameraButtonLook(bool on) {
@@ -116,7 +121,7 @@ void PlainStudioWindow::quitApp() {
     if (!m_quitDone) {
         m_engine.stopPlay();
         m_engine.stopPlayScreen();
-        m_engine.stopRecord();
+        // RECORDER-INTEGRATION
     }
     m_engine.saveConfig();
     m_quitDone = true;

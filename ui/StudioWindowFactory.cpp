@@ -2,4 +2,6 @@
 
 #include "ui/PlainStudioWindow.h"
 
-QWidget *createFirstWindow(CaptureManager &engine) { return new PlainStudioWindow(engine); }
+QWidget *createFirstWindow(CaptureManager &engine) {
+    return new PlainStudioWindow(engine);
+}

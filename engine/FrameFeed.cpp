@@ -1,0 +1,244 @@
+#include "engine/FrameFeed.h"
+
+#include "EffectManager.h"
+#include "engine/Log.h"
+#include "platform/Paths.h"
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define VH_FEED_HAVE_SSSE3 1
+#endif
+
+namespace {
+
+constexpr int kSmallWidth = 640;
+constexpr int kSmallHeight = 480;
+constexpr int kLargeWidth = 1280;
+constexpr int kLargeHeight = 720;
+
+void dropAlphaPlain(const unsigned char *source, unsigned char *target, std::size_t pixels) {
+    for (std::size_t i = 0; i < pixels; ++i, source += 4, target += 3) {
+        target[0] = source[0];
+        target[1] = source[1];
+        target[2] = source[2];
+    }
+}
+
+#ifdef VH_FEED_HAVE_SSSE3
+// Sixteen pixels per step: four byte shuffles squeeze out the alpha bytes, three stores write
+// the 48 bytes. As fast as a memcpy of the output on these machines; the plain loop is 5x slower.
+__attribute__((target("ssse3"))) void dropAlphaSsse3(const unsigned char *source,
+                                                     unsigned char *target, std::size_t pixels) {
+    const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    std::size_t done = 0;
+    for (; done + 16 <= pixels; done += 16, source += 64, target += 48) {
+        const __m128i a =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source)), pack);
+        const __m128i b =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source + 16)), pack);
+        const __m128i c =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source + 32)), pack);
+        const __m128i d =
+            _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source + 48)), pack);
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(target),
+                         _mm_or_si128(a, _mm_slli_si128(b, 12)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(target + 16),
+                         _mm_or_si128(_mm_srli_si128(b, 4), _mm_slli_si128(c, 8)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(target + 32),
+                         _mm_or_si128(_mm_srli_si128(c, 8), _mm_slli_si128(d, 4)));
+    }
+    dropAlphaPlain(source, target, pixels - done);
+}
+
+bool haveSsse3() {
+    static const bool have = __builtin_cpu_supports("ssse3");
+    return have;
+}
+#endif
+
+// Size of an existing object, -1 when there is none, -2 when it exists but cannot be examined.
+long long existingSize(const std::string &systemName) {
+    const int fd = shm_open(systemName.c_str(), O_RDONLY, 0);
+    if (fd < 0)
+        return errno == ENOENT ? -1 : -2;
+    struct stat info {};
+    const int result = fstat(fd, &info);
+    close(fd);
+    return result == 0 ? static_cast<long long>(info.st_size) : -2;
+}
+
+void logLine(const std::string &line) {
+    writeLog(line.c_str());
+}
+
+} // namespace
+
+FrameFeed::FrameFeed() : m_idle640(kSmallBytes, 0), m_idle1280(kLargeBytes, 0) {
+    openRegion(m_flag);
+    openRegion(m_large);
+    openRegion(m_small);
+}
+
+FrameFeed::~FrameFeed() {
+    for (Region *region : {&m_flag, &m_large, &m_small}) {
+        region->memory.close();
+        if (region->created)
+            platform::NamedSharedMemory::unlink(region->name);
+    }
+}
+
+void FrameFeed::openRegion(Region &region) {
+    const std::string systemName = platform::NamedSharedMemory::systemName(region.name);
+    long long size = existingSize(systemName);
+    if (size == -2) {
+        logLine("frame feed: " + systemName + " belongs to someone else; it is not written");
+        return;
+    }
+    if (size >= 0 && static_cast<std::size_t>(size) != region.size) {
+        // Left by another program with another layout: mapping it at our size would either fail
+        // or hand a reader a picture of the wrong geometry.
+        logLine("frame feed: " + systemName + " has " + std::to_string(size) +
+                " bytes instead of " + std::to_string(region.size) + "; it is replaced");
+        platform::NamedSharedMemory::unlink(region.name);
+        size = existingSize(systemName);
+        if (size != -1) {
+            logLine("frame feed: " + systemName + " could not be replaced; it is not written");
+            return;
+        }
+    }
+    if (region.memory.openOrCreate(region.name, region.size) != 0) {
+        logLine("frame feed: " + systemName + " could not be mapped; it is not written");
+        return;
+    }
+    region.created = size == -1;
+}
+
+unsigned char *FrameFeed::flagByte() {
+    return m_flag.memory.isOpen() ? m_flag.memory.data() : m_flagStandIn;
+}
+
+void FrameFeed::setFlag(unsigned char value) {
+    *flagByte() = value;
+}
+
+unsigned char *FrameFeed::picture1280() {
+    return m_large.memory.data();
+}
+
+unsigned char *FrameFeed::picture640() {
+    return m_small.memory.data();
+}
+
+void FrameFeed::dropAlpha(const unsigned char *source, unsigned char *target, std::size_t pixels) {
+#ifdef VH_FEED_HAVE_SSSE3
+    if (haveSsse3()) {
+        dropAlphaSsse3(source, target, pixels);
+        return;
+    }
+#endif
+    dropAlphaPlain(source, target, pixels);
+}
+
+int FrameFeed::publishFrame(const unsigned char *frame, int width, int height) {
+    if (frame == nullptr)
+        return -1;
+    unsigned char *target = nullptr;
+    if (width == kLargeWidth && height == kLargeHeight)
+        target = picture1280();
+    else if (width == kSmallWidth && height == kSmallHeight)
+        target = picture640();
+    if (target == nullptr)
+        return -1;
+    dropAlpha(frame, target, static_cast<std::size_t>(width) * height);
+    return 0;
+}
+
+int FrameFeed::prepareIdlePicture(const std::string &path) {
+    const std::string local = platform::nativePath(path);
+    if (local.empty() || !platform::fileExists(local))
+        return -1;
+    EM::EffectImage *picture = EM::Helper::ReadImage(local);
+    if (picture == nullptr)
+        return -1;
+    int result = 0;
+    try {
+        EM::EffectImage small{};
+        small.pixels = m_idle640.data();
+        small.width = kSmallWidth;
+        small.height = kSmallHeight;
+        small.stride = kSmallWidth * 3;
+        if (!EM::Helper::ResizeKeepRatio(*picture, small))
+            result = -1;
+        const cv::Mat source(picture->height, picture->width, CV_8UC3, picture->pixels,
+                             static_cast<std::size_t>(picture->stride));
+        cv::Mat large(kLargeHeight, kLargeWidth, CV_8UC3, m_idle1280.data());
+        cv::resize(source, large, large.size(), 0, 0,
+                   source.cols > kLargeWidth ? cv::INTER_AREA : cv::INTER_LINEAR);
+        // Read top row first; the feed wants the bottom row first.
+        cv::Mat smallMat(kSmallHeight, kSmallWidth, CV_8UC3, m_idle640.data());
+        cv::flip(smallMat, smallMat, 0);
+        cv::flip(large, large, 0);
+    } catch (...) {
+        result = -1;
+    }
+    EM::Helper::FreeImage(picture);
+    return result;
+}
+
+void FrameFeed::copyIdle640WithAlpha(unsigned char *frame) const {
+    const unsigned char *source = m_idle640.data();
+    for (std::size_t i = 0; i < static_cast<std::size_t>(kSmallWidth) * kSmallHeight; ++i) {
+        frame[0] = source[0];
+        frame[1] = source[1];
+        frame[2] = source[2];
+        frame[3] = 255;
+        frame += 4;
+        source += 3;
+    }
+}
+
+int FrameFeed::publishStartupPicture(const std::string &path) {
+    if (prepareIdlePicture(path) != 0)
+        return -1;
+    setFlag(kFlagLarge);
+    if (unsigned char *large = picture1280())
+        std::memcpy(large, m_idle1280.data(), kLargeBytes);
+    setFlag(kFlagSmall);
+    if (unsigned char *small = picture640())
+        std::memcpy(small, m_idle640.data(), kSmallBytes);
+    return 0;
+}
+
+int FrameFeed::showIdlePicture(const std::string &path, bool large, unsigned char *lastFrame640) {
+    if (prepareIdlePicture(path) != 0)
+        return -1;
+    if (large) {
+        if (unsigned char *target = picture1280())
+            std::memcpy(target, m_idle1280.data(), kLargeBytes);
+    } else if (unsigned char *target = picture640()) {
+        std::memcpy(target, m_idle640.data(), kSmallBytes);
+    }
+    if (lastFrame640 != nullptr)
+        copyIdle640WithAlpha(lastFrame640);
+    return 0;
+}
+
+int FrameFeed::replaceIdlePicture(const std::string &path, unsigned char *lastFrame640) {
+    if (prepareIdlePicture(path) != 0)
+        return -1;
+    if (unsigned char *target = picture640())
+        std::memcpy(target, m_idle640.data(), kSmallBytes);
+    if (lastFrame640 != nullptr)
+        copyIdle640WithAlpha(lastFrame640);
+    return 0;
+}

@@ -1,0 +1,95 @@
+#pragma once
+// The picture feed that a virtual camera in another process reads: three named shared-memory
+// objects, mapped once for the life of the feed.
+//
+//   "SHARED_FLAG_MEMORY"  2 bytes      byte 0: 1 = "MYSHARE" holds the picture, 2 =
+//   "1280_720_SHARE" "1280_720_SHARE"      2,764,800    one 1280 x 720 picture "MYSHARE" 921,600
+//   one 640 x 480 picture
+//
+// Pictures are 3 bytes per pixel (blue, green, red), rows bottom-up with no gaps: pixel (x, y)
+// from the top-left is at ((height - 1 - y) * width + x) * 3. There is no inter-process lock; a
+// reader may see a picture while it is being overwritten.
+//
+// The feed does not lock either: its callers serialise writers (the preview lock, or "no loop
+// runs").
+#include "platform/SharedMemory.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+class FrameFeed {
+public:
+    static constexpr const char *kFlagName = "SHARED_FLAG_MEMORY";
+    static constexpr const char *kLargeName = "1280_720_SHARE";
+    static constexpr const char *kSmallName = "MYSHARE";
+    static constexpr std::size_t kFlagBytes = 2;
+    static constexpr std::size_t kLargeBytes = 1280u * 720u * 3u; // 2,764,800
+    static constexpr std::size_t kSmallBytes = 640u * 480u * 3u;  // 921,600
+    static constexpr unsigned char kFlagSmall = 1;
+    static constexpr unsigned char kFlagLarge = 2;
+
+    // Opens or creates and maps the three objects. An object left by another program with a
+    // different size is removed and made again at the right size; one that cannot be opened is
+    // skipped (its writers then write nothing). Both cases are logged.
+    FrameFeed();
+    // Unmaps the objects and removes the names of those this feed created, so the objects
+    // exist from start-up to exit as they would for a Windows file mapping.
+    ~FrameFeed();
+    FrameFeed(const FrameFeed &) = delete;
+    FrameFeed &operator=(const FrameFeed &) = delete;
+
+    // Byte 0 of the flag object. Never null: while that object is unavailable this is a byte
+    // of the feed's own, so a write goes nowhere.
+    unsigned char *flagByte();
+    void setFlag(unsigned char value);
+    // The picture regions, or null when the object is unavailable.
+    unsigned char *picture1280();
+    unsigned char *picture640();
+
+    // Writes a 4-byte frame (blue, green, red, alpha; rows in the feed's order) of 1280 x 720
+    // or 640 x 480 into the region of its size, dropping the alpha byte. Other sizes are
+    // ignored. -1 when nothing was written.
+    int publishFrame(const unsigned char *frame, int width, int height);
+    // Copies pixels 4-byte to 3-byte, dropping every fourth byte.
+    static void dropAlpha(const unsigned char *source, unsigned char *target, std::size_t pixels);
+
+    // --- idle picture -------------------------------------------------------------------------
+    // Reads the picture and makes its two feed versions: 640 x 480 with its aspect ratio kept,
+    // centred on black, and 1280 x 720 stretched, both bottom-up. -1 (and the versions kept as
+    // they were) when the file is missing or unreadable.
+    int prepareIdlePicture(const std::string &path);
+    // The prepared versions (3 bytes per pixel, bottom-up); all black before any preparation.
+    const unsigned char *idle640() const { return m_idle640.data(); }
+    const unsigned char *idle1280() const { return m_idle1280.data(); }
+
+    // Start-up: flag 2, the 1280 x 720 version into its object, flag 1, the 640 x 480 version
+    // into "MYSHARE". A missing picture changes nothing. 0 when the picture was published.
+    int publishStartupPicture(const std::string &path);
+    // A source ended: the idle picture into the object of the output size (large: 1280 x 720),
+    // and its 640 x 480 version with alpha 255 into lastFrame640 (4 bytes per pixel,
+    // 1,228,800 bytes) when that is not null. The flag is not changed.
+    int showIdlePicture(const std::string &path, bool large, unsigned char *lastFrame640);
+    // A new idle picture picked while no source runs: its 640 x 480 version into "MYSHARE" and,
+    // with alpha 255, into lastFrame640 when that is not null.
+    int replaceIdlePicture(const std::string &path, unsigned char *lastFrame640);
+
+private:
+    struct Region {
+        Region(const char *objectName, std::size_t objectSize)
+            : name(objectName), size(objectSize) {}
+        const char *name;
+        std::size_t size;
+        platform::NamedSharedMemory memory;
+        bool created = false;
+    };
+    static void openRegion(Region &region);
+    void copyIdle640WithAlpha(unsigned char *frame) const;
+
+    Region m_flag{kFlagName, kFlagBytes};
+    Region m_large{kLargeName, kLargeBytes};
+    Region m_small{kSmallName, kSmallBytes};
+    unsigned char m_flagStandIn[kFlagBytes] = {0, 0};
+    std::vector<unsigned char> m_idle640;
+    std::vector<unsigned char> m_idle1280;
+};
