@@ -1,0 +1,246 @@
+#include "capture/CCaptureVideo.h"
+
+#include "capture/AudioSources.h"
+#include "capture/SystemAudioSources.h"
+#include "capture/SystemVideoIo.h"
+#include "capture/VideoIo.h"
+#include "engine/Log.h"
+#include "platform/Text.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kFeed640Bytes = 640u * 480u * 3u; // 921,600
+
+const char *const kSubtitleInstance = "TestText";
+const char *const kSubtitleType = "TextFilter";
+const char *const kMirrorInstance = "TestMirror";
+const char *const kMirrorType = "MirrorFilter";
+const char *const kOverlayType = "OverlayFilter";
+
+void copyText(char *target, std::size_t capacity, const std::string &text) {
+    const std::string fitted = platform::truncateUtf8(text, capacity - 1);
+    std::memcpy(target, fitted.data(), fitted.size());
+    target[fitted.size()] = '\0';
+}
+
+} // namespace
+
+CCaptureVideo::CCaptureVideo(std::shared_ptr<VideoIo> videoIo,
+                             std::shared_ptr<AudioSources> audioSources)
+    : m_videoIo(videoIo ? std::move(videoIo) : std::make_shared<SystemVideoIo>()),
+      m_audioSources(audioSources ? std::move(audioSources)
+                                  : std::make_shared<SystemAudioSources>()) {
+    micName[0] = '\0';
+    micDevice[0] = '\0';
+}
+
+CCaptureVideo::~CCaptureVideo() {
+    // The stream calls back into this object; it has to end while the object is whole.
+    m_stream.close();
+}
+
+int CCaptureVideo::initGraph(int width, int height) {
+    // The output frames always have their fixed sizes, whatever size is asked for here.
+    allocateFrames();
+    setExpectedSize(width, height);
+    m_graphState = kStateStopped;
+    writeLog("camera initial successfully!");
+    return 0;
+}
+
+int CCaptureVideo::enumDevices() {
+    const std::vector<VideoDeviceEntry> devices =
+        VideoDeviceCatalog::listDevices(*m_videoIo, kMaxDevices);
+    m_deviceCount = 0;
+    for (const VideoDeviceEntry &device : devices)
+        m_deviceNames[m_deviceCount++] = device.name;
+    for (int i = m_deviceCount; i < kMaxDevices; ++i)
+        m_deviceNames[i].clear();
+    return m_deviceCount;
+}
+
+std::string CCaptureVideo::deviceNameAt(int index) const {
+    if (index < 0 || index >= m_deviceCount)
+        return {};
+    return m_deviceNames[index];
+}
+
+int CCaptureVideo::enumSizes(const std::string &deviceName, int *index640) {
+    m_sizeCount = 0;
+    m_sizeIndex640 = 0;
+    if (index640 != nullptr)
+        *index640 = 0;
+    const std::string path = VideoDeviceCatalog::findDevice(*m_videoIo, deviceName, kMaxDevices);
+    if (path.empty())
+        return 0;
+    const int fd = m_videoIo->open(path);
+    if (fd < 0)
+        return 0;
+    int found640 = 0;
+    m_sizeCount =
+        VideoDeviceCatalog::listSizes(*m_videoIo, fd, m_sizes.data(), kMaxSizes, &found640);
+    m_videoIo->close(fd);
+    m_sizeIndex640 = found640;
+    if (index640 != nullptr)
+        *index640 = found640;
+    return m_sizeCount;
+}
+
+CaptureSize CCaptureVideo::sizeAt(int index) const {
+    if (index < 0 || index >= m_sizeCount)
+        return {0, 0};
+    return m_sizes[index];
+}
+
+void CCaptureVideo::setFrameSize(int width, int height) {
+    setExpectedSize(width, height);
+}
+
+int CCaptureVideo::start(const std::string &deviceName, void *, bool, int width, int height) {
+    if (m_stream.isStreamThread())
+        return -1;
+    std::lock_guard<std::mutex> control(m_controlLock);
+    m_stream.close();
+    if (m_graphState == 0) {
+        writeLog("camera: start before the capture was initialised");
+        return -1;
+    }
+    const std::string path = VideoDeviceCatalog::findDevice(*m_videoIo, deviceName, kMaxDevices);
+    if (path.empty()) {
+        writeLog("camera: no device named " + deviceName);
+        m_graphState = kStateStopped;
+        return -1;
+    }
+    m_streamFailed = false;
+    if (m_stream.open(*m_videoIo, path, width, height) != 0 ||
+        m_stream.start(this, [this] { onStreamFailure(); }) != 0) {
+        m_stream.close();
+        m_graphState = kStateStopped;
+        writeLog("camera: " + deviceName + " could not be started");
+        return -1;
+    }
+    m_graphState = kStateRunning;
+    writeLog("camera: " + deviceName + " streams " + std::to_string(m_stream.width()) + "x" +
+             std::to_string(m_stream.height()));
+    return 0;
+}
+
+void CCaptureVideo::stop(bool) {
+    if (m_stream.isStreamThread())
+        return;
+    std::lock_guard<std::mutex> control(m_controlLock);
+    m_stream.close();
+    if (m_graphState != 0)
+        m_graphState = kStateStopped;
+}
+
+void CCaptureVideo::setStreamFailureHandler(std::function<void()> handler) {
+    std::lock_guard<std::mutex> control(m_controlLock);
+    m_failureHandler = std::move(handler);
+}
+
+void CCaptureVideo::onStreamFailure() {
+    m_streamFailed = true;
+    if (m_failureHandler)
+        m_failureHandler();
+}
+
+int CCaptureVideo::snapToFile(const std::string &path) {
+    std::unique_ptr<unsigned char[]> pixels(new unsigned char[kFeed640Bytes]);
+    {
+        std::lock_guard<CCodecMutex> hold(m_frameLock);
+        if (!m_feed640.isOpen() && m_feed640.openOrCreate("MYSHARE", kFeed640Bytes) != 0) {
+            writeLog("snapshot: the picture feed cannot be opened");
+            return -1;
+        }
+        std::memcpy(pixels.get(), m_feed640.data(), kFeed640Bytes);
+    }
+    m_snapshotImage = {};
+    m_snapshotImage.pixels = pixels.get();
+    m_snapshotImage.width = 640;
+    m_snapshotImage.height = 480;
+    m_snapshotImage.stride = 640 * 3;
+    m_snapshotImage.storage = EM::kStorageCaller;
+    m_snapshotImage.pixelFormat = EM::kFormatBgr24;
+    m_snapshotImage.rowOrder = EM::kRowsBottomUp;
+    // The feed is stored bottom-up; a picture file wants its top row first.
+    EM::Helper::Hflip(m_snapshotImage);
+    const bool saved = EM::Helper::Save(m_snapshotImage, path);
+    m_snapshotImage.pixels = nullptr;
+    if (!saved) {
+        writeLog("snapshot: " + path + " could not be written");
+        return -1;
+    }
+    return 0;
+}
+
+int CCaptureVideo::findAudioInputName() {
+    std::vector<AudioSourceInfo> sources;
+    if (m_audioSources->listServerSources(sources) < 0 &&
+        m_audioSources->listDriverInputs(sources) < 0)
+        return -1;
+    bool anyInput = false;
+    for (const AudioSourceInfo &source : sources) {
+        if (source.monitor)
+            continue;
+        anyInput = true;
+        if (source.description.empty())
+            continue;
+        copyText(micName, sizeof(micName), source.description);
+        copyText(micDevice, sizeof(micDevice), source.id);
+        return 0;
+    }
+    return anyInput ? 0 : -1;
+}
+
+int CCaptureVideo::applyEffect(EffectCommand command) {
+    std::lock_guard<CCodecMutex> hold(m_frameLock);
+    m_filterParams.clear();
+    const char *instance = nullptr;
+    const char *type = nullptr;
+    if (command.kind == 0) {
+        m_filterParams = command.params;
+        instance = kSubtitleInstance;
+        type = kSubtitleType;
+    } else if (command.kind == 4) {
+        for (const char *key : {"dside", "hflip", "vflip"}) {
+            const auto found = command.params.find(key);
+            m_filterParams[key] = found != command.params.end() ? found->second : std::string();
+        }
+        instance = kMirrorInstance;
+        type = kMirrorType;
+    } else {
+        return 0;
+    }
+    EM::EffectManager *chain = EM::EffectManager::Instance();
+    if (command.op == 0) {
+        chain->AddFilter(instance, type, m_filterParams);
+    } else if (command.op == 1) {
+        if (EM::IFilter *filter = chain->Ref(instance))
+            filter->SetParam(m_filterParams);
+    } else if (command.op == 2) {
+        chain->DelFilter(instance);
+    }
+    return 0;
+}
+
+int CCaptureVideo::applyOverlay(OverlayCommand command) {
+    std::lock_guard<CCodecMutex> hold(m_frameLock);
+    m_filterParams.clear();
+    if (command.kind != 3)
+        return 0;
+    m_filterParams = command.params;
+    EM::EffectManager *chain = EM::EffectManager::Instance();
+    if (command.op == 0) {
+        chain->AddFilter(command.name, kOverlayType, m_filterParams);
+    } else if (command.op == 1) {
+        chain->DelFilter(command.name);
+        chain->AddFilter(command.name, kOverlayType, m_filterParams);
+    } else if (command.op == 2) {
+        chain->DelFilter(command.name);
+    }
+    return 0;
+}

@@ -1,0 +1,118 @@
+// Editing the effect chain drawn into camera frames.
+#include "CaptureTestSupport.h"
+
+#include <atomic>
+#include <map>
+#include <vector>
+
+using namespace capturetest;
+
+namespace {
+
+using Params = std::map<std::string, std::string>;
+
+std::vector<std::string> chainNames() {
+    return EM::EffectManager::Instance()->Names();
+}
+
+std::string typeOf(const std::string &name) {
+    EM::IFilter *filter = EM::EffectManager::Instance()->Ref(name);
+    return filter ? filter->Type() : "";
+}
+
+} // namespace
+
+class FilterCommands : public ChainTest {
+protected:
+    std::unique_ptr<CCaptureVideo> capture = captureOn(replay(""));
+};
+
+TEST_F(FilterCommands, MirrorTakesExactlyItsThreeFlags) {
+    EXPECT_EQ(capture->applyEffect({4, {{"hflip", "true"}, {"speed", "9"}}, 0}), 0);
+    EXPECT_EQ(capture->filterParams(), (Params{{"dside", ""}, {"hflip", "true"}, {"vflip", ""}}));
+    EXPECT_EQ(chainNames(), std::vector<std::string>{"TestMirror"});
+    EXPECT_EQ(typeOf("TestMirror"), "MirrorFilter");
+}
+
+TEST_F(FilterCommands, MirrorUpdateChangesWhatIsDrawn) {
+    capture->applyEffect({4, {{"dside", "false"}, {"hflip", "true"}, {"vflip", "false"}}, 0});
+    capture->applyEffect({4, {{"dside", "false"}, {"hflip", "false"}, {"vflip", "true"}}, 1});
+    std::vector<unsigned char> frame(640 * 480 * 3);
+    for (int y = 0; y < 480; ++y) {
+        for (int x = 0; x < 640; ++x) {
+            const ReplayColour c = ReplayFrames::colourAt(x, y, 640, 480);
+            unsigned char *p = &frame[((479 - y) * 640 + x) * 3];
+            p[0] = c.blue, p[1] = c.green, p[2] = c.red;
+        }
+    }
+    capture->BufferCB(0.0, frame.data(), static_cast<long>(frame.size()));
+    // Upside down, not sideways.
+    EXPECT_TRUE(near(pixelAt(capture->frame640, 640, 480, 100, 100), ReplayFrames::kBottomLeft, 0));
+    EXPECT_TRUE(near(pixelAt(capture->frame640, 640, 480, 540, 380), ReplayFrames::kTopRight, 0));
+
+    capture->applyEffect({4, {}, 2});
+    EXPECT_TRUE(chainNames().empty());
+}
+
+TEST_F(FilterCommands, SubtitleCommands) {
+    const Params text = {{"text", "你好"}, {"font_size", "30"}, {"scroll", "true"}};
+    // An update before any add finds nothing and changes nothing.
+    capture->applyEffect({0, text, 1});
+    EXPECT_TRUE(chainNames().empty());
+    EXPECT_EQ(capture->filterParams(), text);
+
+    capture->applyEffect({0, text, 0});
+    EXPECT_EQ(chainNames(), std::vector<std::string>{"TestText"});
+    EXPECT_EQ(typeOf("TestText"), "TextFilter");
+    capture->applyEffect({0, {{"text", "再见"}}, 1});
+    EXPECT_EQ(chainNames(), std::vector<std::string>{"TestText"});
+
+    // Unknown actions and kinds only reset the parameter map.
+    capture->applyEffect({0, text, 5});
+    capture->applyEffect({2, text, 2});
+    EXPECT_TRUE(capture->filterParams().empty());
+    EXPECT_EQ(chainNames(), std::vector<std::string>{"TestText"});
+
+    capture->applyEffect({0, {}, 2});
+    EXPECT_TRUE(chainNames().empty());
+}
+
+TEST_F(FilterCommands, OverlayCommands) {
+    const Params pendant = {{"pictures", ""}, {"fps", "10"}, {"pos_x", "100"}};
+    // Replacing a pendant that is not in the chain adds it.
+    capture->applyOverlay({3, pendant, 1, "cat"});
+    EXPECT_EQ(chainNames(), std::vector<std::string>{"cat"});
+    EXPECT_EQ(typeOf("cat"), "OverlayFilter");
+    EXPECT_EQ(capture->filterParams(), pendant);
+
+    capture->applyOverlay({3, pendant, 0, "dog"});
+    capture->applyOverlay({3, pendant, 1, "cat"});
+    EXPECT_EQ(chainNames().size(), 2u);
+
+    // A command of another kind empties the map and does nothing else.
+    capture->applyOverlay({0, pendant, 2, "cat"});
+    EXPECT_TRUE(capture->filterParams().empty());
+    EXPECT_EQ(chainNames().size(), 2u);
+
+    capture->applyOverlay({3, pendant, 9, "cat"});
+    EXPECT_EQ(chainNames().size(), 2u);
+    capture->applyOverlay({3, {}, 2, "cat"});
+    EXPECT_EQ(chainNames(), std::vector<std::string>{"dog"});
+}
+
+TEST_F(FilterCommands, CommandsWaitWhileAFrameHoldsTheLock) {
+    std::atomic<bool> done{false};
+    std::thread command;
+    {
+        std::lock_guard<CCodecMutex> frameInProgress(capture->frameLock());
+        command = std::thread([&] {
+            capture->applyOverlay({3, {}, 0, "late"});
+            done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(done);
+    }
+    command.join();
+    EXPECT_TRUE(done);
+    EXPECT_EQ(chainNames(), std::vector<std::string>{"late"});
+}

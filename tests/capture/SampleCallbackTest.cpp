@@ -1,0 +1,175 @@
+// The sample callback: which delivered frames reach which output frame, and how.
+#include "CaptureTestSupport.h"
+
+#include <cstring>
+#include <vector>
+
+using namespace capturetest;
+
+namespace {
+
+// The quadrant picture as a bottom-up 24-bit frame, the way the stream delivers it.
+std::vector<unsigned char> bottomUpFrame(int width, int height) {
+    std::vector<unsigned char> frame(static_cast<std::size_t>(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const ReplayColour c = ReplayFrames::colourAt(x, y, width, height);
+            unsigned char *p = &frame[(static_cast<std::size_t>(height - 1 - y) * width + x) * 3];
+            p[0] = c.blue;
+            p[1] = c.green;
+            p[2] = c.red;
+        }
+    }
+    return frame;
+}
+
+class ProbeCapture : public CCaptureVideo {
+public:
+    ProbeCapture() : CCaptureVideo(nullptr, std::make_shared<NoAudio>()) {}
+    const EM::EffectImage &frameImage() const { return m_frameImage; }
+};
+
+constexpr unsigned char kUntouched = 7;
+
+void markUntouched(CCaptureVideo &capture) {
+    std::memset(capture.frame640.get(), kUntouched, kFrame640Bytes);
+    std::memset(capture.frame1280.get(), kUntouched, kFrame1280Bytes);
+}
+
+bool untouched(const FrameBuffer &frame, std::size_t bytes) {
+    for (std::size_t i = 0; i < bytes; ++i) {
+        if (frame.get()[i] != kUntouched)
+            return false;
+    }
+    return true;
+}
+
+// The four quadrant centres of a 640x480 or 1280x720 output, checked against the pattern.
+void expectQuadrants(const FrameBuffer &frame, int width, int height, int tolerance,
+                     bool mirrored = false) {
+    const int left = width / 4, right = width * 3 / 4, top = height / 4, bottom = height * 3 / 4;
+    const ReplayColour tl = mirrored ? ReplayFrames::kTopRight : ReplayFrames::kTopLeft;
+    const ReplayColour tr = mirrored ? ReplayFrames::kTopLeft : ReplayFrames::kTopRight;
+    const ReplayColour bl = mirrored ? ReplayFrames::kBottomRight : ReplayFrames::kBottomLeft;
+    const ReplayColour br = mirrored ? ReplayFrames::kBottomLeft : ReplayFrames::kBottomRight;
+    EXPECT_TRUE(near(pixelAt(frame, width, height, left, top), tl, tolerance));
+    EXPECT_TRUE(near(pixelAt(frame, width, height, right, top), tr, tolerance));
+    EXPECT_TRUE(near(pixelAt(frame, width, height, left, bottom), bl, tolerance));
+    EXPECT_TRUE(near(pixelAt(frame, width, height, right, bottom), br, tolerance));
+}
+
+} // namespace
+
+class SampleCallback : public ChainTest {};
+
+TEST_F(SampleCallback, ExactSizesAreWidenedByteForByte) {
+    struct Case {
+        int width, height;
+    };
+    for (const Case c : {Case{640, 480}, Case{1280, 720}}) {
+        SCOPED_TRACE(c.width);
+        ProbeCapture capture;
+        capture.initGraph(640, 480);
+        capture.setFrameSize(c.width, c.height);
+        markUntouched(capture);
+        std::vector<unsigned char> frame = bottomUpFrame(c.width, c.height);
+        const std::vector<unsigned char> original = frame;
+        EXPECT_EQ(capture.BufferCB(0.0, frame.data(), static_cast<long>(frame.size())), 0);
+
+        const bool large = c.width == 1280;
+        const FrameBuffer &target = large ? capture.frame1280 : capture.frame640;
+        const FrameBuffer &other = large ? capture.frame640 : capture.frame1280;
+        bool same = true;
+        for (std::size_t i = 0; i < original.size() / 3 && same; ++i) {
+            const unsigned char *out = target.get() + i * 4;
+            same = std::memcmp(out, &original[i * 3], 3) == 0 && out[3] == 255;
+        }
+        EXPECT_TRUE(same);
+        EXPECT_TRUE(untouched(other, large ? kFrame640Bytes : kFrame1280Bytes));
+
+        // The record handed to the effect chain describes the delivered frame.
+        const EM::EffectImage &image = capture.frameImage();
+        EXPECT_EQ(image.pixels, frame.data());
+        EXPECT_EQ(image.width, c.width);
+        EXPECT_EQ(image.height, c.height);
+        EXPECT_EQ(image.stride, c.width * 3);
+        EXPECT_EQ(image.storage, 0);
+        EXPECT_EQ(image.pixelFormat, 0);
+        EXPECT_EQ(image.rowOrder, 1);
+        EXPECT_EQ(image.reserved1, 0);
+        EXPECT_EQ(image.reserved2, 0);
+    }
+}
+
+TEST_F(SampleCallback, OtherExpectedSizesAreScaledIntoTheSmallFrame) {
+    ProbeCapture capture;
+    capture.initGraph(640, 480);
+
+    capture.setFrameSize(320, 240);
+    std::vector<unsigned char> small = bottomUpFrame(320, 240);
+    capture.BufferCB(0.0, small.data(), static_cast<long>(small.size()));
+    expectQuadrants(capture.frame640, 640, 480, 2);
+
+    // A wide picture keeps its shape: 1024x576 becomes 640x360 between black bars.
+    capture.setFrameSize(1024, 576);
+    std::vector<unsigned char> wide = bottomUpFrame(1024, 576);
+    capture.BufferCB(0.0, wide.data(), static_cast<long>(wide.size()));
+    const unsigned char black[4] = {0, 0, 0, 255};
+    EXPECT_EQ(std::memcmp(pixelAt(capture.frame640, 640, 480, 320, 10), black, 4), 0);
+    EXPECT_EQ(std::memcmp(pixelAt(capture.frame640, 640, 480, 320, 470), black, 4), 0);
+    EXPECT_TRUE(near(pixelAt(capture.frame640, 640, 480, 160, 150), ReplayFrames::kTopLeft, 2));
+    EXPECT_TRUE(near(pixelAt(capture.frame640, 640, 480, 480, 330), ReplayFrames::kBottomRight, 2));
+}
+
+TEST_F(SampleCallback, FramesThatFitNoPathAreDropped) {
+    struct Case {
+        const char *what;
+        int expectedWidth, expectedHeight;
+        long length;
+    };
+    const std::vector<Case> cases = {
+        {"1280x720 frame while 640 wide frames are expected", 640, 480, 1280L * 720 * 3},
+        {"640x480 frame while 1280 wide frames are expected", 1280, 720, 640L * 480 * 3},
+        {"one pixel short", 640, 480, 640L * 480 * 3 - 3},
+        {"scaled size with a frame of another size", 800, 600, 1024L * 576 * 3},
+        {"empty", 640, 480, 0},
+    };
+    std::vector<unsigned char> buffer(1280 * 720 * 3, 99);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ProbeCapture capture;
+        capture.initGraph(640, 480);
+        capture.setFrameSize(c.expectedWidth, c.expectedHeight);
+        markUntouched(capture);
+        EXPECT_EQ(capture.BufferCB(0.0, buffer.data(), c.length), 0);
+        EXPECT_TRUE(untouched(capture.frame640, kFrame640Bytes));
+        EXPECT_TRUE(untouched(capture.frame1280, kFrame1280Bytes));
+    }
+
+    // Before the output frames exist every frame is dropped.
+    ProbeCapture early;
+    std::vector<unsigned char> frame = bottomUpFrame(640, 480);
+    EXPECT_EQ(early.BufferCB(0.0, frame.data(), static_cast<long>(frame.size())), 0);
+    EXPECT_FALSE(early.frame640);
+}
+
+TEST_F(SampleCallback, TheEffectChainIsDrawnOnEveryPath) {
+    struct Case {
+        int width, height;
+        bool large;
+    };
+    for (const Case c : {Case{640, 480, false}, Case{1280, 720, true}, Case{320, 240, false}}) {
+        SCOPED_TRACE(c.width);
+        ProbeCapture capture;
+        capture.initGraph(640, 480);
+        capture.applyEffect({4, {{"hflip", "true"}}, 0});
+        capture.setFrameSize(c.width, c.height);
+        std::vector<unsigned char> frame = bottomUpFrame(c.width, c.height);
+        capture.BufferCB(0.0, frame.data(), static_cast<long>(frame.size()));
+        if (c.large)
+            expectQuadrants(capture.frame1280, 1280, 720, 0, true);
+        else
+            expectQuadrants(capture.frame640, 640, 480, 2, true);
+        capture.applyEffect({4, {}, 2});
+    }
+}
