@@ -1,0 +1,190 @@
+#include "EffectManager.h"
+#include "OverlayFilter.h"
+#include "TestFrame.h"
+
+#include <opencv2/imgcodecs.hpp>
+
+#include <fstream>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Chain : public ::testing::Test {
+protected:
+    void SetUp() override { manager()->Clear(); }
+    void TearDown() override { manager()->Clear(); }
+    static EM::EffectManager *manager() { return EM::EffectManager::Instance(); }
+};
+
+// A 4 x 2 frame whose pixel (x, y) carries red = 10 * (x + 1) + y.
+TestFrame numbered(int rowOrder) {
+    TestFrame frame(4, 2, rowOrder);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            frame.at(x, y)[2] = static_cast<unsigned char>(10 * (x + 1) + y);
+    return frame;
+}
+
+std::vector<int> reds(TestFrame &frame) {
+    std::vector<int> values;
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 4; ++x)
+            values.push_back(frame.at(x, y)[2]);
+    return values;
+}
+
+} // namespace
+
+TEST_F(Chain, AddReplaceDeleteAndRef) {
+    EXPECT_FALSE(manager()->AddFilter("x", "BlurFilter", {}));
+    EXPECT_FALSE(manager()->AddFilter("", "MirrorFilter", {}));
+    EXPECT_EQ(manager()->Ref("x"), nullptr);
+
+    ASSERT_TRUE(manager()->AddFilter("m", "MirrorFilter", {{"hflip", "true"}}));
+    ASSERT_TRUE(manager()->AddFilter("m", "MirrorFilter", {{"vflip", "true"}}));
+    EXPECT_EQ(manager()->Names(), std::vector<std::string>{"m"});
+    ASSERT_NE(manager()->Ref("m"), nullptr);
+    EXPECT_STREQ(manager()->Ref("m")->Type(), "MirrorFilter");
+
+    EXPECT_TRUE(manager()->DelFilter("m"));
+    EXPECT_FALSE(manager()->DelFilter("m"));
+    EXPECT_EQ(manager()->Ref("m"), nullptr);
+}
+
+TEST_F(Chain, MirrorModes) {
+    struct Case {
+        const char *dside, *hflip, *vflip;
+        std::vector<int> expected; // reds, row 0 then row 1 (upright)
+    } cases[] = {
+        {"false", "true", "false", {40, 30, 20, 10, 41, 31, 21, 11}},
+        {"false", "false", "true", {11, 21, 31, 41, 10, 20, 30, 40}},
+        {"true", "false", "false", {10, 20, 20, 10, 11, 21, 21, 11}},
+        {"", "true", "true", {41, 31, 21, 11, 40, 30, 20, 10}},
+        {"false", "false", "false", {10, 20, 30, 40, 11, 21, 31, 41}},
+    };
+    for (int rowOrder : {EM::kRowsTopDown, EM::kRowsBottomUp}) {
+        for (const Case &c : cases) {
+            manager()->AddFilter("TestMirror", "MirrorFilter",
+                                 {{"dside", c.dside}, {"hflip", c.hflip}, {"vflip", c.vflip}});
+            TestFrame frame = numbered(rowOrder);
+            ASSERT_TRUE(manager()->DoFilter(frame.image));
+            EXPECT_EQ(reds(frame), c.expected)
+                << c.dside << c.hflip << c.vflip << " rows " << rowOrder;
+        }
+    }
+}
+
+TEST_F(Chain, SetParamChangesOnlyTheKeysGiven) {
+    manager()->AddFilter("TestMirror", "MirrorFilter", {{"hflip", "true"}});
+    manager()->Ref("TestMirror")->SetParam({{"vflip", "true"}});
+    TestFrame frame = numbered(EM::kRowsTopDown);
+    manager()->DoFilter(frame.image);
+    EXPECT_EQ(reds(frame), (std::vector<int>{41, 31, 21, 11, 40, 30, 20, 10}));
+}
+
+TEST_F(Chain, UnusableFramesAreRefusedUntouched) {
+    manager()->AddFilter("TestMirror", "MirrorFilter", {{"hflip", "true"}});
+    TestFrame frame = numbered(EM::kRowsTopDown);
+    const std::vector<int> before = reds(frame);
+
+    EM::EffectImage bad = frame.image;
+    bad.stride = 3;
+    EXPECT_FALSE(manager()->DoFilter(bad));
+    bad = frame.image;
+    bad.pixelFormat = 7;
+    EXPECT_FALSE(manager()->DoFilter(bad));
+    bad = frame.image;
+    bad.height = 0;
+    EXPECT_FALSE(manager()->DoFilter(bad));
+    bad = frame.image;
+    bad.pixels = nullptr;
+    EXPECT_FALSE(manager()->DoFilter(bad));
+    EXPECT_EQ(reds(frame), before);
+}
+
+// Whatever the parameters say, a frame is filtered without a crash and keeps its size.
+TEST_F(Chain, BadParametersNeverCrash) {
+    const std::string corrupt = scratchFolder() + "/broken.png";
+    std::ofstream(corrupt) << "\x89PNG\r\n\x1a\n\0\0\0\rIHDR garbage";
+    const std::string folder = scratchFolder();
+    struct Case {
+        const char *type;
+        EM::ParamMap params;
+    } cases[] = {
+        {"MirrorFilter", {}},
+        {"MirrorFilter", {{"hflip", "maybe"}}},
+        {"TextFilter", {}},
+        {"TextFilter", {{"text", "\xFF\xFE\xC3"}, {"font_size", "-5"}}},
+        {"TextFilter", {{"text", "大字"}, {"font_size", "99999999999"}, {"pos_y", "abc"}}},
+        {"TextFilter", {{"text", "x"}, {"color", "zz"}, {"back_color", ""}, {"speed", "1e999"}}},
+        {"TextFilter",
+         {{"text", "x"}, {"font_file", folder}, {"scroll", "true"}, {"speed", "-80"}}},
+        {"TextFilter", {{"text", std::string(5000, 'w')}, {"pos_x", "-999999"}}},
+        {"OverlayFilter", {}},
+        {"OverlayFilter", {{"pictures", ""}, {"fps", "abc"}}},
+        {"OverlayFilter", {{"pictures", folder + "/none.png,"}, {"fps", "0"}, {"delay", "-5"}}},
+        {"OverlayFilter", {{"pictures", corrupt + ",,"}, {"pos_x", "2000"}, {"pos_y", "-3000"}}},
+    };
+    int name = 0;
+    for (const Case &c : cases)
+        EXPECT_TRUE(manager()->AddFilter("f" + std::to_string(name++), c.type, c.params));
+    for (int i = 0; i < name; ++i) {
+        if (auto *overlay =
+                dynamic_cast<EM::OverlayFilter *>(manager()->Ref("f" + std::to_string(i))))
+            overlay->waitForPictures();
+    }
+    for (int size : {1, 640}) {
+        TestFrame frame(size, size == 1 ? 1 : 480, EM::kRowsBottomUp, 50, 50, 50);
+        for (std::uint32_t t = 0; t < 400; t += 40) {
+            frame.image.timestamp = t;
+            EXPECT_TRUE(manager()->DoFilter(frame.image));
+        }
+    }
+}
+
+TEST_F(Chain, MirrorIsDrawnBeforeTextWhateverTheOrderOfAdding) {
+    // Text at the left edge; a mirror added afterwards must not move it to the right.
+    manager()->AddFilter("TestText", "TextFilter",
+                         {{"text", "WWWW"},
+                          {"color", "FFFFFFFF"},
+                          {"showback", "false"},
+                          {"font_size", "24"},
+                          {"pos_x", "0"},
+                          {"pos_y", "0"}});
+    manager()->AddFilter("TestMirror", "MirrorFilter", {{"hflip", "true"}});
+    EXPECT_EQ(manager()->Names(), (std::vector<std::string>{"TestMirror", "TestText"}));
+    TestFrame frame(640, 480, EM::kRowsBottomUp);
+    manager()->DoFilter(frame.image);
+    int lit = 0, litRight = 0;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 640; ++x)
+            if (frame.at(x, y)[0] > 128)
+                ++(x < 320 ? lit : litRight);
+    EXPECT_GT(lit, 50);
+    EXPECT_EQ(litRight, 0);
+}
+
+// The row reversal works in blocks of pixels; every width must come out exact.
+TEST_F(Chain, MirrorIsExactAtAnyWidth) {
+    for (int width : {1, 2, 5, 6, 7, 11, 12, 13, 16, 17, 640, 641}) {
+        for (const char *mode : {"hflip", "dside"}) {
+            manager()->AddFilter("TestMirror", "MirrorFilter", {{mode, "true"}});
+            TestFrame frame(width, 3, EM::kRowsBottomUp);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width; ++x)
+                    for (int c = 0; c < 3; ++c)
+                        frame.at(x, y)[c] = static_cast<unsigned char>(x * 7 + y * 3 + c);
+            manager()->DoFilter(frame.image);
+            for (int y = 0; y < 3; ++y)
+                for (int x = 0; x < width; ++x) {
+                    int from = width - 1 - x;
+                    if (std::string(mode) == "dside")
+                        from = x < (width + 1) / 2 ? x : width - 1 - x;
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(frame.at(x, y)[c],
+                                  static_cast<unsigned char>(from * 7 + y * 3 + c))
+                            << mode << " width " << width << " x " << x;
+                }
+        }
+    }
+}
