@@ -71,14 +71,16 @@ int CaptureManager::startPlay() {
     if (device.empty())
         return -1;
     adjustWidgetsForNewSource(1, 2, 1);
-    cameraRunning = 1;
-    // The previous loop may still need the GUI thread (its GL window is destroyed there), so the
-    // wait keeps serving queued calls instead of blocking the thread outright.
+    // The previous loop must see its cleared run flag before the flag is raised again, or it
+    // would carry on and this start would wait for it for ever. The previous loop may also
+    // still need the GUI thread (its GL window is made there), so the wait keeps serving
+    // queued calls instead of blocking the thread outright.
     while (cameraLoopDone != 1) {
         if (QCoreApplication::instance())
             QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    cameraRunning = 1;
     writeLog("start play thread");
     // Marked busy before the thread exists, so a quick second start waits for this loop.
     cameraLoopDone = 0;

@@ -8,11 +8,11 @@
 
 namespace {
 
-// Solid bottom-up frame whose bottom row is marked red, so orientation is visible.
+// Solid bottom-up frame whose bottom four rows are red, so orientation survives a halving.
 std::vector<unsigned char> markedFrame(int width, int height) {
     std::vector<unsigned char> frame(static_cast<std::size_t>(width) * height * 4);
     for (std::size_t p = 0; p < frame.size() / 4; ++p) {
-        const bool bottomRow = p < static_cast<std::size_t>(width);
+        const bool bottomRow = p < static_cast<std::size_t>(width) * 4;
         frame[p * 4 + 0] = bottomRow ? 0 : 200;
         frame[p * 4 + 1] = bottomRow ? 0 : 200;
         frame[p * 4 + 2] = bottomRow ? 255 : 200;

@@ -1,0 +1,263 @@
+#include "engine/Recorder.h"
+
+#include "engine/Log.h"
+#include "platform/Paths.h"
+
+#include <chrono>
+#include <cstdio>
+
+namespace {
+
+const char kInputPrefix[] = "video=Vantorelle直播伴侣:audio=";
+
+void logFromCodecLibrary(const char *line) {
+    writeLog(std::string("FlashX: ") + line);
+}
+
+} // namespace
+
+Recorder::Recorder(const CodecLibrary &library, std::atomic<bool> &recording, Hooks hooks)
+    : m_library(library), m_recording(recording), m_hooks(std::move(hooks)),
+      m_random(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())) {
+    const CodecEntryPoints &entry = m_library.entryPoints();
+    if (entry.setLogHandler) {
+        entry.setLogHandler(logFromCodecLibrary);
+    }
+    if (entry.startup) {
+        entry.startup(this);
+    }
+}
+
+Recorder::~Recorder() {
+    stopRecord();
+    waitForRecordingEnd();
+}
+
+Recorder::Arguments Recorder::buildArguments(const std::string &inputSpec,
+                                             const std::string &outputPath) {
+    return {"-f",
+            "dshow",
+            "-i",
+            inputSpec,
+            "-vsync",
+            "2",
+            "-async",
+            "1",
+            "-acodec",
+            "libaacplus",
+            "-ac",
+            "2",
+            "-ar",
+            "44100",
+            "-ab",
+            "32k",
+            "-vcodec",
+            "libx264",
+            "-profile",
+            "main",
+            "-x264opts",
+            "ref=3:b-adapt=1:b-pyramid=strict:bframes=3:no-8x8dct=1:analyse=all:subq=7:me=umh:"
+            "trellis=1:min-keyint=25:keyint=250:vbv-bufsize=2000:vbv-maxrate=2000",
+            "-r",
+            "15",
+            "-b",
+            "800k",
+            "-s",
+            "640x480",
+            "-f",
+            "mp4",
+            "-y",
+            outputPath};
+}
+
+std::string Recorder::formatTimestampName(const std::tm &localTime, int random) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%d_%d_%d_%d_%d_%d_%d", localTime.tm_year + 1900,
+                  localTime.tm_mon + 1, localTime.tm_mday, localTime.tm_hour, localTime.tm_min,
+                  localTime.tm_sec, random);
+    return name;
+}
+
+std::string Recorder::makeTimestampName() {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const int random = static_cast<int>(m_random() % 32768u);
+    m_timestampName = formatTimestampName(local, random);
+    return m_timestampName;
+}
+
+int Recorder::startRecord() {
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_thread.joinable() && m_lastResult == 1 && !m_stopRequested) {
+            // A second recording would take over the handle and leave the first one running.
+            return -1;
+        }
+    }
+    // A stopped recording may still be finishing its file; that takes at most a second.
+    waitForRecordingEnd();
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopRequested = false;
+        m_codecHandle = 0;
+        m_lastResult = 1;
+    }
+    m_recording = true;
+    m_thread = std::thread(&Recorder::recordingThread, this);
+    snap();
+    return 0;
+}
+
+int Recorder::stopRecord() {
+    if (!m_recording) {
+        return 0;
+    }
+    int handle;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        // A stop that comes before the thread has its handle is kept for the thread to see.
+        m_stopRequested = true;
+        handle = m_codecHandle;
+    }
+    if (handle > 0 && m_library.entryPoints().closeCodec) {
+        m_library.entryPoints().closeCodec(handle);
+    }
+    m_recording = false;
+    return 0;
+}
+
+void Recorder::recordingThread() {
+    const std::string videoFolder = platform::documentsFolder() + "/VantorelleBanlv/Video/";
+    platform::makeDirectoryChain(videoFolder);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_recordingFolder = videoFolder;
+    }
+    const std::string name = makeTimestampName();
+    // The file is written beside the diagnostic log and moved out by the save step.
+    const std::string folder = platform::appDataFolder() + "/VantorelleHelper/Log/";
+    const std::string path = folder + name + ".mp4";
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_recordingFolder = folder;
+        m_recordingPath = path;
+    }
+    platform::makeDirectoryChain(folder);
+    const std::string mic = m_hooks.micName ? m_hooks.micName() : std::string();
+    const std::string inputSpec = kInputPrefix + mic;
+    writeLog("start luxiang");
+    const Arguments arguments = buildArguments(inputSpec, path);
+    const char *argv[kArgumentCount];
+    for (int i = 0; i < kArgumentCount; ++i) {
+        argv[i] = arguments[i].c_str();
+    }
+    const CodecEntryPoints &entry = m_library.entryPoints();
+    int handle = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_stopRequested && entry.createCodec) {
+            handle = entry.createCodec();
+            m_codecHandle = handle;
+        }
+    }
+    int result = -1;
+    if (handle > 0 && entry.exec) {
+        result = entry.exec(handle, kArgumentCount, argv, &Recorder::onRecordingRuns);
+    }
+    bool stopped;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        stopped = m_stopRequested;
+    }
+    if (!stopped) {
+        // The recording ended by itself (it failed): nothing is recording any more.
+        m_recording = false;
+    }
+    if (result < 0 && !stopped) {
+        // The library has logged why; this marks that the recording did not run to a stop.
+        writeLog("luxiang failed: " + std::to_string(result));
+    }
+    writeLog("luxiang  stop");
+    m_lastResult = result < 0 ? result : 0;
+}
+
+int Recorder::onRecordingRuns(int handle, void *user) {
+    Recorder *recorder = static_cast<Recorder *>(user);
+    if (!recorder) {
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(recorder->m_mutex);
+    // Only while no stop came in the meantime: a late callback must not revive the flag.
+    if (!recorder->m_stopRequested) {
+        recorder->m_recording = true;
+    }
+    return 0;
+}
+
+int Recorder::snap() {
+    const std::string folder = platform::documentsFolder() + "/TorvaneZhuShou/Pic/";
+    platform::makeDirectoryChain(folder);
+    const std::string path = folder + makeTimestampName() + ".jpg";
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_snapshotFolder = folder;
+        m_snapshotPath = path;
+    }
+    const int result = m_hooks.snapToFile ? m_hooks.snapToFile(path) : -1;
+    writeLog(result == 0 ? std::string("snap succefully") : "snap failed: " + path);
+    return result == 0 ? 0 : -1;
+}
+
+void Recorder::waitForRecordingEnd() {
+    if (m_thread.joinable()) {
+        m_thread.join();
+    }
+}
+
+std::string Recorder::beginSave() {
+    writeLog("start  store   video");
+    return makeTimestampName() + ".mp4";
+}
+
+StoreResult Recorder::finishSave(const std::string &target) {
+    waitForRecordingEnd();
+    const StoreResult result = storeRecording(recordingPath(), target);
+    writeLog(target);
+    if (result.outcome == StoreOutcome::Failed) {
+        writeLog("store failed (" + result.reason + "); the recording stays at " + result.location);
+    }
+    writeLog("stop  store  video");
+    return result;
+}
+
+std::string Recorder::timestampName() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_timestampName;
+}
+
+std::string Recorder::recordingFolder() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_recordingFolder;
+}
+
+std::string Recorder::recordingPath() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_recordingPath;
+}
+
+std::string Recorder::snapshotFolder() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_snapshotFolder;
+}
+
+std::string Recorder::snapshotPath() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_snapshotPath;
+}
+
+int Recorder::codecHandle() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_codecHandle;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// Recording and the cover snapshot: hands the recorder library the argument vector on a
+// thread of its own, stops it, names files by time stamp and stores the finished recording.
+#include "engine/CodecLibrary.h"
+#include "engine/RecordingStore.h"
+
+#include <array>
+#include <atomic>
+#include <ctime>
+#include <functional>
+#include <mutex>
+#include <random>
+#include <string>
+#include <thread>
+
+class Recorder {
+public:
+    static constexpr int kArgumentCount = 32;
+    using Arguments = std::array<std::string, kArgumentCount>;
+
+    struct Hooks {
+        // The microphone's name as UTF-8 (the capture object's lookup); may be empty.
+        std::function<std::string()> micName;
+        // Saves the published 640 x 480 picture to a file. 0 or -1.
+        std::function<int(const std::string &path)> snapToFile;
+    };
+
+    // `recording` is the engine's flag. Hands this object to the library as the user pointer
+    // that comes back with the "recording runs" callback, and sends the library's log lines to
+    // the diagnostic log.
+    Recorder(const CodecLibrary &library, std::atomic<bool> &recording, Hooks hooks);
+    // Ends a running recording and waits for its thread.
+    ~Recorder();
+    Recorder(const Recorder &) = delete;
+    Recorder &operator=(const Recorder &) = delete;
+
+    // Starts the recording thread, then saves the cover snapshot. 0, or -1 while a recording
+    // is still running.
+    int startRecord();
+    // Asks the library to end the running recording. Always 0.
+    int stopRecord();
+    // "year_month_day_hour_minute_second_random" in local time; also kept in timestampName().
+    std::string makeTimestampName();
+    // Saves the cover snapshot into the Documents folder's TorvaneZhuShou/Pic. The result of
+    // the snapshot: 0, or -1 when it could not be saved.
+    int snap();
+
+    // Save step, first half: logs the start and returns the file name to propose.
+    std::string beginSave();
+    // Save step, second half, with the chosen path (empty when the dialog was cancelled). Waits
+    // for the recording to be finished first.
+    StoreResult finishSave(const std::string &target);
+    // Waits until the recording thread has ended (the library ends it within a second of a stop).
+    void waitForRecordingEnd();
+
+    std::string timestampName() const;
+    std::string recordingFolder() const;
+    std::string recordingPath() const;
+    std::string snapshotFolder() const;
+    std::string snapshotPath() const;
+    int codecHandle() const;
+    // Result of the library for the last recording that ended (1 while none has ended).
+    int lastResult() const { return m_lastResult.load(); }
+
+    static Arguments buildArguments(const std::string &inputSpec, const std::string &outputPath);
+    static std::string formatTimestampName(const std::tm &localTime, int random);
+
+private:
+    static int onRecordingRuns(int handle, void *user);
+    void recordingThread();
+
+    const CodecLibrary &m_library;
+    std::atomic<bool> &m_recording;
+    Hooks m_hooks;
+    std::thread m_thread;
+
+    mutable std::mutex m_mutex; // guards everything below
+    bool m_stopRequested = false;
+    int m_codecHandle = 0;
+    std::string m_timestampName;
+    std::string m_recordingFolder;
+    std::string m_recordingPath;
+    std::string m_snapshotFolder;
+    std::string m_snapshotPath;
+    std::minstd_rand m_random;
+    std::atomic<int> m_lastResult{1};
+};

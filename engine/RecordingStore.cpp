@@ -1,0 +1,127 @@
+#include "engine/RecordingStore.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+bool isRegularFile(const std::string &path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool sameFile(const std::string &a, const std::string &b) {
+    if (a == b) {
+        return true;
+    }
+    struct stat first;
+    struct stat second;
+    return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool writeAll(int fd, const char *data, std::size_t size) {
+    while (size > 0) {
+        ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// Copies into a new file beside the target and renames it over the target only when every
+// byte is on disk, so a failed copy never costs an existing target either.
+bool copyFile(const std::string &source, const std::string &target, std::string &reason) {
+    int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) {
+        reason = std::strerror(errno);
+        return false;
+    }
+    std::string partial = target + ".XXXXXX";
+    int out = ::mkstemp(partial.data());
+    if (out < 0) {
+        reason = std::strerror(errno);
+        ::close(in);
+        return false;
+    }
+    ::fchmod(out, 0644);
+    std::vector<char> buffer(1 << 16);
+    bool ok = true;
+    while (ok) {
+        ssize_t got = ::read(in, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            ok = got == 0;
+            break;
+        }
+        ok = writeAll(out, buffer.data(), static_cast<std::size_t>(got));
+    }
+    if (ok) {
+        ok = ::fsync(out) == 0;
+    }
+    if (!ok) {
+        reason = std::strerror(errno);
+    }
+    if (::close(out) != 0 && ok) {
+        reason = std::strerror(errno);
+        ok = false;
+    }
+    ::close(in);
+    if (ok && std::rename(partial.c_str(), target.c_str()) != 0) {
+        reason = std::strerror(errno);
+        ok = false;
+    }
+    if (!ok) {
+        std::remove(partial.c_str());
+    }
+    return ok;
+}
+
+} // namespace
+
+StoreResult storeRecording(const std::string &recordingPath, const std::string &target) {
+    StoreResult result;
+    if (target.empty()) {
+        std::remove(recordingPath.c_str());
+        result.outcome = StoreOutcome::Discarded;
+        return result;
+    }
+    std::string destination = target;
+    std::replace(destination.begin(), destination.end(), '\\', '/');
+    if (!isRegularFile(recordingPath)) {
+        result.outcome = StoreOutcome::Missing;
+        result.reason = "no recording at " + recordingPath;
+        return result;
+    }
+    if (sameFile(recordingPath, destination)) {
+        // Removing the "temporary" file here would delete the only copy.
+        result.outcome = StoreOutcome::SamePath;
+        result.location = recordingPath;
+        return result;
+    }
+    std::string reason;
+    if (!copyFile(recordingPath, destination, reason)) {
+        result.outcome = StoreOutcome::Failed;
+        result.location = recordingPath;
+        result.reason = reason;
+        return result;
+    }
+    std::remove(recordingPath.c_str());
+    result.outcome = StoreOutcome::Stored;
+    result.location = destination;
+    return result;
+}

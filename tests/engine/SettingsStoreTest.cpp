@@ -1,0 +1,191 @@
+// The settings file as the engine creates, loads and saves it.
+#include "EngineTestSupport.h"
+
+#include "platform/ProfileIni.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace enginetest;
+
+namespace {
+
+const std::string kTwoCameras =
+    cameraText(0, "Cam A", {"640x480 30 15", "1280x720 15", "320x240 30"}) +
+    cameraText(2, "Cam B", {"800x600 15", "320x240 30"});
+const std::string kNoLargeCamera = cameraText(0, "Cam B", {"800x600 15", "640x480 30 15"});
+
+std::string readAll(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void writeConfig(const std::string &content) {
+    std::filesystem::create_directories(std::filesystem::path(configFilePath()).parent_path());
+    std::ofstream(configFilePath(), std::ios::binary) << content;
+}
+
+std::string value(const char *section, const char *key) {
+    return platform::getProfileString(configFilePath(), section, key);
+}
+
+class SettingsStore : public ::testing::Test {
+protected:
+    void SetUp() override { std::filesystem::remove_all(homeFolder() + "/.config"); }
+};
+
+} // namespace
+
+TEST_F(SettingsStore, FirstStartWritesEveryKeyInTheStoredFormat) {
+    auto engine = makeEngine(replay(kTwoCameras));
+    EXPECT_EQ(engine->isFirstRun, 1);
+    EXPECT_EQ(engine->showWelcome, 1);
+    EXPECT_EQ(engine->cameraName, "Cam A");
+    EXPECT_EQ(engine->outWidth, 640);
+    EXPECT_EQ(engine->filterNamesSnapshot(), std::vector<std::string>{"slowlived"});
+    EXPECT_EQ(readAll(configFilePath()),
+              "[Caputure]\nCapName=Cam A\nCapOutWidth=640.000000\nCapOutHeight=480.000000\n"
+              "[Version]\nversion=1.140000\n"
+              "[Beauty]\ncolor_level=0.000000\nblur_level=0.000000\ncheek_thinning=0.000000\n"
+              "eye_enlarging=0.000000\nfilter=slowlived\nheadIndex=0.000000\n"
+              "[Zimu]\nzimu_pos_index=0.000000\nzimu_alpha_index=0.000000\n"
+              "zimu_font_index=0.000000\nzimu_size_index=0.000000\nzimu_color_b=0.000000\n"
+              "zimu_color_g=0.000000\nzimu_color_r=0.000000\nzimu_bkcolor_b=255.000000\n"
+              "zimu_bkcolor_g=255.000000\nzimu_bkcolor_r=255.000000\n"
+              "zimu_direct_index=0.000000\nzimu_text=欢迎来到我的直播间！\n");
+}
+
+TEST_F(SettingsStore, VersionDecidesTheWelcomeAndIsRewritten) {
+    const struct {
+        const char *versionLine;
+        int showWelcome;
+    } cases[] = {{"version=1.140000\n", 0}, {"version=1.130000\n", 1}, {"", 1}, {"version=x\n", 1}};
+    for (const auto &c : cases) {
+        writeConfig(std::string("[Version]\n") + c.versionLine);
+        auto engine = makeEngine(replay(kTwoCameras));
+        EXPECT_EQ(engine->isFirstRun, 0) << c.versionLine;
+        EXPECT_EQ(engine->showWelcome, c.showWelcome) << c.versionLine;
+        EXPECT_EQ(value("Version", "version"), "1.140000");
+    }
+}
+
+TEST_F(SettingsStore, CameraAndSizeChoiceFollowTheCamerasPresent) {
+    writeConfig("[Caputure]\nCapName=Cam B\nCapOutWidth=800.000000\nCapOutHeight=600.000000\n");
+    {
+        auto engine = makeEngine(replay(kTwoCameras));
+        EXPECT_EQ(engine->cameraIndex, 1);
+        EXPECT_EQ(engine->cameraName, "Cam B");
+        EXPECT_EQ(engine->outWidth, 800);
+    }
+    writeConfig("[Caputure]\nCapName=Gone Cam\nCapOutWidth=1280.000000\nCapOutHeight=720.000000\n");
+    {
+        auto engine = makeEngine(replay(kTwoCameras));
+        EXPECT_EQ(engine->cameraIndex, 0);
+        EXPECT_EQ(engine->cameraName, "Cam A");
+        EXPECT_EQ(engine->outWidth, 1280);
+        EXPECT_EQ(engine->outHeight, 720);
+        EXPECT_EQ(engine->sizeIndex, 1);
+        engine->saveConfig();
+        EXPECT_EQ(value("Caputure", "CapName"), "Cam A");
+    }
+    // A camera without 1280 x 720 falls back to its 640 x 480 entry.
+    writeConfig("[Caputure]\nCapName=Cam B\nCapOutWidth=1280.000000\nCapOutHeight=720.000000\n");
+    auto engine = makeEngine(replay(kNoLargeCamera));
+    EXPECT_EQ(engine->outWidth, 640);
+    EXPECT_EQ(engine->outHeight, 480);
+    EXPECT_EQ(engine->sizeIndex, 1);
+}
+
+TEST_F(SettingsStore, NoCameraKeepsTheStoredChoice) {
+    writeConfig("[Caputure]\nCapName=Cam A\nCapOutWidth=1280.000000\nCapOutHeight=720.000000\n"
+                "[Version]\nversion=1.140000\n");
+    auto engine = makeEngine(replay(""));
+    EXPECT_EQ(engine->outWidth, 640);
+    EXPECT_EQ(engine->outHeight, 480);
+    EXPECT_EQ(engine->startPlay(), -1);
+    engine->saveConfig();
+    EXPECT_EQ(value("Caputure", "CapName"), "Cam A");
+    EXPECT_EQ(value("Caputure", "CapOutWidth"), "1280.000000");
+    EXPECT_EQ(value("Caputure", "CapOutHeight"), "720.000000");
+}
+
+TEST_F(SettingsStore, ValuesSurviveASaveAndTheNextLoad) {
+    writeConfig("[Version]\nversion=1.140000\n[Beauty]\ncolor_level=37.900000\nfilter=pink\n");
+    {
+        auto engine = makeEngine(replay(kTwoCameras));
+        EXPECT_EQ(engine->beautyLevelsSnapshot().at("color_level"), 37);
+        engine->setBeautyParam(0, 0, "blur_level", 250.7f);
+        engine->setBeautyParam(1, 2, "pink", 0); // every filter deselected
+        engine->subtitle.setSubtitleText("主播在线，欢迎点关注 & 互动");
+        engine->subtitle.setSubtitleColor(1, 2, 3);
+        engine->propIndex = 5;
+        engine->saveConfig();
+    }
+    EXPECT_EQ(value("Beauty", "color_level"), "37.000000");
+    EXPECT_EQ(value("Beauty", "blur_level"), "250.000000");
+    EXPECT_EQ(value("Beauty", "filter"), "pink");
+    auto engine = makeEngine(replay(kTwoCameras));
+    EXPECT_EQ(engine->filterNamesSnapshot(), std::vector<std::string>{"pink"});
+    EXPECT_EQ(engine->subtitle.subtitleText(), "主播在线，欢迎点关注 & 互动");
+    EXPECT_EQ(engine->subtitle.zimu_color_r, 3);
+    EXPECT_EQ(engine->propIndex, 5);
+}
+
+TEST_F(SettingsStore, HandEditedFilesLoadWithoutLoss) {
+    std::string longText;
+    for (int i = 0; i < 90; ++i)
+        longText += "欢"; // 270 bytes: more than the subtitle holds
+    const std::string longFilter(300, 'f');
+    writeConfig(
+        "[version]\nVERSION=1.14\n[beauty]\nColor_Level=abc\nheadIndex=99\nfilter=" + longFilter +
+        "\n[Zimu]\nzimu_size_index=x7\nzimu_pos_index=-4\nzimu_text=" + longText + "\n");
+    auto engine = makeEngine(replay(kTwoCameras));
+    EXPECT_EQ(engine->showWelcome, 0);
+    EXPECT_EQ(engine->beautyLevelsSnapshot().at("color_level"), 0);
+    EXPECT_EQ(engine->propIndex, 99);
+    EXPECT_EQ(engine->filterNamesSnapshot().front(), longFilter.substr(0, 259));
+    EXPECT_EQ(engine->subtitle.zimu_size_index, 0);
+    EXPECT_EQ(engine->subtitle.zimu_pos_index, -4);
+    const std::string text = engine->subtitle.subtitleText();
+    EXPECT_EQ(text, longText.substr(0, text.size()));
+    EXPECT_GE(text.size(), 195u);
+    engine->saveConfig();
+    EXPECT_EQ(value("beauty", "filter"), longFilter.substr(0, 259));
+
+    // A file with no sections at all reads as all-empty.
+    writeConfig("garbage without sections\n=\n[\n");
+    auto second = makeEngine(replay(kTwoCameras));
+    EXPECT_EQ(second->cameraName, "Cam A");
+    EXPECT_EQ(second->showWelcome, 1);
+    EXPECT_TRUE(second->filterNamesSnapshot().front().empty());
+}
+
+TEST_F(SettingsStore, BeautyParameterOperations) {
+    auto engine = makeEngine(replay(""));
+    engine->setBeautyParam(1, 0, "pink", 1);
+    engine->setBeautyParam(1, 0, "dry", 1);
+    EXPECT_EQ(engine->filterNamesSnapshot(), std::vector<std::string>{"dry"});
+    engine->setBeautyParam(1, 1, "pink", 1);
+    engine->setBeautyParam(1, 2, "pink", 1);
+    EXPECT_EQ(engine->filterNamesSnapshot(), std::vector<std::string>{"dry"});
+    engine->setBeautyParam(0, 0, "eye_enlarging", 37.9f);
+    engine->setBeautyParam(2, 0, "red_level", 12.2f);
+    EXPECT_EQ(engine->beautyLevelsSnapshot().at("eye_enlarging"), 37);
+    EXPECT_EQ(engine->beautyLevelsSnapshot().at("red_level"), 12);
+    engine->setBeautyParam(0, 2, "eye_enlarging", 0);
+    engine->setBeautyParam(7, 0, "ignored", 1);
+    EXPECT_EQ(engine->beautyLevelsSnapshot().count("eye_enlarging"), 0u);
+    EXPECT_EQ(engine->beautyLevelsSnapshot().count("ignored"), 0u);
+}
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

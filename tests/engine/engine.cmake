@@ -1,0 +1,15 @@
+find_package(Qt5 COMPONENTS Widgets REQUIRED)
+foreach(name SettingsStore FrameLoop)
+    add_executable(${name}Test ${CMAKE_CURRENT_LIST_DIR}/${name}Test.cpp)
+    target_link_libraries(${name}Test PRIVATE vh_engine vh_capture_replay Qt5::Widgets
+        GTest::gtest GTest::gmock Threads::Threads)
+    target_include_directories(${name}Test PRIVATE ${CMAKE_SOURCE_DIR}/tests/capture)
+    # The engine loads the recorder library and reads the generated data at start.
+    foreach(dependency FlashX vh_data)
+        if(TARGET ${dependency})
+            add_dependencies(${name}Test ${dependency})
+        endif()
+    endforeach()
+endforeach()
+vh_add_test(NAME SettingsStoreTest COMMAND $<TARGET_FILE:SettingsStoreTest> GUI)
+vh_add_test(NAME FrameLoopTest COMMAND $<TARGET_FILE:FrameLoopTest> GUI TIMEOUT 180)

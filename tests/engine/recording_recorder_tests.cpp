@@ -1,0 +1,354 @@
+#include "engine/CodecLibrary.h"
+#include "engine/Log.h"
+#include "engine/Recorder.h"
+#include "platform/Paths.h"
+#include "tests/flashx/MediaProbe.h"
+#include "tests/flashx/TestFeed.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using std::chrono::milliseconds;
+
+namespace {
+
+const char kExpectedOptions[] =
+    "ref=3:b-adapt=1:b-pyramid=strict:bframes=3:no-8x8dct=1:analyse=all:subq=7:me=umh:"
+    "trellis=1:min-keyint=25:keyint=250:vbv-bufsize=2000:vbv-maxrate=2000";
+
+std::string logText() {
+    std::ifstream in(logFolder() + "TorvaneLog_" + std::to_string(logSlot()) + ".log");
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// True when the parts appear in this order in the text.
+bool inOrder(const std::string &text, std::initializer_list<std::string> parts) {
+    std::size_t at = 0;
+    for (const std::string &part : parts) {
+        at = text.find(part, at);
+        if (at == std::string::npos) {
+            return false;
+        }
+        at += part.size();
+    }
+    return true;
+}
+
+std::size_t mp4FilesIn(const std::string &folder) {
+    std::size_t count = 0;
+    for (const auto &entry : fs::directory_iterator(folder)) {
+        count += entry.path().extension() == ".mp4" ? 1 : 0;
+    }
+    return count;
+}
+
+template <typename Predicate> bool waitFor(Predicate predicate, int ms = 5000) {
+    auto until = std::chrono::steady_clock::now() + milliseconds(ms);
+    while (!predicate() && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+    return predicate();
+}
+
+class RecordingEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { initLog(); }
+};
+const auto *const g_environment = ::testing::AddGlobalTestEnvironment(new RecordingEnvironment);
+
+TEST(RecorderNames, ArgumentVectorHasThirtyTwoElementsWithTheInputFourth) {
+    const Recorder::Arguments arguments =
+        Recorder::buildArguments("video=Vantorelle直播伴侣:audio=Mic", "/tmp/a.mp4");
+    ASSERT_EQ(arguments.size(), 32u);
+    const std::pair<int, std::string> expected[] = {
+        {0, "-f"},         {1, "dshow"},
+        {2, "-i"},         {3, "video=Vantorelle直播伴侣:audio=Mic"},
+        {4, "-vsync"},     {5, "2"},
+        {6, "-async"},     {7, "1"},
+        {8, "-acodec"},    {9, "libaacplus"},
+        {10, "-ac"},       {11, "2"},
+        {12, "-ar"},       {13, "44100"},
+        {14, "-ab"},       {15, "32k"},
+        {16, "-vcodec"},   {17, "libx264"},
+        {18, "-profile"},  {19, "main"},
+        {20, "-x264opts"}, {21, kExpectedOptions},
+        {22, "-r"},        {23, "15"},
+        {24, "-b"},        {25, "800k"},
+        {26, "-s"},        {27, "640x480"},
+        {28, "-f"},        {29, "mp4"},
+        {30, "-y"},        {31, "/tmp/a.mp4"},
+    };
+    for (const auto &[index, value] : expected) {
+        EXPECT_EQ(arguments[index], value) << "element " << index + 1;
+    }
+}
+
+TEST(RecorderNames, TimestampNameHasNoLeadingZeros) {
+    struct Case {
+        int year, month, day, hour, minute, second, random;
+        const char *name;
+    };
+    const Case cases[] = {
+        {2018, 3, 7, 9, 5, 3, 1234, "2018_3_7_9_5_3_1234"},
+        {1999, 12, 31, 23, 59, 59, 32767, "1999_12_31_23_59_59_32767"},
+        {2024, 1, 1, 0, 0, 0, 0, "2024_1_1_0_0_0_0"},
+    };
+    for (const Case &c : cases) {
+        std::tm t{};
+        t.tm_year = c.year - 1900;
+        t.tm_mon = c.month - 1;
+        t.tm_mday = c.day;
+        t.tm_hour = c.hour;
+        t.tm_min = c.minute;
+        t.tm_sec = c.second;
+        EXPECT_EQ(Recorder::formatTimestampName(t, c.random), c.name);
+    }
+}
+
+// The library's side, played by the test: records what it is asked and answers as told.
+struct FakeLibrary {
+    enum class Mode { RunUntilClosed, CallBackAfterClose, FailAtOnce };
+    static FakeLibrary *current;
+
+    Mode mode = Mode::RunUntilClosed;
+    std::mutex mutex;
+    std::condition_variable wake;
+    void *user = nullptr;
+    int creates = 0;
+    int closedHandle = 0;
+    std::vector<std::string> arguments;
+
+    static CodecEntryPoints entryPoints() {
+        CodecEntryPoints entry;
+        entry.startup = [](void *user) {
+            current->user = user;
+            return 0;
+        };
+        entry.destroy = [] { return 0; };
+        entry.createCodec = [] {
+            std::lock_guard<std::mutex> lock(current->mutex);
+            return 40 + ++current->creates;
+        };
+        entry.exec = [](int handle, int argc, const char *const *argv, CODECLIB_Callback cb) {
+            FakeLibrary &f = *current;
+            std::unique_lock<std::mutex> lock(f.mutex);
+            f.arguments.assign(argv, argv + argc);
+            if (f.mode == Mode::FailAtOnce) {
+                return -3;
+            }
+            if (f.mode == Mode::RunUntilClosed) {
+                lock.unlock();
+                cb(handle, f.user);
+                lock.lock();
+            }
+            f.wake.wait(lock, [&] { return f.closedHandle == handle; });
+            if (f.mode == Mode::CallBackAfterClose) {
+                lock.unlock();
+                cb(handle, f.user);
+            }
+            return 0;
+        };
+        entry.closeCodec = [](int handle) {
+            {
+                std::lock_guard<std::mutex> lock(current->mutex);
+                current->closedHandle = handle;
+            }
+            current->wake.notify_all();
+            return 0;
+        };
+        return entry;
+    }
+};
+FakeLibrary *FakeLibrary::current = nullptr;
+
+class RecorderWithFakeLibrary : public ::testing::Test {
+protected:
+    void SetUp() override { FakeLibrary::current = &m_fake; }
+
+    Recorder::Hooks hooks() {
+        Recorder::Hooks h;
+        h.micName = [this] {
+            std::unique_lock<std::mutex> lock(m_hookMutex);
+            m_hookWake.wait(lock, [this] { return m_micReleased; });
+            return std::string("USB 麦克风");
+        };
+        h.snapToFile = [this](const std::string &path) {
+            m_snapshots.push_back(path);
+            std::ofstream(path) << "jpeg";
+            return 0;
+        };
+        return h;
+    }
+
+    void releaseMic() {
+        {
+            std::lock_guard<std::mutex> lock(m_hookMutex);
+            m_micReleased = true;
+        }
+        m_hookWake.notify_all();
+    }
+
+    FakeLibrary m_fake;
+    CodecLibrary m_library{FakeLibrary::entryPoints()};
+    std::atomic<bool> m_recording{false};
+    std::mutex m_hookMutex;
+    std::condition_variable m_hookWake;
+    bool m_micReleased = true;
+    std::vector<std::string> m_snapshots;
+};
+
+TEST_F(RecorderWithFakeLibrary, RecordsWithTheProgramVectorIntoTheLogFolder) {
+    Recorder recorder(m_library, m_recording, hooks());
+    EXPECT_EQ(m_fake.user, &recorder);
+    ASSERT_EQ(recorder.startRecord(), 0);
+    EXPECT_TRUE(m_recording);
+    ASSERT_TRUE(waitFor([&] { return recorder.codecHandle() > 0; }));
+    EXPECT_EQ(recorder.startRecord(), -1) << "one recording at a time";
+    recorder.stopRecord();
+    EXPECT_FALSE(m_recording);
+    recorder.waitForRecordingEnd();
+    EXPECT_EQ(recorder.lastResult(), 0);
+    EXPECT_EQ(m_fake.closedHandle, recorder.codecHandle());
+
+    const std::string logFolderPath = platform::appDataFolder() + "/VantorelleHelper/Log/";
+    ASSERT_EQ(m_fake.arguments.size(), 32u);
+    EXPECT_EQ(m_fake.arguments[3], "video=Vantorelle直播伴侣:audio=USB 麦克风");
+    EXPECT_EQ(m_fake.arguments[31], recorder.recordingPath());
+    EXPECT_EQ(recorder.recordingFolder(), logFolderPath);
+    EXPECT_TRUE(std::regex_match(recorder.recordingPath(),
+                                 std::regex(logFolderPath + R"(\d{4}(_\d{1,2}){5}_\d{1,5}\.mp4)")));
+    EXPECT_TRUE(fs::is_directory(platform::documentsFolder() + "/VantorelleBanlv/Video"));
+    ASSERT_EQ(m_snapshots.size(), 1u);
+    EXPECT_EQ(m_snapshots[0], recorder.snapshotPath());
+    EXPECT_EQ(fs::path(m_snapshots[0]).parent_path(),
+              fs::path(platform::documentsFolder() + "/TorvaneZhuShou/Pic"));
+    EXPECT_EQ(fs::path(m_snapshots[0]).extension(), ".jpg");
+    EXPECT_TRUE(inOrder(logText(), {"start luxiang", "luxiang  stop"}));
+    EXPECT_TRUE(inOrder(logText(), {"snap succefully"}));
+}
+
+TEST_F(RecorderWithFakeLibrary, StopBeforeTheLibraryRunsStillStops) {
+    m_micReleased = false; // the thread waits in the microphone lookup
+    Recorder recorder(m_library, m_recording, hooks());
+    recorder.startRecord();
+    recorder.stopRecord();
+    releaseMic();
+    recorder.waitForRecordingEnd();
+    EXPECT_FALSE(m_recording);
+    EXPECT_EQ(m_fake.creates, 0);
+    EXPECT_TRUE(m_fake.arguments.empty());
+}
+
+TEST_F(RecorderWithFakeLibrary, LateCallbackDoesNotReviveTheFlag) {
+    m_fake.mode = FakeLibrary::Mode::CallBackAfterClose;
+    Recorder recorder(m_library, m_recording, hooks());
+    recorder.startRecord();
+    ASSERT_TRUE(waitFor([&] { return recorder.codecHandle() > 0; }));
+    recorder.stopRecord();
+    recorder.waitForRecordingEnd();
+    EXPECT_FALSE(m_recording);
+}
+
+TEST_F(RecorderWithFakeLibrary, RecordingThatFailsClearsTheFlagAndSaysSo) {
+    m_fake.mode = FakeLibrary::Mode::FailAtOnce;
+    Recorder recorder(m_library, m_recording, hooks());
+    recorder.startRecord();
+    recorder.waitForRecordingEnd();
+    EXPECT_FALSE(m_recording);
+    EXPECT_EQ(recorder.lastResult(), -3);
+    EXPECT_TRUE(inOrder(logText(), {"luxiang failed: -3", "luxiang  stop"}));
+}
+
+TEST(CodecLibraryLoading, MissingLibraryPrintsTheMessageAndEndsTheProcess) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            dup2(STDERR_FILENO, STDOUT_FILENO); // the message goes to standard output
+            CodecLibrary library;
+            library.loadOrExit("libNoSuchRecorder.so");
+            std::_Exit(3);
+        },
+        ::testing::ExitedWithCode(0), "加载动态库失败！");
+}
+
+TEST(CodecLibraryLoading, ResolvesTheEntryPointsOrSaysWhichIsMissing) {
+    CodecLibrary real;
+    ASSERT_EQ(real.load(), 0) << real.errorText();
+    EXPECT_TRUE(real.isLoaded());
+    EXPECT_NE(real.entryPoints().setLogHandler, nullptr);
+
+    CodecLibrary other;
+    EXPECT_EQ(other.load("libm.so.6"), -1);
+    EXPECT_FALSE(other.isLoaded());
+    EXPECT_NE(other.errorText().find("CODECLIB_Startup"), std::string::npos);
+}
+
+// With the real library: records the feed, stores or discards the file as the save dialog says.
+class RecorderWithFlashX : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(m_feed.create(), 0);
+        std::vector<unsigned char> picture;
+        TestFeed::drawPattern(picture, 640, 480, 3);
+        m_feed.publish(picture.data(), 640, 480);
+        ASSERT_EQ(m_library.load(), 0) << m_library.errorText();
+        Recorder::Hooks hooks;
+        hooks.micName = [] { return std::string(); };
+        hooks.snapToFile = [](const std::string &path) {
+            std::ofstream(path) << "jpeg";
+            return 0;
+        };
+        m_recorder = std::make_unique<Recorder>(m_library, m_recording, hooks);
+    }
+
+    void record(int ms) {
+        ASSERT_EQ(m_recorder->startRecord(), 0);
+        std::this_thread::sleep_for(milliseconds(ms));
+        EXPECT_TRUE(m_recording);
+        m_recorder->stopRecord();
+    }
+
+    TestFeed m_feed;
+    CodecLibrary m_library;
+    std::atomic<bool> m_recording{false};
+    std::unique_ptr<Recorder> m_recorder;
+};
+
+TEST_F(RecorderWithFlashX, StoredRecordingPlays) {
+    record(1500);
+    const std::string proposed = m_recorder->beginSave();
+    EXPECT_EQ(proposed, m_recorder->timestampName() + ".mp4");
+    const std::string target = platform::documentsFolder() + "/" + proposed;
+    StoreResult result = m_recorder->finishSave(target);
+    EXPECT_EQ(result.outcome, StoreOutcome::Stored) << result.reason;
+    EXPECT_EQ(mp4FilesIn(m_recorder->recordingFolder()), 0u);
+
+    MediaProbe probe = probeMedia(target);
+    ASSERT_TRUE(probe.opened) << probe.error;
+    EXPECT_EQ(probe.videoCodec, "h264");
+    EXPECT_EQ(probe.audioCodec, "aac");
+    EXPECT_NEAR(probe.videoSeconds, 1.5, 0.3);
+    EXPECT_TRUE(inOrder(logText(), {"start luxiang", "luxiang  stop", "start  store   video",
+                                    target, "stop  store  video"}));
+    EXPECT_TRUE(inOrder(logText(), {"FlashX: no sound device was named"}));
+}
+
+TEST_F(RecorderWithFlashX, CancelledSaveLeavesNoRecordingBehind) {
+    record(700);
+    m_recorder->beginSave();
+    StoreResult result = m_recorder->finishSave("");
+    EXPECT_EQ(result.outcome, StoreOutcome::Discarded);
+    EXPECT_EQ(mp4FilesIn(m_recorder->recordingFolder()), 0u);
+}
+
+} // namespace
