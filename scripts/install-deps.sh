@@ -19,7 +19,7 @@ packages=(
     # art generation
     librsvg2-bin imagemagick sox lame
     # tests and benchmarks
-    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils python3
+    libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils python3 ffmpeg
     # the Windows build of the unlocker library
     mingw-w64
 )
