@@ -18,13 +18,20 @@ std::shared_ptr<CaptureManager> g_captureManager;
 
 CaptureManager::CaptureManager(std::shared_ptr<CCaptureVideo> captureObject) {
     initLog();
+    codecLibrary.loadOrExit();
+    capture = captureObject ? std::move(captureObject) : std::make_shared<CCaptureVideo>();
+    Recorder::Hooks hooks;
+    hooks.micName = [this] {
+        return capture->findAudioInputName() == 0 ? std::string(capture->micName) : std::string();
+    };
+    hooks.snapToFile = [this](const std::string &path) { return capture->snapToFile(path); };
+    recorder = std::make_unique<Recorder>(codecLibrary, recording, std::move(hooks));
     cameraLoopDone = 1;
     screenFrame = makeFrameBuffer(kFrame640Bytes);
     lastFrame640 = makeFrameBuffer(kFrame640Bytes);
     lastFrame1280 = makeFrameBuffer(kFrame1280Bytes);
     backgroundPath = QStringLiteral(".//guajian//left_bg.png");
     feed = std::make_unique<FrameFeed>();
-    capture = captureObject ? std::move(captureObject) : std::make_shared<CCaptureVideo>();
     capture->initGraph(640, 480);
     initConfig();
     subtitle.applySubtitleSettings();
@@ -43,6 +50,22 @@ void CaptureManager::Init(int width, int height) {
         glReady = true;
         writeLog("capture manager Init func successfully!");
     }
+}
+
+int CaptureManager::startRecord() {
+    return recorder->startRecord();
+}
+
+int CaptureManager::stopRecord() {
+    return recorder->stopRecord();
+}
+
+std::string CaptureManager::makeTimestampName() {
+    return recorder->makeTimestampName();
+}
+
+int CaptureManager::snap() {
+    return recorder->snap();
 }
 
 void CaptureManager::adjustWidgetsForNewSource(int roleWithNoSource, int roleWithMainOnly,

@@ -5,6 +5,8 @@
 #include "capture/FrameBuffer.h"
 #include "effects/PendantDefinitions.h"
 #include "effects/SubtitleSettings.h"
+#include "engine/CodecLibrary.h"
+#include "engine/Recorder.h"
 #include "engine/SourceKind.h"
 #include "platform/ProfileIni.h"
 
@@ -44,6 +46,12 @@ public:
     void leavePictureMode();
     // kind 0/2: beauty level, kind 1: colour filter; op 0 set, 1 nothing, 2 erase.
     void setBeautyParam(int kind, int op, const std::string &name, float value);
+
+    // Recording and photos: the recorder library records the feed on a thread of its own.
+    int startRecord();
+    int stopRecord();
+    std::string makeTimestampName();
+    int snap();
 
     // Role changes made by the studio window (camera switch, screen-region tool).
     void cameraSwitchedOff();
@@ -99,6 +107,8 @@ public:
     std::atomic<int> propIndex{0};
     std::atomic<int> propVariant{-1};
     std::atomic<bool> recording{false};
+    CodecLibrary codecLibrary;
+    std::unique_ptr<Recorder> recorder;
     std::atomic<int> NeedUpdate{0};
 
     // Settings (config.ini).

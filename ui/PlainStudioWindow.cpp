@@ -2,12 +2,15 @@
 
 #include "engine/CaptureManager.h"
 #include "engine/Log.h"
+#include "platform/Paths.h"
 #include "services/HttpClient.h"
 #include "services/VersionCheck.h"
 #include "ui/PictureWidget.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
@@ -47,10 +50,15 @@ PlainStudioWindow::PlainStudioWindow(CaptureManager &engine, QWidget *parent)
     m_cameraButton->setObjectName(QStringLiteral("cameraButton"));
     m_cameraButton->setCursor(Qt::PointingHandCursor);
     connect(m_cameraButton, &QPushButton::clicked, this, &PlainStudioWindow::onCameraButtonClicked);
+    m_recordButton = new QPushButton(QStringLiteral("开始录制"), this);
+    m_recordButton->setObjectName(QStringLiteral("recordButton"));
+    m_recordButton->setCursor(Qt::PointingHandCursor);
+    connect(m_recordButton, &QPushButton::clicked, this, &PlainStudioWindow::onRecordButtonClicked);
     m_status = new QLabel(this);
 
     auto *bar = new QHBoxLayout;
     bar->addWidget(m_status, 1);
+    bar->addWidget(m_recordButton);
     bar->addWidget(m_cameraButton);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 12, 12, 12);
@@ -117,11 +125,41 @@ void PlainStudioWindow::onCameraButtonClicked() {
     setCameraButtonLook(true);
 }
 
+void PlainStudioWindow::onRecordButtonClicked() {
+    if (!m_engine.recording) {
+        writeLog("record work start:");
+        m_engine.recordStart = QDateTime::currentDateTime();
+        if (m_engine.startRecord() != 0)
+            return;
+        m_recordButton->setText(QStringLiteral("停止录制"));
+        return;
+    }
+    writeLog("record work  stop");
+    m_engine.stopRecord();
+    m_recordButton->setText(QStringLiteral("开始录制"));
+    storeRecording();
+}
+
+void PlainStudioWindow::storeRecording() {
+    // Proposed in the Documents video folder that every recording start creates.
+    const QString proposed = QString::fromStdString(
+        platform::documentsFolder() + "/VantorelleBanlv/Video/" + m_engine.recorder->beginSave());
+    const QString target =
+        QFileDialog::getSaveFileName(this, QStringLiteral("请选择保存路径"), proposed,
+                                     QStringLiteral("*.mp4 *.avi *.wmv *.rmvb"));
+    const StoreResult result = m_engine.recorder->finishSave(target.toStdString());
+    if (result.outcome == StoreOutcome::Failed)
+        QMessageBox::warning(this, QStringLiteral("Warn"),
+                             QStringLiteral("录像未能保存到所选位置（%1），原文件保留在：%2")
+                                 .arg(QString::fromStdString(result.reason),
+                                      QString::fromStdString(result.location)));
+}
+
 void PlainStudioWindow::quitApp() {
     if (!m_quitDone) {
         m_engine.stopPlay();
         m_engine.stopPlayScreen();
-        // RECORDER-INTEGRATION
+        m_engine.stopRecord();
     }
     m_engine.saveConfig();
     m_quitDone = true;

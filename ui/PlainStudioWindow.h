@@ -33,13 +33,16 @@ protected:
 
 private slots:
     void onCameraButtonClicked();
+    void onRecordButtonClicked();
 
 private:
     void setCameraButtonLook(bool on);
+    void storeRecording();
     CaptureManager &m_engine;
     PictureWidget *m_preview = nullptr;
     PictureWidget *m_subScreen = nullptr;
     QPushButton *m_cameraButton = nullptr;
+    QPushButton *m_recordButton = nullptr;
     QLabel *m_status = nullptr;
     bool m_quitDone = false;
 };
