@@ -6,6 +6,7 @@
 #include "engine/FramePixels.h"
 #include "engine/GlSurface.h"
 #include "engine/PreviewPicture.h"
+#include "engine/PreviewPictureMaker.h"
 #include "engine/StudioWindowInterface.h"
 #include "platform/WarnMessage.h"
 
@@ -142,6 +143,7 @@ void cameraLoop(CaptureManager *enginePointer, std::string deviceName) {
     }
 
     FrameBuffer working = makeFrameBuffer(out.frameBytes());
+    PreviewPictureMaker previewMaker(out.width, out.height);
     const std::size_t pixels = static_cast<std::size_t>(out.width) * out.height;
     bool deviceLost = false;
     while (engine.cameraRunning && started) {
@@ -161,8 +163,8 @@ void cameraLoop(CaptureManager *enginePointer, std::string deviceName) {
         StudioWindowInterface *window = engine.mainWidget;
         if (engine.mainSource == SourceCamera) {
             PictureSink *preview = window ? window->previewHost() : nullptr;
-            const QImage picture = mainPreviewPicture(working.get(), out.width, out.height,
-                                                      engine.recording, engine.recordStart);
+            const QImage &picture =
+                previewMaker.make(working.get(), engine.recording, engine.recordStart);
             {
                 std::unique_lock<CCodecMutex> guard;
                 if (preview)
@@ -227,6 +229,7 @@ void screenLoop(CaptureManager *enginePointer) {
         return;
 
     FrameBuffer working = makeFrameBuffer(kFrame640Bytes);
+    PreviewPictureMaker previewMaker(640, 480);
     while (engine.screenRunning) {
         {
             std::lock_guard<CCodecMutex> guard(engine.screenFrameLock);
@@ -242,8 +245,8 @@ void screenLoop(CaptureManager *enginePointer) {
         }
         if (engine.mainSource == SourceScreen) {
             PictureSink *preview = window ? window->previewHost() : nullptr;
-            const QImage picture =
-                mainPreviewPicture(working.get(), 640, 480, engine.recording, engine.recordStart);
+            const QImage &picture =
+                previewMaker.make(working.get(), engine.recording, engine.recordStart);
             {
                 std::unique_lock<CCodecMutex> guard;
                 if (preview)

@@ -1,18 +1,14 @@
 #include "engine/FramePixels.h"
 
+#include "engine/FrameFeed.h"
+
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
 void dropAlpha(const unsigned char *source, unsigned char *target, int pixels) {
-    for (int i = 0; i < pixels; ++i) {
-        target[0] = source[0];
-        target[1] = source[1];
-        target[2] = source[2];
-        source += 4;
-        target += 3;
-    }
+    FrameFeed::dropAlpha(source, target, static_cast<std::size_t>(pixels));
 }
 
 } // namespace

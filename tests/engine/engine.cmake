@@ -1,4 +1,5 @@
 find_package(Qt5 COMPONENTS Widgets REQUIRED)
+find_package(GTest REQUIRED)
 foreach(name SettingsStore FrameLoop)
     add_executable(${name}Test ${CMAKE_CURRENT_LIST_DIR}/${name}Test.cpp)
     target_link_libraries(${name}Test PRIVATE vh_engine vh_capture_replay Qt5::Widgets

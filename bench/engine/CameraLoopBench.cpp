@@ -1,0 +1,85 @@
+// One camera-loop iteration without beauty at 1280 x 720 (copy out of the capture frame, alpha,
+// preview picture, feed and last frame), against a plain copy of the same frame.
+#include "engine/FramePixels.h"
+#include "engine/PreviewPictureMaker.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1280;
+constexpr int kHeight = 720;
+constexpr std::size_t kFrameBytes = static_cast<std::size_t>(kWidth) * kHeight * 4;
+
+struct Buffers {
+    std::vector<unsigned char> capture = std::vector<unsigned char>(kFrameBytes);
+    std::vector<unsigned char> working = std::vector<unsigned char>(kFrameBytes);
+    std::vector<unsigned char> feed = std::vector<unsigned char>(kFrameBytes / 4 * 3);
+    std::vector<unsigned char> last = std::vector<unsigned char>(kFrameBytes);
+    Buffers() {
+        for (std::size_t i = 0; i < capture.size(); ++i)
+            capture[i] = static_cast<unsigned char>(i * 31 + (i >> 12));
+    }
+};
+
+double g_copyNanoseconds = 0;
+
+void PlainFrameCopy(benchmark::State &state) {
+    Buffers buffers;
+    for (auto _ : state) {
+        std::memcpy(buffers.working.data(), buffers.capture.data(), kFrameBytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
+}
+
+void CameraIterationWithoutBeauty(benchmark::State &state) {
+    Buffers buffers;
+    PreviewPictureMaker preview(kWidth, kHeight);
+    QImage shown; // what the preview widget holds between iterations
+    for (auto _ : state) {
+        std::memcpy(buffers.working.data(), buffers.capture.data(), kFrameBytes);
+        setOpaque(buffers.working.data(), kFrameBytes / 4);
+        shown = preview.make(buffers.working.data(), false, QDateTime());
+        copyFrameOutside(buffers.working.data(), kWidth, kHeight, PipBox{}, buffers.feed.data(),
+                         buffers.last.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
+}
+
+} // namespace
+
+BENCHMARK(PlainFrameCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(CameraIterationWithoutBeauty)->Unit(benchmark::kMicrosecond);
+
+// Prints the ratio of the iteration to the plain copy, measured in this run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            const double perIteration = run.GetAdjustedRealTime();
+            if (run.benchmark_name() == "PlainFrameCopy")
+                m_copy = perIteration;
+            else if (run.benchmark_name() == "CameraIterationWithoutBeauty" && m_copy > 0)
+                std::printf("camera iteration / plain frame copy: %.2f (goal: within 3)\n",
+                            perIteration / m_copy);
+        }
+    }
+
+private:
+    double m_copy = 0;
+};
+
+int main(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    return 0;
+}

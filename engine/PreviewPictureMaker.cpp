@@ -1,0 +1,63 @@
+#include "engine/PreviewPictureMaker.h"
+
+#include "engine/PreviewPicture.h"
+
+#include <cstring>
+
+namespace {
+constexpr int kPreviewWidth = 640;
+constexpr int kPreviewHeight = 480;
+constexpr int kBandTop = 60; // (480 - 360) / 2 for a 16:9 frame
+} // namespace
+
+PreviewPictureMaker::PreviewPictureMaker(int width, int height)
+    : m_width(width), m_height(height), m_high(width == 1280 && height == 720) {
+    for (QImage &picture : m_pictures) {
+        picture = m_high ? QImage(kPreviewWidth, kPreviewHeight, QImage::Format_RGB32)
+                         : QImage(width, height, QImage::Format_RGB32);
+        picture.fill(Qt::black); // the letterbox bands stay black for good
+    }
+}
+
+void PreviewPictureMaker::drawUpright(const unsigned char *frame, QImage &target) const {
+    const std::size_t rowBytes = static_cast<std::size_t>(m_width) * 4;
+    for (int row = 0; row < m_height; ++row)
+        std::memcpy(target.scanLine(m_height - 1 - row), frame + row * rowBytes, rowBytes);
+}
+
+// Every other pixel of every other row lands in the band between the letterbox bars, which is
+// what a fast (nearest) halving of the upright picture gives.
+void PreviewPictureMaker::drawHalvedIntoBand(const unsigned char *frame, QImage &target) const {
+    const int bandHeight = m_height / 2;
+    const std::size_t rowBytes = static_cast<std::size_t>(m_width) * 4;
+    for (int y = 0; y < bandHeight; ++y) {
+        const auto *source = reinterpret_cast<const quint32 *>(
+            frame + static_cast<std::size_t>(m_height - 1 - 2 * y) * rowBytes);
+        auto *line = reinterpret_cast<quint32 *>(target.scanLine(kBandTop + y));
+        for (int x = 0; x < kPreviewWidth; ++x)
+            line[x] = source[2 * x];
+    }
+}
+
+const QImage &PreviewPictureMaker::make(const unsigned char *frame, bool recording,
+                                        const QDateTime &recordStart) {
+    QImage &target = m_pictures[m_next];
+    m_next = 1 - m_next;
+    if (recording) {
+        // The overlay is drawn at frame scale before fitting, as the full-size copy shows it.
+        target = mainPreviewPicture(frame, m_width, m_height, true, recordStart);
+        return target;
+    }
+    if (target.size() !=
+            (m_high ? QSize(kPreviewWidth, kPreviewHeight) : QSize(m_width, m_height)) ||
+        target.format() != QImage::Format_RGB32) {
+        target = m_high ? QImage(kPreviewWidth, kPreviewHeight, QImage::Format_RGB32)
+                        : QImage(m_width, m_height, QImage::Format_RGB32);
+        target.fill(Qt::black);
+    }
+    if (m_high)
+        drawHalvedIntoBand(frame, target);
+    else
+        drawUpright(frame, target);
+    return target;
+}
