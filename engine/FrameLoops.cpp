@@ -144,7 +144,6 @@ void cameraLoop(CaptureManager *enginePointer, std::string deviceName) {
 
     FrameBuffer working = makeFrameBuffer(out.frameBytes());
     PreviewPictureMaker previewMaker(out.width, out.height);
-    const std::size_t pixels = static_cast<std::size_t>(out.width) * out.height;
     bool deviceLost = false;
     while (engine.cameraRunning && started) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -158,7 +157,8 @@ void cameraLoop(CaptureManager *enginePointer, std::string deviceName) {
                 out.high() ? engine.capture->frame1280 : engine.capture->frame640;
             std::memcpy(working.get(), source.get(), out.frameBytes());
         }
-        setOpaque(working.get(), pixels);
+        // Alpha becomes 255 where the frame is copied on (last frame, box); the preview
+        // ignores it and the feed drops it, so the frame itself needs no separate pass.
 
         StudioWindowInterface *window = engine.mainWidget;
         if (engine.mainSource == SourceCamera) {

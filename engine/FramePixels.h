@@ -15,6 +15,7 @@ PipBox pipBoxFor(int frameWidth, int frameHeight, int subWidth, int subHeight);
 
 // Copies a 4-byte frame into a 3-byte feed picture and a 4-byte last-frame buffer (either may
 // be null), leaving the box's pixels untouched when box.width and box.height are positive.
+// The last-frame copy gets alpha 255 whatever the frame held.
 void copyFrameOutside(const unsigned char *frame, int width, int height, const PipBox &box,
                       unsigned char *feed, unsigned char *lastFrame);
 

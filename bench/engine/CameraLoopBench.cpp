@@ -43,7 +43,6 @@ void CameraIterationWithoutBeauty(benchmark::State &state) {
     QImage shown; // what the preview widget holds between iterations
     for (auto _ : state) {
         std::memcpy(buffers.working.data(), buffers.capture.data(), kFrameBytes);
-        setOpaque(buffers.working.data(), kFrameBytes / 4);
         shown = preview.make(buffers.working.data(), false, QDateTime());
         copyFrameOutside(buffers.working.data(), kWidth, kHeight, PipBox{}, buffers.feed.data(),
                          buffers.last.data());
