@@ -42,7 +42,7 @@ TEST(FramePixels, MainAndSubWritersSplitTheFrameAtTheBox) {
                 const unsigned char expected = inBox ? 0x11 : frame[pixel * 4 + c];
                 ASSERT_EQ(feed[pixel * 3 + c], expected) << row << "," << x;
             }
-            ASSERT_EQ(last[pixel * 4 + 3], inBox ? 0x11 : frame[pixel * 4 + 3]);
+            ASSERT_EQ(last[pixel * 4 + 3], inBox ? 0x11 : 255); // frames go on opaque
         }
     }
 }
