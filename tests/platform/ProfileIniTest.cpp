@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -94,5 +98,37 @@ TEST(ProfileIni, NumbersUsePrintfAndCRuntimeReads) {
     for (const auto &c : cases) {
         EXPECT_EQ(platform::profileAtol(c.text), c.asLong) << c.text;
         EXPECT_DOUBLE_EQ(platform::profileAtof(c.text), c.asDouble) << c.text;
+    }
+}
+
+// A process killed in the middle of saving leaves either the old file or the new one, whole.
+TEST(ProfileIni, KilledWriterNeverLeavesAHalfFile) {
+    const std::string file = scratchFile("crash.ini");
+    std::vector<platform::ProfileEntry> first, second;
+    for (int i = 0; i < 400; ++i) {
+        first.push_back({"Zimu", "key" + std::to_string(i), std::string(40, 'a')});
+        second.push_back({"Zimu", "key" + std::to_string(i), std::string(40, 'b')});
+    }
+    std::remove(file.c_str());
+    ASSERT_TRUE(platform::writeProfileEntries(file, first.data(), first.size()));
+    const std::string firstText = readAll(file);
+    ASSERT_TRUE(platform::writeProfileEntries(file, second.data(), second.size()));
+    const std::string secondText = readAll(file);
+
+    for (int round = 0; round < 12; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0;; ++i) {
+                const auto &entries = i % 2 ? first : second;
+                platform::writeProfileEntries(file, entries.data(), entries.size());
+            }
+        }
+        usleep(2000 + round * 1500);
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        const std::string text = readAll(file);
+        EXPECT_TRUE(text == firstText || text == secondText) << "round " << round;
     }
 }
