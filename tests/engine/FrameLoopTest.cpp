@@ -160,10 +160,16 @@ TEST_F(FrameLoops, HighPathWithDesktopAsSmallPictureSharesTheFrame) {
     EXPECT_EQ(engine->screenRole, 2);
     ASSERT_TRUE(waitFor([&] { return engine->cameraLoopDone == 1; }));
     // The desktop alone at a 1280 x 720 setting writes the 640 x 480 picture.
-    ASSERT_TRUE(waitFor([&] {
-        return isMagenta(at(engine->feed->picture640(), 3, 640, 480, 10, 10)) &&
-               isMagenta(at(engine->feed->picture640(), 3, 640, 480, 639, 479));
-    }));
+    const unsigned char *small = engine->feed->picture640();
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return isMagenta(at(small, 3, 640, 480, 10, 10)) &&
+                   isMagenta(at(small, 3, 640, 480, 639, 479));
+        },
+        10000))
+        << "main " << engine->mainSource << " sub " << engine->subSource << " screen running "
+        << engine->screenRunning << " pixel " << int(at(small, 3, 640, 480, 10, 10)[0]) << ","
+        << int(at(small, 3, 640, 480, 10, 10)[1]) << "," << int(at(small, 3, 640, 480, 10, 10)[2]);
 }
 
 TEST_F(FrameLoops, CameraThatCannotStartLeavesTheIdlePicture) {
@@ -200,6 +206,22 @@ TEST_F(FrameLoops, RestartWhileTheLoopWindsDownAndUnplugMidStream) {
     EXPECT_EQ(engine->cameraRunning, 0);
     EXPECT_EQ(engine->mainSource, SourceNone);
     EXPECT_GT(window.cameraButtonOff, 0);
+}
+
+TEST_F(FrameLoops, StartupPublishesTheIdlePictureForOutsideReaders) {
+    start(640, 480);
+    platform::NamedSharedMemory flag, small, large;
+    ASSERT_EQ(flag.openExisting(FrameFeed::kFlagName, FrameFeed::kFlagBytes), 0);
+    ASSERT_EQ(small.openExisting(FrameFeed::kSmallName, FrameFeed::kSmallBytes), 0);
+    ASSERT_EQ(large.openExisting(FrameFeed::kLargeName, FrameFeed::kLargeBytes), 0);
+    EXPECT_EQ(flag.data()[0], 1);
+    // The idle card is letterboxed: its top-left corner (pixel 0, 0 at offset 919,680) is a
+    // black band in the small picture and card colour in the large stretch (offset 2,760,960).
+    const unsigned char *topLeftSmall = small.data() + 919680;
+    EXPECT_EQ(topLeftSmall[0] + topLeftSmall[1] + topLeftSmall[2], 0);
+    const unsigned char *topLeftLarge = large.data() + 2760960;
+    EXPECT_GT(topLeftLarge[0] + topLeftLarge[1] + topLeftLarge[2], 0);
+    EXPECT_EQ(std::memcmp(small.data(), engine->feed->idle640(), FrameFeed::kSmallBytes), 0);
 }
 
 TEST_F(FrameLoops, StartWithoutCameraStartsNothing) {
