@@ -80,6 +80,18 @@ void fillBox(CaptureManager &engine, const QImage &picture, const OutputGeometry
     fillPipBox(fitted.constBits(), fitted.bytesPerLine(), out.width, box, feed, last);
 }
 
+// Runs the hand-off under the widget's lock, then asks for the repaint on the GUI thread.
+template <typename HandOff> void underPictureLock(PictureSink *sink, HandOff handOff) {
+    {
+        std::unique_lock<CCodecMutex> guard;
+        if (sink)
+            guard = std::unique_lock<CCodecMutex>(sink->pictureLock());
+        handOff();
+    }
+    if (sink)
+        sink->requestRepaint();
+}
+
 void cameraOff(CaptureManager &engine) {
     if (engine.mainWidget)
         engine.mainWidget->setCameraButtonOff();
@@ -165,37 +177,27 @@ void cameraLoop(CaptureManager *enginePointer, std::string deviceName) {
             PictureSink *preview = window ? window->previewHost() : nullptr;
             const QImage &picture =
                 previewMaker.make(working.get(), engine.recording, engine.recordStart);
-            {
-                std::unique_lock<CCodecMutex> guard;
-                if (preview)
-                    guard = std::unique_lock<CCodecMutex>(preview->pictureLock());
+            underPictureLock(preview, [&] {
                 handOver(preview, picture);
                 const QSize sub = sinkSize(window ? window->subScreen() : nullptr);
                 PipBox box;
                 if (engine.subSource == SourceScreen && engine.screenDialogOpen)
                     box = pipBoxFor(out.width, out.height, sub.width(), sub.height());
                 publishMain(engine, working.get(), out, box);
-            }
-            if (preview)
-                preview->requestRepaint();
+            });
         } else if (engine.subSource == SourceCamera) {
             PictureSink *subScreen = window ? window->subScreen() : nullptr;
-            {
-                std::unique_lock<CCodecMutex> guard;
-                if (subScreen)
-                    guard = std::unique_lock<CCodecMutex>(subScreen->pictureLock());
+            underPictureLock(subScreen, [&] {
                 const QSize size = sinkSize(subScreen);
-                if (size.width() > 0 && size.height() > 0) {
-                    const QImage small =
-                        subPicture(working.get(), out.width, out.height, size,
-                                   out.high() ? Qt::FastTransformation : Qt::SmoothTransformation);
-                    handOver(subScreen, small.mirrored(false, true));
-                    fillBox(engine, small, out,
-                            pipBoxFor(out.width, out.height, size.width(), size.height()));
-                }
-            }
-            if (subScreen)
-                subScreen->requestRepaint();
+                if (size.width() <= 0 || size.height() <= 0)
+                    return;
+                const QImage small =
+                    subPicture(working.get(), out.width, out.height, size,
+                               out.high() ? Qt::FastTransformation : Qt::SmoothTransformation);
+                handOver(subScreen, small.mirrored(false, true));
+                fillBox(engine, small, out,
+                        pipBoxFor(out.width, out.height, size.width(), size.height()));
+            });
         }
         pumpGlEvents();
         std::this_thread::sleep_for(kFramePeriod);
@@ -247,56 +249,41 @@ void screenLoop(CaptureManager *enginePointer) {
             PictureSink *preview = window ? window->previewHost() : nullptr;
             const QImage &picture =
                 previewMaker.make(working.get(), engine.recording, engine.recordStart);
-            {
-                std::unique_lock<CCodecMutex> guard;
-                if (preview)
-                    guard = std::unique_lock<CCodecMutex>(preview->pictureLock());
+            underPictureLock(preview, [&] {
                 handOver(preview, picture);
                 const QSize sub = sinkSize(window ? window->subScreen() : nullptr);
-                if (engine.screenDialogOpen) {
-                    PipBox box;
-                    if (engine.subSource == SourceCamera)
-                        box = pipBoxFor(out.width, out.height, sub.width(), sub.height());
-                    if (toHigh) {
-                        const QImage wrapped(working.get(), 640, 480, 640 * 4,
-                                             QImage::Format_RGB32);
-                        const QImage large = wrapped.scaled(1280, 720, Qt::IgnoreAspectRatio,
-                                                            Qt::FastTransformation);
-                        publishMain(engine, large.constBits(), out, box);
-                    } else {
-                        publishMain(engine, working.get(), out, box);
-                    }
+                if (!engine.screenDialogOpen)
+                    return;
+                PipBox box;
+                if (engine.subSource == SourceCamera)
+                    box = pipBoxFor(out.width, out.height, sub.width(), sub.height());
+                if (!toHigh) {
+                    publishMain(engine, working.get(), out, box);
+                    return;
                 }
-            }
-            if (preview)
-                preview->requestRepaint();
+                const QImage wrapped(working.get(), 640, 480, 640 * 4, QImage::Format_RGB32);
+                const QImage large =
+                    wrapped.scaled(1280, 720, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+                publishMain(engine, large.constBits(), out, box);
+            });
         } else if (engine.subSource == SourceScreen) {
             PictureSink *subScreen = window ? window->subScreen() : nullptr;
-            {
-                std::unique_lock<CCodecMutex> guard;
-                if (subScreen)
-                    guard = std::unique_lock<CCodecMutex>(subScreen->pictureLock());
+            underPictureLock(subScreen, [&] {
                 const QSize size = sinkSize(subScreen);
-                if (size.width() > 0 && size.height() > 0) {
-                    const QImage small =
-                        subPicture(working.get(), 640, 480, size, Qt::SmoothTransformation);
-                    handOver(subScreen, small.mirrored(false, true));
-                    if (engine.screenDialogOpen) {
-                        const PipBox box =
-                            pipBoxFor(out.width, out.height, size.width(), size.height());
-                        if (toHigh)
-                            fillBox(engine,
-                                    subPicture(working.get(), 640, 480,
-                                               QSize(box.width, box.height),
-                                               Qt::SmoothTransformation),
-                                    out, box);
-                        else
-                            fillBox(engine, small, out, box);
-                    }
-                }
-            }
-            if (subScreen)
-                subScreen->requestRepaint();
+                if (size.width() <= 0 || size.height() <= 0)
+                    return;
+                const QImage small =
+                    subPicture(working.get(), 640, 480, size, Qt::SmoothTransformation);
+                handOver(subScreen, small.mirrored(false, true));
+                if (!engine.screenDialogOpen)
+                    return;
+                const PipBox box = pipBoxFor(out.width, out.height, size.width(), size.height());
+                fillBox(engine,
+                        toHigh ? subPicture(working.get(), 640, 480, QSize(box.width, box.height),
+                                            Qt::SmoothTransformation)
+                               : small,
+                        out, box);
+            });
         }
         std::this_thread::sleep_for(kFramePeriod);
     }

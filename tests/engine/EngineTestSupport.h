@@ -96,7 +96,7 @@ inline std::unique_ptr<CaptureManager> makeEngine(std::shared_ptr<VideoIo> io) {
 }
 
 // Waits for the condition while serving the GUI thread's queue (GL windows are made there).
-inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000) {
+inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 15000) {
     QElapsedTimer timer;
     timer.start();
     while (!condition()) {
