@@ -52,10 +52,14 @@ TEST(Api, BeautyParametersAreClampedAndUnknownOnesRefused) {
         double read;
     };
     const Case cases[] = {
-        {"color_level", 0.4, FU_OK, 0.4},      {"red_level", 2.0, FU_OK, 1.0},
-        {"blur_level", 2.5, FU_OK, 2.5},       {"blur_level", 9.0, FU_OK, 5.0},
-        {"cheek_thinning", -3, FU_OK, 0.0},    {"eye_enlarging", 1.0, FU_OK, 1.0},
-        {"face_shape_level", 0.5, FU_OK, 0.5}, {"filter_level", 0.25, FU_OK, 0.25},
+        {"color_level", 0.4, FU_OK, 0.4},
+        {"red_level", 2.0, FU_OK, 1.0},
+        {"blur_level", 2.5, FU_OK, 2.5},
+        {"blur_level", 9.0, FU_OK, 5.0},
+        {"cheek_thinning", -3, FU_OK, 0.0},
+        {"eye_enlarging", 1.0, FU_OK, 1.0},
+        {"face_shape_level", 0.5, FU_OK, 0.5},
+        {"filter_level", 0.25, FU_OK, 0.25},
         {"eye_enlarging", NAN, FU_ERR_ARGUMENT, 1.0},
     };
     for (const Case &c : cases) {

@@ -56,13 +56,16 @@ double eyeOpening(const Face &f) {
 }
 
 // Width of the lower face between matching jaw points.
-double jawWidth(const Face &f) { return (dist(f, 3, 13) + dist(f, 4, 12) + dist(f, 5, 11)) / 3.0; }
+double jawWidth(const Face &f) {
+    return (dist(f, 3, 13) + dist(f, 4, 12) + dist(f, 5, 11)) / 3.0;
+}
 
 TEST_F(Beauty, EyeEnlargingOpensTheEyesTheModelMeasures) {
     const cv::Mat frame = frameOf({1280, 720});
     const Face before = measure(frame);
     set("eye_enlarging", 1.0);
     const Face after = measure(retouch(frame));
+    RecordProperty("eye_opening_ratio", std::to_string(eyeOpening(after) / eyeOpening(before)));
     EXPECT_GT(eyeOpening(after), 1.15 * eyeOpening(before))
         << eyeOpening(before) << " -> " << eyeOpening(after);
     // The rest of the face stays where it was.
@@ -74,6 +77,7 @@ TEST_F(Beauty, CheekThinningNarrowsTheJawTheModelMeasures) {
     const Face before = measure(frame);
     set("cheek_thinning", 1.0);
     const Face after = measure(retouch(frame));
+    RecordProperty("jaw_width_ratio", std::to_string(jawWidth(after) / jawWidth(before)));
     EXPECT_LT(jawWidth(after), 0.95 * jawWidth(before))
         << jawWidth(before) << " -> " << jawWidth(after);
     EXPECT_NEAR(eyeOpening(before), eyeOpening(after), 0.1 * eyeOpening(before));
@@ -141,11 +145,11 @@ TEST_F(Beauty, SmoothingTakesFineDetailFromCheeksAndKeepsEyesAndMouth) {
     cv::cvtColor(toUpright(retouch(frame)), after, cv::COLOR_BGR2GRAY);
     for (const auto &r : regions) {
         const double ratio = detail(after, r.area) / detail(before, r.area);
+        RecordProperty(std::string("detail_kept_") + r.what, std::to_string(ratio));
         if (r.skin)
             EXPECT_LT(ratio, 0.5) << r.what << " keeps " << ratio << " of its detail";
         else
             EXPECT_GT(ratio, 0.8) << r.what << " keeps " << ratio << " of its detail";
-        std::printf("%s %.3f\n", r.what, ratio);
     }
 }
 
@@ -180,6 +184,21 @@ TEST_F(Beauty, WhiteningAndRosinessWorkOnSkinMoreThanAnywhereElse) {
     EXPECT_GT(redness(rosy, skin) - redness(original, skin), 6.0);
     EXPECT_LT(std::fabs(redness(rosy, hair) - redness(original, hair)), 1.5);
     EXPECT_LT(cv::norm(rosy(wall), original(wall), cv::NORM_INF), 1.0);
+}
+
+TEST_F(Beauty, ResultDoesNotDependOnWhatWasDrawnBefore) {
+    // Buffers are kept between frames and reused at another frame size; nothing left in them
+    // may show through.
+    for (const char *name : {"blur_level", "red_level", "color_level", "eye_enlarging"})
+        set(name, name[0] == 'b' ? 5.0 : 0.6);
+    Item prop("ColorCrown.bundle"); // a prop that does not sway with the frame count
+    const cv::Mat small = frameOf({640, 480});
+    fuResetTracking();
+    const cv::Mat first = render(small, {m_beauty.handle(), prop.handle()}, 6);
+    render(noisy(frameOf({1280, 720}), 20.0, 5), {m_beauty.handle(), prop.handle()}, 6);
+    fuResetTracking();
+    const cv::Mat again = render(small, {m_beauty.handle(), prop.handle()}, 6);
+    EXPECT_EQ(0.0, cv::norm(first, again, cv::NORM_INF));
 }
 
 TEST_F(Beauty, WithoutAFaceSkinColoursAreStillRetouched) {

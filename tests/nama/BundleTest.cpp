@@ -103,7 +103,8 @@ TEST(Bundle, DamagedContainersAreRefused) {
 }
 
 TEST(Bundle, WriterRefusesNamesTheReaderWouldRefuse) {
-    for (const std::string &name : {std::string(), std::string(40, 'n'), std::string("tab\tname")}) {
+    for (const std::string &name :
+         {std::string(), std::string(40, 'n'), std::string("tab\tname")}) {
         nama::BundleWriter w;
         w.add(name, std::string("x"));
         std::vector<unsigned char> out;
@@ -149,8 +150,8 @@ TEST(Manifest, RecordsFieldsAndErrors) {
     EXPECT_FALSE(part->number("image", x)); // not a number
     EXPECT_FALSE(part->number("missing", x));
 
-    for (const std::string &bad : {std::string("key=value\n"), std::string("part =1\n"),
-                                  std::string("kind prop\0x", 11)}) {
+    for (const std::string &bad :
+         {std::string("key=value\n"), std::string("part =1\n"), std::string("kind prop\0x", 11)}) {
         EXPECT_FALSE(m.parse(bad.data(), bad.size(), error)) << bad;
     }
     for (const std::string number : {"nan", "inf", "1e999", "1x", ""}) {
@@ -193,9 +194,9 @@ TEST(PropEntries, ImageSizesAndPartRecordsAreChecked) {
     const char *part = "kind prop\npart image=i anchor=nose x=0 y=0 width=1 pivot=0.5,0.5\n";
     const Case cases[] = {
         {part, good, true},
-        {part, {1, 0, 0, 0, 2, 0, 0, 0, 1, 2, 3, 255}, false},                      // short
-        {part, {0, 0, 0, 0, 0, 0, 0, 0}, false},                                    // empty
-        {"kind prop\n", good, false},                                               // no parts
+        {part, {1, 0, 0, 0, 2, 0, 0, 0, 1, 2, 3, 255}, false}, // short
+        {part, {0, 0, 0, 0, 0, 0, 0, 0}, false},               // empty
+        {"kind prop\n", good, false},                          // no parts
         {"kind prop\npart image=i anchor=ear x=0 y=0 width=1 pivot=0.5,0.5\n", good, false},
         {"kind prop\npart image=j anchor=nose x=0 y=0 width=1 pivot=0.5,0.5\n", good, false},
         {"kind prop\npart image=i anchor=nose x=0 y=0 width=-1 pivot=0.5,0.5\n", good, false},
@@ -231,11 +232,21 @@ TEST(LookEntries, GridSizeMustMatchTheData) {
 }
 
 TEST(Bundles, EveryGeneratedBundleLoadsAndEveryCutCopyIsRefused) {
-    const char *const files[] = {
-        "face_beautification.bundle", "HDR_01.bundle", "BeagleDog.bundle", "ColorCrown.bundle",
-        "Deer.bundle", "HappyRabbi.bundle", "hartshorn.bundle", "Mood.bundle",
-        "PrincessCrown.bundle", "tiara.bundle", "YellowEar.bundle", "item0204.bundle",
-        "item0208.bundle", "item0210.bundle", "item0501.bundle"};
+    const char *const files[] = {"face_beautification.bundle",
+                                 "HDR_01.bundle",
+                                 "BeagleDog.bundle",
+                                 "ColorCrown.bundle",
+                                 "Deer.bundle",
+                                 "HappyRabbi.bundle",
+                                 "hartshorn.bundle",
+                                 "Mood.bundle",
+                                 "PrincessCrown.bundle",
+                                 "tiara.bundle",
+                                 "YellowEar.bundle",
+                                 "item0204.bundle",
+                                 "item0208.bundle",
+                                 "item0210.bundle",
+                                 "item0501.bundle"};
     for (const char *file : files) {
         std::vector<char> bytes = namatest::readAsset(file);
         ASSERT_FALSE(bytes.empty()) << file;
@@ -247,7 +258,8 @@ TEST(Bundles, EveryGeneratedBundleLoadsAndEveryCutCopyIsRefused) {
         for (std::size_t keep : {std::size_t(100), bytes.size() / 2, bytes.size() - 1}) {
             std::vector<char> cut(bytes.begin(), bytes.begin() + keep);
             cut.shrink_to_fit();
-            EXPECT_EQ(FU_ERR_BUNDLE, fuCreateItemFromPackage(cut.data(), static_cast<int>(cut.size())))
+            EXPECT_EQ(FU_ERR_BUNDLE,
+                      fuCreateItemFromPackage(cut.data(), static_cast<int>(cut.size())))
                 << file << " cut to " << keep;
             char reason[128];
             EXPECT_GT(fuGetLastError(reason, sizeof reason), 0);
@@ -258,7 +270,8 @@ TEST(Bundles, EveryGeneratedBundleLoadsAndEveryCutCopyIsRefused) {
 TEST(Bundles, TrackerBundleIsNoItemAndItemBundlesAreNoTracker) {
     const std::vector<char> tracker = namatest::readAsset("v3.bundle");
     ASSERT_FALSE(tracker.empty());
-    EXPECT_EQ(FU_ERR_KIND, fuCreateItemFromPackage(tracker.data(), static_cast<int>(tracker.size())));
+    EXPECT_EQ(FU_ERR_KIND,
+              fuCreateItemFromPackage(tracker.data(), static_cast<int>(tracker.size())));
     const std::vector<char> beauty = namatest::readAsset("face_beautification.bundle");
     EXPECT_EQ(FU_ERR_KIND, fuSetup(beauty.data(), nullptr, static_cast<int>(beauty.size())));
     EXPECT_EQ(FU_OK, fuSetup(tracker.data(), nullptr, static_cast<int>(tracker.size())));

@@ -10,8 +10,9 @@ namespace {
 
 using namespace namatest;
 
-const char *const kLooks[] = {"slowlived", "dry",    "HDR",        "pink",   "nature", "delta",
-                              "girly",     "red tea", "refreshing", "sakura", "abao",   "blackwhite"};
+const char *const kLooks[] = {"slowlived",  "dry",    "HDR",   "pink",
+                              "nature",     "delta",  "girly", "red tea",
+                              "refreshing", "sakura", "abao",  "blackwhite"};
 
 double meanDifference(const cv::Mat &a, const cv::Mat &b) {
     cv::Mat diff;
@@ -43,7 +44,8 @@ TEST_F(Looks, TwelveLooksGiveTwelveDifferentPictures) {
     }
     for (std::size_t i = 0; i < pictures.size(); ++i) {
         for (std::size_t j = i + 1; j < pictures.size(); ++j)
-            EXPECT_GT(meanDifference(pictures[i], pictures[j]), 2.0) << kLooks[i] << " / " << kLooks[j];
+            EXPECT_GT(meanDifference(pictures[i], pictures[j]), 2.0)
+                << kLooks[i] << " / " << kLooks[j];
     }
     // Black and white has no colour left.
     cv::Mat channels[4];
@@ -86,9 +88,9 @@ cv::Rect drawnArea(const cv::Mat &withProp, const cv::Mat &without) {
 
 TEST(Props, EveryPropDrawsItsOwnArtOnTheHead) {
     setUpTracker();
-    const char *const props[] = {"BeagleDog", "ColorCrown", "Deer",     "HappyRabbi", "hartshorn",
-                                 "Mood",      "PrincessCrown", "tiara", "YellowEar",  "item0204",
-                                 "item0208",  "item0210",   "item0501"};
+    const char *const props[] = {"BeagleDog", "ColorCrown",    "Deer",    "HappyRabbi", "hartshorn",
+                                 "Mood",      "PrincessCrown", "tiara",   "YellowEar",  "item0204",
+                                 "item0208",  "item0210",      "item0501"};
     const Placement p{1280, 720};
     const cv::Mat frame = frameOf(p);
     std::vector<cv::Mat> drawn;
@@ -128,7 +130,8 @@ TEST(Props, PropMovesAndScalesWithTheFace) {
     Placement smaller = base;
     smaller.scale = 0.75;
     fuResetTracking();
-    const cv::Rect small = drawnArea(render(frameOf(smaller), {prop.handle()}, 8), frameOf(smaller));
+    const cv::Rect small =
+        drawnArea(render(frameOf(smaller), {prop.handle()}, 8), frameOf(smaller));
     EXPECT_NEAR(0.75, static_cast<double>(small.width) / at.width, 0.05);
 }
 

@@ -8,7 +8,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <random>
 
 namespace namatest {
 
@@ -43,10 +42,9 @@ cv::Mat uprightPicture(const Placement &p) {
     cv::Mat scaled;
     cv::resize(source, scaled, cv::Size(side, side), 0, 0, cv::INTER_AREA);
     if (p.rollDegrees != 0) {
-        const cv::Mat turn = cv::getRotationMatrix2D(cv::Point2f(side / 2.0f, side / 2.0f),
-                                                     -p.rollDegrees, 1.0);
-        cv::warpAffine(scaled, scaled, turn, scaled.size(), cv::INTER_LINEAR,
-                       cv::BORDER_REPLICATE);
+        const cv::Mat turn =
+            cv::getRotationMatrix2D(cv::Point2f(side / 2.0f, side / 2.0f), -p.rollDegrees, 1.0);
+        cv::warpAffine(scaled, scaled, turn, scaled.size(), cv::INTER_LINEAR, cv::BORDER_REPLICATE);
     }
     const int x0 = (p.width - side) / 2 + p.shiftX;
     const int y0 = (p.height - side) / 2 + p.shiftY;
@@ -71,19 +69,16 @@ cv::Mat toUpright(const cv::Mat &frame) {
     return bgr;
 }
 
-cv::Mat frameOf(const Placement &p) { return toFrame(uprightPicture(p)); }
+cv::Mat frameOf(const Placement &p) {
+    return toFrame(uprightPicture(p));
+}
 
 cv::Mat noisy(const cv::Mat &frame, double sigma, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::normal_distribution<double> noise(0.0, sigma);
-    cv::Mat out = frame.clone();
-    for (int y = 0; y < out.rows; ++y) {
-        unsigned char *p = out.ptr<unsigned char>(y);
-        for (int x = 0; x < out.cols; ++x, p += 4) {
-            for (int c = 0; c < 3; ++c)
-                p[c] = cv::saturate_cast<unsigned char>(p[c] + std::lround(noise(rng)));
-        }
-    }
+    cv::RNG rng(seed);
+    cv::Mat noise(frame.size(), CV_16SC4);
+    rng.fill(noise, cv::RNG::NORMAL, cv::Scalar::all(0), cv::Scalar(sigma, sigma, sigma, 0));
+    cv::Mat out;
+    cv::add(frame, noise, out, cv::noArray(), CV_8UC4);
     return out;
 }
 
@@ -95,7 +90,8 @@ void setUpTracker() {
 
 Item::Item(const std::string &bundleFile) {
     const std::vector<char> bytes = readAsset(bundleFile);
-    m_handle = bytes.empty() ? 0 : fuCreateItemFromPackage(bytes.data(), static_cast<int>(bytes.size()));
+    m_handle =
+        bytes.empty() ? 0 : fuCreateItemFromPackage(bytes.data(), static_cast<int>(bytes.size()));
     EXPECT_GT(m_handle, 0) << bundleFile;
 }
 

@@ -15,7 +15,7 @@ const cv::Mat &portrait();
 
 struct Placement {
     int width = 640, height = 480;
-    double scale = 1.0;   // portrait height / frame height
+    double scale = 1.0; // portrait height / frame height
     int shiftX = 0, shiftY = 0;
     double rollDegrees = 0; // turned clockwise on screen
 };

@@ -83,7 +83,8 @@ TEST_F(Tracking, FaceMovedFortyPixelsRightGivesLandmarksFortyPixelsRight) {
                 shift += cv::Point2f(after->points[2 * i] - before.points[2 * i],
                                      after->points[2 * i + 1] - before.points[2 * i + 1]);
             shift /= 68.0f;
-            EXPECT_NEAR(40.0, shift.x, 2.0) << base.width << (after == &fresh ? " fresh" : " followed");
+            EXPECT_NEAR(40.0, shift.x, 2.0)
+                << base.width << (after == &fresh ? " fresh" : " followed");
             EXPECT_NEAR(0.0, shift.y, 2.0) << base.width;
         }
     }
@@ -132,6 +133,8 @@ TEST_F(Tracking, PropAnchorsStayStillOnAStillFaceWithCameraNoise) {
         fuResetTracking();
         double raw = 0;
         const double anchors = anchorJitter(p.width, p.height, raw);
+        RecordProperty("anchors_rms_px_" + std::to_string(p.width), std::to_string(anchors));
+        RecordProperty("raw_rms_px_" + std::to_string(p.width), std::to_string(raw));
         EXPECT_LE(anchors, 0.3) << p.width << ": anchors move " << anchors << " px RMS, raw "
                                 << "landmarks " << raw;
         // The smoothing, not a quiet picture, is what keeps them still.
@@ -197,6 +200,16 @@ TEST_F(Tracking, TwoFacesAreFollowedAtOnce) {
     ASSERT_EQ(4, fuGetFaceInfo(1, "pose", b, 4));
     EXPECT_NEAR(640.0, std::fabs(a[0] - b[0]), 3.0);
     EXPECT_NEAR(a[1], b[1], 2.0);
+}
+
+TEST_F(Tracking, BadgesAndFlagsAreNotTakenForFaces) {
+    // Long enough for the search to pass over every scale of the picture several times; the
+    // mission badge on the suit and the flag look a little like faces to the detector.
+    const cv::Mat frame = frameOf({640, 480});
+    for (int i = 0; i < 150; ++i) {
+        render(frame, items());
+        ASSERT_EQ(1, fuIsTracking()) << "frame " << i;
+    }
 }
 
 TEST_F(Tracking, NoFaceMeansNoPropAndAFaceThatLeavesIsDropped) {

@@ -1,0 +1,244 @@
+// Frame cost of the face-effects library on one core.
+//   nama_bench [--benchmark_filter=...]
+// Data comes from $VH_DATA_DIR (else the build tree) and $VH_SHARED_TESTDATA.
+// Counters: ms per frame, the ratio to a plain copy of a 1280 x 720 frame measured in the
+// same run (x_copy720), the share of a quarter of the 50 ms frame period (of_budget: 1.0 is
+// the whole 12.5 ms), and the split into tracking, smoothing, warps, colour and props.
+#include <funama.h>
+
+#include <benchmark/benchmark.h>
+#include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr double kBudgetMs = 50.0 / 4.0;
+
+std::string dataDir() {
+    const char *env = std::getenv("VH_DATA_DIR");
+    return env != nullptr ? env : VH_BENCH_DATA_DIR;
+}
+
+std::vector<char> readFile(const std::string &path) {
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return {};
+    std::vector<char> bytes(static_cast<std::size_t>(in.tellg()));
+    in.seekg(0);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return bytes;
+}
+
+int item(const char *file) {
+    const std::vector<char> bytes = readFile(dataDir() + "/assets/" + file);
+    return bytes.empty() ? 0
+                         : fuCreateItemFromPackage(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// The portrait letterboxed into the frame (rows bottom-up), or a face-free picture.
+cv::Mat frame(int width, int height, bool withFace) {
+    cv::Mat canvas(height, width, CV_8UC3, cv::Scalar(60, 90, 130));
+    if (withFace) {
+        const char *dir = std::getenv("VH_SHARED_TESTDATA");
+        const cv::Mat portrait =
+            cv::imread(std::string(dir != nullptr ? dir : VH_BENCH_TESTDATA) + "/astronaut.png");
+        if (portrait.empty())
+            return cv::Mat();
+        cv::Mat scaled;
+        cv::resize(portrait, scaled, cv::Size(height, height), 0, 0, cv::INTER_AREA);
+        scaled.copyTo(canvas(cv::Rect((width - height) / 2, 0, height, height)));
+    } else {
+        cv::randu(canvas, cv::Scalar::all(60), cv::Scalar::all(200));
+        cv::GaussianBlur(canvas, canvas, cv::Size(0, 0), 4);
+    }
+    cv::Mat bgra;
+    cv::cvtColor(canvas, bgra, cv::COLOR_BGR2BGRA);
+    cv::flip(bgra, bgra, 0);
+    return bgra;
+}
+
+// Milliseconds of one plain copy of a 1280 x 720 frame into a buffer that is reused.
+double copyMs() {
+    static const double ms = [] {
+        std::vector<unsigned char> a(1280 * 720 * 4, 1), b(a.size());
+        const int rounds = 400;
+        const Clock::time_point start = Clock::now();
+        for (int i = 0; i < rounds; ++i) {
+            std::memcpy(b.data(), a.data(), a.size());
+            benchmark::DoNotOptimize(b.data());
+            benchmark::ClobberMemory();
+        }
+        return std::chrono::duration<double, std::milli>(Clock::now() - start).count() / rounds;
+    }();
+    return ms;
+}
+
+struct Setup {
+    int looks = 0, beauty = 0, prop = 0;
+    bool ok = false;
+};
+
+Setup setUp() {
+    static Setup s = [] {
+        Setup r;
+        const std::vector<char> tracker = readFile(dataDir() + "/assets/v3.bundle");
+        r.ok = !tracker.empty() &&
+               fuSetup(tracker.data(), nullptr, static_cast<int>(tracker.size())) == FU_OK;
+        r.looks = item("HDR_01.bundle");
+        r.beauty = item("face_beautification.bundle");
+        r.prop = item("ColorCrown.bundle");
+        r.ok = r.ok && r.looks > 0 && r.beauty > 0 && r.prop > 0;
+        return r;
+    }();
+    return s;
+}
+
+enum Effects { kAll, kSmoothingOnly, kWarpsOnly, kColourOnly, kPropOnly };
+
+void configure(const Setup &s, Effects effects) {
+    const bool all = effects == kAll;
+    fuItemSetParamd(s.beauty, "blur_level", all || effects == kSmoothingOnly ? 5.0 : 0.0);
+    fuItemSetParamd(s.beauty, "color_level", all || effects == kColourOnly ? 0.5 : 0.0);
+    fuItemSetParamd(s.beauty, "red_level", all ? 0.5 : 0.0);
+    fuItemSetParamd(s.beauty, "cheek_thinning", all || effects == kWarpsOnly ? 0.5 : 0.0);
+    fuItemSetParamd(s.beauty, "eye_enlarging", all || effects == kWarpsOnly ? 0.5 : 0.0);
+    fuItemSetParamd(s.beauty, "face_shape_level", 1.0);
+    fuItemSetParamd(s.beauty, "filter_level", 1.0);
+    fuItemSetParams(s.beauty, "filter_name", "dry");
+    fuItemSetParamd(s.looks, "filter_level", all || effects == kColourOnly ? 1.0 : 0.0);
+}
+
+void runFrames(benchmark::State &state, int width, int height, Effects effects, bool withFace) {
+    const Setup s = setUp();
+    const cv::Mat source = frame(width, height, withFace);
+    if (!s.ok || source.empty()) {
+        state.SkipWithError("bundles or test portrait missing");
+        return;
+    }
+    configure(s, effects);
+    std::vector<int> items = {s.looks, s.beauty};
+    if (effects == kAll || effects == kPropOnly)
+        items.push_back(s.prop);
+    cv::Mat work = source.clone();
+    fuResetTracking();
+    // Let tracking find the face and settle, as on a running camera.
+    for (int i = 0; i < 20; ++i) {
+        source.copyTo(work);
+        fuRenderItems(0, work.data, width, height, 1, items.data(), static_cast<int>(items.size()));
+    }
+    double stages[5] = {0, 0, 0, 0, 0};
+    double totalMs = 0;
+    long frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        source.copyTo(work);
+        state.ResumeTiming();
+        const Clock::time_point start = Clock::now();
+        fuRenderItems(0, work.data, width, height, 1, items.data(), static_cast<int>(items.size()));
+        totalMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        double t[5];
+        fuGetStageTimes(t, 5);
+        for (int k = 0; k < 5; ++k)
+            stages[k] += t[k];
+        ++frames;
+    }
+    if (frames == 0)
+        return;
+    const double ms = totalMs / frames;
+    state.counters["ms"] = ms;
+    state.counters["x_copy720"] = ms / copyMs();
+    state.counters["of_budget"] = ms / kBudgetMs;
+    const char *names[5] = {"track_ms", "smooth_ms", "warp_ms", "colour_ms", "prop_ms"};
+    for (int k = 0; k < 5; ++k)
+        state.counters[names[k]] = stages[k] / frames;
+    state.counters["faces"] = fuIsTracking();
+}
+
+void BM_FrameCopy720(benchmark::State &state) {
+    std::vector<unsigned char> a(1280 * 720 * 4, 1), b(a.size());
+    for (auto _ : state) {
+        std::memcpy(b.data(), a.data(), a.size());
+        benchmark::DoNotOptimize(b.data());
+        benchmark::ClobberMemory();
+    }
+    state.counters["ms"] = copyMs();
+}
+BENCHMARK(BM_FrameCopy720)->Unit(benchmark::kMillisecond);
+
+void BM_AllEffects720(benchmark::State &state) {
+    runFrames(state, 1280, 720, kAll, true);
+}
+BENCHMARK(BM_AllEffects720)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AllEffects480(benchmark::State &state) {
+    runFrames(state, 640, 480, kAll, true);
+}
+BENCHMARK(BM_AllEffects480)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_AllEffectsNoFace720(benchmark::State &state) {
+    runFrames(state, 1280, 720, kAll, false);
+}
+BENCHMARK(BM_AllEffectsNoFace720)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_SmoothingOnly720(benchmark::State &state) {
+    runFrames(state, 1280, 720, kSmoothingOnly, true);
+}
+BENCHMARK(BM_SmoothingOnly720)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WarpsOnly720(benchmark::State &state) {
+    runFrames(state, 1280, 720, kWarpsOnly, true);
+}
+BENCHMARK(BM_WarpsOnly720)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ColourOnly720(benchmark::State &state) {
+    runFrames(state, 1280, 720, kColourOnly, true);
+}
+BENCHMARK(BM_ColourOnly720)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PropOnly720(benchmark::State &state) {
+    runFrames(state, 1280, 720, kPropOnly, true);
+}
+BENCHMARK(BM_PropOnly720)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A camera start after the first: read the tracker bundle and set the library up again.
+void BM_TrackerRestart(benchmark::State &state) {
+    if (!setUp().ok) {
+        state.SkipWithError("tracker bundle missing");
+        return;
+    }
+    const std::string path = dataDir() + "/assets/v3.bundle";
+    double totalMs = 0;
+    long runs = 0;
+    for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
+        const std::vector<char> bytes = readFile(path);
+        fuSetup(bytes.data(), nullptr, static_cast<int>(bytes.size()));
+        totalMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        ++runs;
+    }
+    state.counters["ms"] = totalMs / runs;
+    state.counters["of_half_second"] = totalMs / runs / 500.0;
+}
+BENCHMARK(BM_TrackerRestart)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+
+} // namespace
+
+int main(int argc, char **argv) {
+    // One core, as the goal is stated.
+    cv::setNumThreads(1);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The face-beauty renderer over the face-effects library: starts the library, turns bundle
+// files into library items and draws beauty, colour filter and the chosen prop into each
+// camera frame in place. One renderer lives for one run of the camera loop, on its thread.
+#include "capture/FrameBuffer.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+class CFaceBeauty {
+public:
+    static constexpr int kSlotCount = 14; // slot 0 beauty item, 1..13 props
+    static constexpr std::size_t kNameLimit = 19;
+
+    CFaceBeauty();
+    // Releases the renderer's own memory only; the library's items are released by the loop
+    // (fuDestroyAllItems) before the renderer goes.
+    virtual ~CFaceBeauty();
+
+    // Starts the library and loads the tracker, the filter item and the beauty item.
+    void Init(int width, int height);
+
+    // Draws into `frame` (width x height of Init). levels and filterNames are the loop's copies
+    // of the engine's; companion is accepted and not used. With no level, no filter name and
+    // no prop the frame is left exactly as it is and the library is not called.
+    void Render(FrameBuffer *frame, const std::map<std::string, int> &levels,
+                const std::vector<std::string> &filterNames, int propIndex, int companion);
+
+    // Loads the item of a slot unless it is loaded, or could not be loaded, already.
+    void LoadItem(int slot);
+
+    int itemHandle(int slot) const;
+    int filterItem() const { return m_filterItem; }
+
+private:
+    // Reads "assets/<file>" whole; false when it cannot be opened or is empty.
+    static bool readBundle(const std::string &file, std::vector<char> &bytes);
+    // The fallback for a bundle that cannot be used: the console line, and a message box
+    // naming the file, shown once per file for the life of the process.
+    static void reportMissing(const std::string &file, bool printLine);
+    // Copies a name into the fixed buffer; false when it is longer than kNameLimit.
+    bool copyName(const std::string &name);
+
+    std::vector<int> m_items;
+    std::vector<bool> m_failed;
+    int m_filterItem = 0;
+    int m_width = 0;
+    int m_height = 0;
+    int m_frameNumber = 0;
+    char m_name[kNameLimit + 1] = {0};
+};

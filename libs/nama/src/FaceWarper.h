@@ -1,0 +1,25 @@
+#pragma once
+// Face-shape warps: a lens over each eye that enlarges it, and a pull of the jaw line towards
+// the middle of the face that slims the cheeks. The displacement is smooth, so it is computed
+// on a coarse grid, spread to full resolution and applied with one remap of the face region.
+#include "FrameView.h"
+
+#include <opencv2/core.hpp>
+
+namespace nama {
+
+struct TrackedFace;
+
+class FaceWarper {
+public:
+    void prepare(int width, int height);
+    // eye and cheek are the final strengths: level x face_shape_level x tuning.
+    void apply(const FrameView &frame, const TrackedFace &face, float eye, float cheek);
+
+    static constexpr int kGrid = 4; // full-resolution pixels per coarse map cell
+
+private:
+    cv::Mat m_coarseX, m_coarseY, m_mapX, m_mapY, m_copy;
+};
+
+} // namespace nama

@@ -1,0 +1,316 @@
+#include "LandmarkModel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+// Entry layout (little-endian):
+//   "LMK1", u32 parts, u32 cascades, u32 trees per cascade, u32 tree depth, u32 features
+//   float initial shape[2 * parts]            mean shape in box coordinates
+//   per cascade: features x {u16 anchor, u16 0, float dx, float dy}
+//   per cascade, per tree: (2^depth - 1) x {u16 feature a, u16 feature b, float threshold},
+//                          2^depth x {float scale, i16 value[2 * parts]}
+// A split sends a face left when pixel(a) - pixel(b) > threshold; a leaf adds value * scale.
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "leaf values are copied as stored");
+
+namespace nama {
+namespace {
+
+class Reader {
+public:
+    Reader(const unsigned char *p, std::size_t n) : m_p(p), m_n(n) {}
+    bool take(void *out, std::size_t bytes) {
+        if (bytes > m_n - m_pos)
+            return false;
+        std::memcpy(out, m_p + m_pos, bytes);
+        m_pos += bytes;
+        return true;
+    }
+    bool u32(std::uint32_t &v) {
+        unsigned char b[4];
+        if (!take(b, 4))
+            return false;
+        v = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<std::uint32_t>(b[3]) << 24);
+        return true;
+    }
+    bool u16(std::uint16_t &v) {
+        unsigned char b[2];
+        if (!take(b, 2))
+            return false;
+        v = static_cast<std::uint16_t>(b[0] | (b[1] << 8));
+        return true;
+    }
+    bool f32(float &v) {
+        std::uint32_t bits;
+        if (!u32(bits))
+            return false;
+        std::memcpy(&v, &bits, 4);
+        return std::isfinite(v);
+    }
+    std::size_t remaining() const { return m_n - m_pos; }
+
+private:
+    const unsigned char *m_p;
+    std::size_t m_n;
+    std::size_t m_pos = 0;
+};
+
+void putU32(std::vector<unsigned char> &out, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<unsigned char>(v >> (8 * i)));
+}
+void putU16(std::vector<unsigned char> &out, std::uint16_t v) {
+    out.push_back(static_cast<unsigned char>(v));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+}
+void putF32(std::vector<unsigned char> &out, float v) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    putU32(out, bits);
+}
+
+} // namespace
+
+bool LandmarkModel::load(const unsigned char *data, std::size_t size, std::string &error) {
+    *this = LandmarkModel();
+    Reader r(data, size);
+    char magic[4];
+    std::uint32_t parts, cascades, trees, depth, features;
+    if (!r.take(magic, 4) || std::memcmp(magic, "LMK1", 4) != 0 || !r.u32(parts) ||
+        !r.u32(cascades) || !r.u32(trees) || !r.u32(depth) || !r.u32(features)) {
+        error = "landmark model header is damaged";
+        return false;
+    }
+    if (parts != kLandmarkCount || cascades == 0 || cascades > 32 || trees == 0 || trees > 4000 ||
+        depth == 0 || depth > 8 || features < 2 || features > 4000) {
+        error = "landmark model has unsupported dimensions";
+        return false;
+    }
+    const std::size_t splitsPerTree = (1u << depth) - 1;
+    const std::size_t leavesPerTree = 1u << depth;
+    const std::size_t values = 2 * parts;
+    const std::size_t expected =
+        8 * parts + cascades * features * 12 +
+        cascades * trees * (splitsPerTree * 8 + leavesPerTree * (4 + 2 * values));
+    if (r.remaining() != expected) {
+        error = "landmark model size does not match its dimensions";
+        return false;
+    }
+    LandmarkModel m;
+    m.m_parts = static_cast<int>(parts);
+    m.m_cascades = static_cast<int>(cascades);
+    m.m_trees = static_cast<int>(trees);
+    m.m_splitsPerTree = static_cast<int>(splitsPerTree);
+    m.m_leavesPerTree = static_cast<int>(leavesPerTree);
+    m.m_features = static_cast<int>(features);
+    m.m_initial.resize(values);
+    for (float &v : m.m_initial) {
+        if (!r.f32(v)) {
+            error = "landmark model mean shape is damaged";
+            return false;
+        }
+    }
+    m.m_anchors.resize(cascades * features);
+    m.m_deltas.resize(cascades * features * 2);
+    for (std::size_t i = 0; i < m.m_anchors.size(); ++i) {
+        std::uint16_t pad;
+        if (!r.u16(m.m_anchors[i]) || !r.u16(pad) || !r.f32(m.m_deltas[2 * i]) ||
+            !r.f32(m.m_deltas[2 * i + 1]) || m.m_anchors[i] >= parts) {
+            error = "landmark model feature table is damaged";
+            return false;
+        }
+    }
+    m.m_splits.resize(cascades * trees * splitsPerTree);
+    m.m_leafScales.resize(cascades * trees * leavesPerTree);
+    m.m_leafValues.resize(m.m_leafScales.size() * values);
+    std::size_t split = 0, leaf = 0;
+    for (std::size_t t = 0; t < cascades * trees; ++t) {
+        for (std::size_t s = 0; s < splitsPerTree; ++s, ++split) {
+            Split &sp = m.m_splits[split];
+            if (!r.u16(sp.a) || !r.u16(sp.b) || !r.f32(sp.threshold) || sp.a >= features ||
+                sp.b >= features) {
+                error = "landmark model tree is damaged";
+                return false;
+            }
+        }
+        for (std::size_t l = 0; l < leavesPerTree; ++l, ++leaf) {
+            if (!r.f32(m.m_leafScales[leaf])) {
+                error = "landmark model leaf is damaged";
+                return false;
+            }
+            // The sizes were checked above, so this bulk copy cannot run short.
+            r.take(&m.m_leafValues[leaf * values], values * sizeof(std::int16_t));
+        }
+    }
+    float mx = 0, my = 0;
+    for (std::uint32_t i = 0; i < parts; ++i) {
+        mx += m.m_initial[2 * i];
+        my += m.m_initial[2 * i + 1];
+    }
+    mx /= parts;
+    my /= parts;
+    m.m_initialMeanX = mx;
+    m.m_initialMeanY = my;
+    m.m_initialCentred.resize(values);
+    double norm = 0;
+    for (std::uint32_t i = 0; i < parts; ++i) {
+        m.m_initialCentred[2 * i] = m.m_initial[2 * i] - mx;
+        m.m_initialCentred[2 * i + 1] = m.m_initial[2 * i + 1] - my;
+        norm += m.m_initialCentred[2 * i] * m.m_initialCentred[2 * i] +
+                m.m_initialCentred[2 * i + 1] * m.m_initialCentred[2 * i + 1];
+    }
+    if (!(norm > 1e-9)) {
+        error = "landmark model mean shape is degenerate";
+        return false;
+    }
+    m.m_initialNorm = static_cast<float>(norm);
+    *this = std::move(m);
+    return true;
+}
+
+void LandmarkModel::prepare(Scratch &scratch) const {
+    scratch.shape.assign(2 * m_parts, 0.0f);
+    scratch.pixels.assign(m_features, 0.0f);
+    scratch.leaves.assign(m_trees, 0);
+}
+
+void LandmarkModel::predict(const FrameView &frame, const BoxFrame &box, float *points,
+                            Scratch &scratch) const {
+    const int values = 2 * m_parts;
+    float *shape = scratch.shape.data();
+    float *pixel = scratch.pixels.data();
+    std::uint32_t *leaves = scratch.leaves.data();
+    std::copy(m_initial.begin(), m_initial.end(), shape);
+    for (int c = 0; c < m_cascades; ++c) {
+        // Rotation and scale taking the mean shape to the current estimate, so feature pixels
+        // keep their place relative to the face as the estimate moves.
+        float cx = 0, cy = 0;
+        for (int i = 0; i < m_parts; ++i) {
+            cx += shape[2 * i];
+            cy += shape[2 * i + 1];
+        }
+        cx /= m_parts;
+        cy /= m_parts;
+        float sa = 0, sb = 0;
+        for (int i = 0; i < m_parts; ++i) {
+            const float x = m_initialCentred[2 * i], y = m_initialCentred[2 * i + 1];
+            const float px = shape[2 * i] - cx, py = shape[2 * i + 1] - cy;
+            sa += x * px + y * py;
+            sb += x * py - y * px;
+        }
+        const float a = sa / m_initialNorm, b = sb / m_initialNorm;
+        const std::uint16_t *anchor = &m_anchors[static_cast<std::size_t>(c) * m_features];
+        const float *delta = &m_deltas[static_cast<std::size_t>(c) * m_features * 2];
+        for (int f = 0; f < m_features; ++f) {
+            const float dx = delta[2 * f], dy = delta[2 * f + 1];
+            const float u = a * dx - b * dy + shape[2 * anchor[f]];
+            const float v = b * dx + a * dy + shape[2 * anchor[f] + 1];
+            pixel[f] = sampleGrey(frame, box.ox + u * box.ux + v * box.vx,
+                                  box.oy + u * box.uy + v * box.vy);
+        }
+        // First find every tree's leaf and start fetching it, then add them up: the leaf
+        // tables are far larger than the caches, and fetching them one after the other left
+        // the processor waiting on memory most of the time.
+        const std::size_t treeBase = static_cast<std::size_t>(c) * m_trees;
+        for (int t = 0; t < m_trees; ++t) {
+            const Split *splits = &m_splits[(treeBase + t) * m_splitsPerTree];
+            int node = 0;
+            while (node < m_splitsPerTree) {
+                const Split &s = splits[node];
+                node = pixel[s.a] - pixel[s.b] > s.threshold ? 2 * node + 1 : 2 * node + 2;
+            }
+            const std::size_t leaf = (treeBase + t) * m_leavesPerTree + (node - m_splitsPerTree);
+            leaves[t] = static_cast<std::uint32_t>(leaf);
+            const char *line = reinterpret_cast<const char *>(&m_leafValues[leaf * values]);
+            for (int b = 0; b < values * 2; b += 64)
+                __builtin_prefetch(line + b);
+        }
+        for (int t = 0; t < m_trees; ++t) {
+            const std::size_t leaf = leaves[t];
+            const float scale = m_leafScales[leaf];
+            const std::int16_t *q = &m_leafValues[leaf * values];
+            for (int k = 0; k < values; ++k)
+                shape[k] += scale * q[k];
+        }
+    }
+    for (int i = 0; i < m_parts; ++i) {
+        const float u = shape[2 * i], v = shape[2 * i + 1];
+        points[2 * i] = box.ox + u * box.ux + v * box.vx;
+        points[2 * i + 1] = box.oy + u * box.uy + v * box.vy;
+    }
+}
+
+BoxFrame LandmarkModel::boxFromPoints(const float *points) const {
+    float cx = 0, cy = 0;
+    for (int i = 0; i < m_parts; ++i) {
+        cx += points[2 * i];
+        cy += points[2 * i + 1];
+    }
+    cx /= m_parts;
+    cy /= m_parts;
+    float sa = 0, sb = 0;
+    for (int i = 0; i < m_parts; ++i) {
+        const float x = m_initialCentred[2 * i], y = m_initialCentred[2 * i + 1];
+        const float px = points[2 * i] - cx, py = points[2 * i + 1] - cy;
+        sa += x * px + y * py;
+        sb += x * py - y * px;
+    }
+    const float a = sa / m_initialNorm, b = sb / m_initialNorm;
+    // Picture point of box point n: A * (n - mean) + centre, with A = [[a, -b], [b, a]].
+    BoxFrame box;
+    box.ux = a;
+    box.uy = b;
+    box.vx = -b;
+    box.vy = a;
+    box.ox = cx - (a * m_initialMeanX - b * m_initialMeanY);
+    box.oy = cy - (b * m_initialMeanX + a * m_initialMeanY);
+    return box;
+}
+
+std::vector<unsigned char> LandmarkModel::encode(const Source &s) {
+    std::vector<unsigned char> out;
+    const std::size_t splitsPerTree = (1u << s.depth) - 1;
+    const std::size_t leavesPerTree = 1u << s.depth;
+    const std::size_t values = 2 * s.parts;
+    for (const char c : {'L', 'M', 'K', '1'})
+        out.push_back(static_cast<unsigned char>(c));
+    putU32(out, s.parts);
+    putU32(out, s.cascades);
+    putU32(out, s.treesPerCascade);
+    putU32(out, s.depth);
+    putU32(out, s.features);
+    for (float v : s.initial)
+        putF32(out, v);
+    for (std::size_t i = 0; i < s.anchors.size(); ++i) {
+        putU16(out, s.anchors[i]);
+        putU16(out, 0);
+        putF32(out, s.deltas[2 * i]);
+        putF32(out, s.deltas[2 * i + 1]);
+    }
+    const std::size_t treeCount = static_cast<std::size_t>(s.cascades) * s.treesPerCascade;
+    for (std::size_t t = 0; t < treeCount; ++t) {
+        for (std::size_t k = 0; k < splitsPerTree; ++k) {
+            const Split &sp = s.splits[t * splitsPerTree + k];
+            putU16(out, sp.a);
+            putU16(out, sp.b);
+            putF32(out, sp.threshold);
+        }
+        for (std::size_t l = 0; l < leavesPerTree; ++l) {
+            const float *leaf = &s.leaves[(t * leavesPerTree + l) * values];
+            float peak = 0;
+            for (std::size_t k = 0; k < values; ++k)
+                peak = std::max(peak, std::fabs(leaf[k]));
+            const float scale = peak > 0 ? peak / 32767.0f : 0.0f;
+            putF32(out, scale);
+            for (std::size_t k = 0; k < values; ++k) {
+                const long q = scale > 0 ? std::lround(leaf[k] / scale) : 0;
+                putU16(out, static_cast<std::uint16_t>(
+                                static_cast<std::int16_t>(std::clamp(q, -32767L, 32767L))));
+            }
+        }
+    }
+    return out;
+}
+
+} // namespace nama

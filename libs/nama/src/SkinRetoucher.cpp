@@ -1,0 +1,366 @@
+#include "SkinRetoucher.h"
+
+#include "BeautySettings.h"
+#include "FaceTracker.h"
+#include "SkinModel.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace nama {
+namespace {
+
+constexpr int kShift = 4; // sub-pixel bits for polygon drawing
+constexpr float kWholePictureWidth = 320.0f;
+constexpr float kLowFaceScale = 40.0f; // face scale in pixels at the working resolution
+// The working images are corners of buffers sized for the whole frame; filters must not read
+// the stale pixels beyond a corner's edge.
+constexpr int kBorder = cv::BORDER_REFLECT | cv::BORDER_ISOLATED;
+constexpr int kPacked = 8; // gain b g r, offset b g r, blush weight, unused
+
+cv::Mat head(cv::Mat &m, int w, int h) {
+    return m(cv::Rect(0, 0, w, h));
+}
+
+cv::Point toLow(float x, float bufferY, const cv::Rect &roi, float factor) {
+    return cv::Point(static_cast<int>(std::lround((x - roi.x) * factor * (1 << kShift))),
+                     static_cast<int>(std::lround((bufferY - roi.y) * factor * (1 << kShift))));
+}
+
+} // namespace
+
+void SkinRetoucher::prepare(int width, int height) {
+    const cv::Size full(width, height);
+    m_lowBgra.create(full, CV_8UC4);
+    m_lowBgr.create(full, CV_8UC3);
+    for (cv::Mat *m : {&m_I, &m_meanI, &m_meanII, &m_tmp, &m_a, &m_b})
+        m->create(full, CV_32FC3);
+    m_maskU8.create(full, CV_8UC1);
+    m_mask.create(full, CV_32FC1);
+    m_blushMask.create(full, CV_32FC1);
+    m_packed.create(full, CV_32FC(kPacked));
+    m_column.assign(width, 0);
+    m_columnWeight.assign(width, 0.0f);
+    m_row.assign(static_cast<std::size_t>(width) * kPacked, 0.0f);
+}
+
+SkinRetoucher::Region SkinRetoucher::regionFor(const cv::Rect &roi, float factor) const {
+    Region r;
+    r.roi = roi;
+    r.factor = factor;
+    r.lowWidth = std::max(8, static_cast<int>(std::lround(roi.width * factor)));
+    r.lowHeight = std::max(8, static_cast<int>(std::lround(roi.height * factor)));
+    return r;
+}
+
+void SkinRetoucher::loadLow(const FrameView &frame, const Region &r) {
+    cv::Mat buffer(frame.height, frame.width, CV_8UC4, frame.pixels, frame.stride());
+    cv::Mat lowBgra = head(m_lowBgra, r.lowWidth, r.lowHeight);
+    cv::resize(buffer(r.roi), lowBgra, lowBgra.size(), 0, 0, cv::INTER_AREA);
+    cv::Mat lowBgr = head(m_lowBgr, r.lowWidth, r.lowHeight);
+    cv::cvtColor(lowBgra, lowBgr, cv::COLOR_BGRA2BGR);
+}
+
+void SkinRetoucher::finishMask(const FrameView &frame, const Region &r, const TrackedFace *face,
+                               const SkinModel *skin) {
+    cv::Mat lowBgr = head(m_lowBgr, r.lowWidth, r.lowHeight);
+    cv::Mat maskU8 = head(m_maskU8, r.lowWidth, r.lowHeight);
+    cv::Mat mask = head(m_mask, r.lowWidth, r.lowHeight);
+    auto chroma = [](const unsigned char *c, float &cb, float &cr, float &y) {
+        y = 0.114f * c[0] + 0.587f * c[1] + 0.299f * c[2];
+        cb = 0.564f * (c[0] - y);
+        cr = 0.713f * (c[2] - y);
+    };
+    // The face's own skin: 3 x 3 patches on both cheeks, the nose and the chin.
+    float meanCb = 0, meanCr = 0, icbcb = 0, icbcr = 0, icrcr = 0, meanY = 0, spreadY = 0;
+    if (face != nullptr) {
+        const int H = frame.height;
+        const int pairs[5][2] = {{2, 31}, {14, 35}, {28, 30}, {8, 57}, {29, 29}};
+        float cbs[45], crs[45], ys[45];
+        int n = 0;
+        for (const auto &p : pairs) {
+            const float x = 0.5f * (face->smooth[2 * p[0]] + face->smooth[2 * p[1]]);
+            const float y = 0.5f * (face->smooth[2 * p[0] + 1] + face->smooth[2 * p[1] + 1]);
+            const int lx = static_cast<int>((x - r.roi.x) * r.factor);
+            const int ly = static_cast<int>((H - 1 - y - r.roi.y) * r.factor);
+            for (int dy = -1; dy <= 1; ++dy) {
+                for (int dx = -1; dx <= 1; ++dx) {
+                    const int sx = lx + dx, sy = ly + dy;
+                    if (sx < 0 || sy < 0 || sx >= r.lowWidth || sy >= r.lowHeight)
+                        continue;
+                    chroma(lowBgr.ptr<unsigned char>(sy) + 3 * sx, cbs[n], crs[n], ys[n]);
+                    meanCb += cbs[n];
+                    meanCr += crs[n];
+                    meanY += ys[n];
+                    ++n;
+                }
+            }
+        }
+        if (n < 9) {
+            face = nullptr; // too little of the face in view to learn from
+        } else {
+            meanCb /= n;
+            meanCr /= n;
+            meanY /= n;
+            float vbb = 0, vbr = 0, vrr = 0, vyy = 0;
+            for (int i = 0; i < n; ++i) {
+                vbb += (cbs[i] - meanCb) * (cbs[i] - meanCb);
+                vbr += (cbs[i] - meanCb) * (crs[i] - meanCr);
+                vrr += (crs[i] - meanCr) * (crs[i] - meanCr);
+                vyy += (ys[i] - meanY) * (ys[i] - meanY);
+            }
+            // Lighting varies over a face more than over a few patches: never narrower than
+            // a few levels.
+            vbb = vbb / n + 20.0f;
+            vrr = vrr / n + 20.0f;
+            spreadY = std::max(18.0f, std::sqrt(vyy / n));
+            vbr = vbr / n;
+            const float det = vbb * vrr - vbr * vbr;
+            icbcb = vrr / det;
+            icrcr = vbb / det;
+            icbcr = -vbr / det;
+        }
+    }
+    cv::Mat blushMask = head(m_blushMask, r.lowWidth, r.lowHeight);
+    for (int y = 0; y < r.lowHeight; ++y) {
+        const unsigned char *c = lowBgr.ptr<unsigned char>(y);
+        const unsigned char *m = maskU8.ptr<unsigned char>(y);
+        float *out = mask.ptr<float>(y);
+        float *blush = blushMask.ptr<float>(y);
+        for (int x = 0; x < r.lowWidth; ++x, c += 3) {
+            float w = 1.0f, dark = 1.0f;
+            if (face != nullptr) {
+                float cb, cr, luma;
+                chroma(c, cb, cr, luma);
+                const float db = cb - meanCb, dr = cr - meanCr;
+                const float d2 = db * db * icbcb + 2 * db * dr * icbcr + dr * dr * icrcr;
+                // Full weight within 2 standard deviations, none beyond 3.
+                w = std::clamp((9.0f - d2) / 5.0f, 0.0f, 1.0f);
+                // Fair hair can share the skin's hue; being much darker than the face tells
+                // it apart. Shading on the skin is darker too, so this only holds back the
+                // colour change, while smoothing, which leaves strong edges alone, goes on.
+                dark = std::clamp(2.5f - (meanY - luma) / spreadY, 0.0f, 1.0f);
+            } else if (skin != nullptr) {
+                w = std::min(1.0f, 1.5f * skin->weight(c[0], c[1], c[2]) / 255.0f);
+            }
+            out[x] = (m[x] / 255.0f) * w;
+            blush[x] = out[x] * dark;
+        }
+    }
+}
+
+void SkinRetoucher::paintFaceMask(const FrameView &frame, const TrackedFace &face,
+                                  const Region &r) {
+    const int H = frame.height;
+    const float scale = face.pose.scale;
+    const float factor = r.factor;
+    const cv::Rect &roi = r.roi;
+    cv::Mat m = head(m_maskU8, r.lowWidth, r.lowHeight);
+    m.setTo(0);
+    const float c = std::cos(face.pose.roll), s = std::sin(face.pose.roll);
+    // Outline: the jaw, then the brows lifted to the hairline.
+    cv::Point outline[27];
+    for (int i = 0; i <= 16; ++i)
+        outline[i] = toLow(face.smooth[2 * i], H - 1 - face.smooth[2 * i + 1], roi, factor);
+    const float lift = 0.65f * scale;
+    for (int i = 0; i < 10; ++i) {
+        const int k = 26 - i;
+        outline[17 + i] = toLow(face.smooth[2 * k] + lift * s,
+                                H - 1 - (face.smooth[2 * k + 1] - lift * c), roi, factor);
+    }
+    const cv::Point *polys[1] = {outline};
+    const int counts[1] = {27};
+    cv::fillPoly(m, polys, counts, 1, cv::Scalar(255), cv::LINE_AA, kShift);
+    // Eyes with their lashes, brows and lips stay as they are.
+    for (int eye = 0; eye < 2; ++eye) {
+        float ex, ey;
+        landmarkMean(face.smooth, 36 + 6 * eye, 41 + 6 * eye, ex, ey);
+        const int a = 36 + 6 * eye, b = 39 + 6 * eye;
+        const float width = std::hypot(face.smooth[2 * b] - face.smooth[2 * a],
+                                       face.smooth[2 * b + 1] - face.smooth[2 * a + 1]);
+        cv::ellipse(m, toLow(ex, H - 1 - ey, roi, factor),
+                    cv::Size(static_cast<int>(0.85f * width * factor * (1 << kShift)),
+                             static_cast<int>(0.6f * width * factor * (1 << kShift))),
+                    -face.pose.roll * 57.29578, 0, 360, cv::Scalar(0), cv::FILLED, cv::LINE_AA,
+                    kShift);
+    }
+    for (int brow = 0; brow < 2; ++brow) {
+        cv::Point line[5];
+        for (int i = 0; i < 5; ++i) {
+            const int k = 17 + 5 * brow + i;
+            line[i] = toLow(face.smooth[2 * k], H - 1 - face.smooth[2 * k + 1], roi, factor);
+        }
+        const cv::Point *lines[1] = {line};
+        const int n[1] = {5};
+        cv::polylines(m, lines, n, 1, false, cv::Scalar(0),
+                      std::max(1, static_cast<int>(0.3f * scale * factor)), cv::LINE_AA, kShift);
+    }
+    cv::Point lips[12];
+    float mx, my;
+    landmarkMean(face.smooth, 48, 59, mx, my);
+    for (int i = 0; i < 12; ++i) {
+        const int k = 48 + i;
+        const float x = mx + 1.25f * (face.smooth[2 * k] - mx);
+        const float y = my + 1.35f * (face.smooth[2 * k + 1] - my);
+        lips[i] = toLow(x, H - 1 - y, roi, factor);
+    }
+    const cv::Point *lipPolys[1] = {lips};
+    const int lipCount[1] = {12};
+    cv::fillPoly(m, lipPolys, lipCount, 1, cv::Scalar(0), cv::LINE_AA, kShift);
+    // Soft borders, so the retouched skin fades into its surroundings.
+    const double sigma = std::max(1.0, 0.08 * scale * factor);
+    cv::GaussianBlur(m, m, cv::Size(0, 0), sigma, sigma,
+                     cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
+}
+
+void SkinRetoucher::computeCoefficients(const Region &r, int radius, float eps, float amount,
+                                        bool smooth) {
+    const int lw = r.lowWidth, lh = r.lowHeight;
+    cv::Mat mask = head(m_mask, lw, lh);
+    cv::Mat blushMask = head(m_blushMask, lw, lh);
+    cv::Mat packed = head(m_packed, lw, lh);
+    cv::Mat meanA = head(m_meanI, lw, lh), meanB = head(m_meanII, lw, lh);
+    if (smooth) {
+        cv::Mat lowBgr = head(m_lowBgr, lw, lh);
+        cv::Mat I = head(m_I, lw, lh);
+        cv::Mat tmp = head(m_tmp, lw, lh), a = head(m_a, lw, lh), b = head(m_b, lw, lh);
+        lowBgr.convertTo(I, CV_32F, 1.0 / 255.0);
+        const cv::Size window(2 * radius + 1, 2 * radius + 1);
+        cv::boxFilter(I, meanA, -1, window, cv::Point(-1, -1), true, kBorder);
+        cv::multiply(I, I, tmp);
+        cv::boxFilter(tmp, meanB, -1, window, cv::Point(-1, -1), true, kBorder);
+        cv::multiply(meanA, meanA, tmp);
+        cv::subtract(meanB, tmp, meanB); // variance
+        cv::add(meanB, cv::Scalar::all(eps), tmp);
+        cv::divide(meanB, tmp, a);
+        cv::multiply(a, meanA, tmp);
+        cv::subtract(meanA, tmp, b);
+        cv::boxFilter(a, meanA, -1, window, cv::Point(-1, -1), true, kBorder);
+        cv::boxFilter(b, meanB, -1, window, cv::Point(-1, -1), true, kBorder);
+    }
+    // Smoothed value q = A v + B; blended by m: v + m (q - v) = v (1 + m (A - 1)) + m B.
+    for (int y = 0; y < lh; ++y) {
+        const float *M = mask.ptr<float>(y);
+        const float *R = blushMask.ptr<float>(y);
+        const float *A = smooth ? meanA.ptr<float>(y) : nullptr;
+        const float *B = smooth ? meanB.ptr<float>(y) : nullptr;
+        float *out = packed.ptr<float>(y);
+        for (int x = 0; x < lw; ++x, out += kPacked) {
+            const float m = amount * M[x];
+            for (int c = 0; c < 3; ++c) {
+                out[c] = smooth ? 1.0f + m * (A[3 * x + c] - 1.0f) : 1.0f;
+                out[3 + c] = smooth ? 255.0f * m * B[3 * x + c] : 0.0f;
+            }
+            out[6] = R[x];
+            out[7] = 0.0f;
+        }
+    }
+}
+
+void SkinRetoucher::applyCoefficients(const FrameView &frame, const Region &r, bool blush) {
+    const int lw = r.lowWidth, lh = r.lowHeight;
+    const cv::Mat packed = head(m_packed, lw, lh);
+    const float sx = static_cast<float>(lw) / r.roi.width;
+    const float sy = static_cast<float>(lh) / r.roi.height;
+    for (int x = 0; x < r.roi.width; ++x) {
+        const float lx = std::clamp((x + 0.5f) * sx - 0.5f, 0.0f, lw - 1.0f);
+        const int x0 = std::min(static_cast<int>(lx), lw - 2);
+        m_column[x] = x0;
+        m_columnWeight[x] = lx - x0;
+    }
+    cv::Mat buffer(frame.height, frame.width, CV_8UC4, frame.pixels, frame.stride());
+    cv::Mat region = buffer(r.roi);
+    float *row = m_row.data();
+    for (int y = 0; y < r.roi.height; ++y) {
+        const float ly = std::clamp((y + 0.5f) * sy - 0.5f, 0.0f, lh - 1.0f);
+        const int y0 = std::min(static_cast<int>(ly), lh - 2);
+        const float wy = ly - y0;
+        const float *r0 = packed.ptr<float>(y0);
+        const float *r1 = packed.ptr<float>(y0 + 1);
+        for (int i = 0; i < lw * kPacked; ++i)
+            row[i] = r0[i] + wy * (r1[i] - r0[i]);
+        unsigned char *p = region.ptr<unsigned char>(y);
+        for (int x = 0; x < r.roi.width; ++x, p += 4) {
+            const float *a = row + m_column[x] * kPacked;
+            const float w = m_columnWeight[x];
+            float k[kPacked];
+            for (int i = 0; i < kPacked; ++i)
+                k[i] = a[i] + w * (a[kPacked + i] - a[i]);
+            if (k[6] <= 0.004f && std::fabs(k[0] - 1.0f) + std::fabs(k[3]) < 0.002f)
+                continue;
+            for (int c = 0; c < 3; ++c) {
+                float v = p[c] * k[c] + k[3 + c];
+                v = v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f; // also turns NaN into 0
+                if (blush) {
+                    const int index = static_cast<int>(v + 0.5f);
+                    v += k[6] * (m_rosyCurve[c][index] - v);
+                }
+                p[c] = static_cast<unsigned char>(std::clamp(v + 0.5f, 0.0f, 255.0f));
+            }
+        }
+    }
+}
+
+void SkinRetoucher::apply(const FrameView &frame, const TrackedFace *const *faces, int faceCount,
+                          float blur, float rosy, const BeautyTuning &t, const SkinModel *skin) {
+    const float strength = std::clamp(blur / 5.0f, 0.0f, 1.0f);
+    rosy = std::clamp(rosy, 0.0f, 1.0f);
+    if (strength <= 0.0f && rosy <= 0.0f)
+        return;
+    const float edge = t.smoothEdge * (0.35f + 0.65f * strength);
+    const float eps = edge * edge;
+    const float amount = t.smoothAmount * std::min(1.0f, 0.3f + strength);
+    if (rosy > 0.0f) {
+        // Mid-tones take the most: a healthy flush, not a red cast over highlights.
+        const float k = rosy * t.rosyStrength;
+        for (int v = 0; v < 256; ++v) {
+            const float x = v / 255.0f;
+            const float mid = 4.0f * x * (1.0f - x);
+            m_rosyCurve[2][v] = std::min(255.0f, v + 0.6f * k * mid * (255.0f - v));
+            m_rosyCurve[1][v] = v * (1.0f - 0.12f * k * mid);
+            m_rosyCurve[0][v] = v * (1.0f - 0.04f * k * mid);
+        }
+    }
+    if (faceCount == 0) {
+        const float factor = std::min(1.0f, kWholePictureWidth / frame.width);
+        const Region r = regionFor(cv::Rect(0, 0, frame.width, frame.height), factor);
+        loadLow(frame, r);
+        head(m_maskU8, r.lowWidth, r.lowHeight).setTo(255);
+        finishMask(frame, r, nullptr, skin);
+        computeCoefficients(r, 3, eps, amount, strength > 0.0f);
+        applyCoefficients(frame, r, rosy > 0.0f);
+        return;
+    }
+    for (int f = 0; f < faceCount; ++f) {
+        const TrackedFace &face = *faces[f];
+        const float scale = face.pose.scale;
+        const int H = frame.height;
+        // The outline's bounds (jaw and lifted brows) with a margin for the soft border.
+        float x0 = 1e9f, x1 = -1e9f, y0 = 1e9f, y1 = -1e9f;
+        for (int i = 0; i <= 26; ++i) {
+            x0 = std::min(x0, face.smooth[2 * i]);
+            x1 = std::max(x1, face.smooth[2 * i]);
+            y0 = std::min(y0, face.smooth[2 * i + 1]);
+            y1 = std::max(y1, face.smooth[2 * i + 1]);
+        }
+        const float margin = 1.0f * scale;
+        cv::Rect roi(static_cast<int>(x0 - margin), static_cast<int>(H - 1 - y1 - margin),
+                     static_cast<int>(x1 - x0 + 2 * margin),
+                     static_cast<int>(y1 - y0 + 2 * margin));
+        roi &= cv::Rect(0, 0, frame.width, frame.height);
+        if (roi.width < 16 || roi.height < 16)
+            continue;
+        const Region r = regionFor(roi, std::min(1.0f, kLowFaceScale / scale));
+        loadLow(frame, r);
+        paintFaceMask(frame, face, r);
+        finishMask(frame, r, &face, skin);
+        const int radius =
+            std::max(1, static_cast<int>(std::lround(t.smoothRadius * scale * r.factor)));
+        computeCoefficients(r, radius, eps, amount, strength > 0.0f);
+        applyCoefficients(frame, r, rosy > 0.0f);
+    }
+}
+
+} // namespace nama

@@ -1,0 +1,56 @@
+#pragma once
+// Skin retouching inside each face's outline (from the landmarks, away from eyes, brows and
+// lips, weighted by skin colour), or over skin-coloured areas of the whole picture when no
+// face is in view:
+// - smoothing: a guided filter (He, Sun, Tang) whose coefficients are computed at reduced
+//   resolution and applied at full resolution, so skin loses its fine blemishes while edges
+//   keep their sharpness;
+// - rosiness: a warm pink lift of the skin's mid-tones.
+#include "FrameView.h"
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+namespace nama {
+
+struct BeautyTuning;
+class SkinModel;
+struct TrackedFace;
+
+class SkinRetoucher {
+public:
+    void prepare(int width, int height);
+    // blur 0..5, rosy 0..1.
+    void apply(const FrameView &frame, const TrackedFace *const *faces, int faceCount, float blur,
+               float rosy, const BeautyTuning &tuning, const SkinModel *skin);
+
+private:
+    struct Region {
+        cv::Rect roi;     // in buffer coordinates
+        float factor = 1; // working resolution / full resolution
+        int lowWidth = 0, lowHeight = 0;
+    };
+    Region regionFor(const cv::Rect &roi, float factor) const;
+    void loadLow(const FrameView &frame, const Region &r);
+    // m_maskU8 (painted, 0..255) times skin colour into the full-resolution mask. With a
+    // face, skin colour is judged against that face's own cheeks, nose and chin, which tells
+    // skin from fair hair far better than any fixed model; without one the fixed model rules.
+    void finishMask(const FrameView &frame, const Region &r, const TrackedFace *face,
+                    const SkinModel *skin);
+    void paintFaceMask(const FrameView &frame, const TrackedFace &face, const Region &r);
+    // Guided-filter coefficients at working resolution, with the mask folded in, packed per
+    // pixel as gain[3], offset[3], blush weight, so the full-resolution pass reads one record.
+    // m_mask weighs the smoothing, m_blushMask the rosiness.
+    void computeCoefficients(const Region &r, int radius, float eps, float amount, bool smooth);
+    // Spreads the packed records to full resolution (bilinear) and applies them in one pass.
+    void applyCoefficients(const FrameView &frame, const Region &r, bool blush);
+
+    float m_rosyCurve[3][256] = {};
+    cv::Mat m_lowBgra, m_lowBgr, m_I, m_meanI, m_meanII, m_tmp, m_a, m_b;
+    cv::Mat m_maskU8, m_mask, m_blushMask, m_packed;
+    std::vector<int> m_column;
+    std::vector<float> m_columnWeight, m_row;
+};
+
+} // namespace nama

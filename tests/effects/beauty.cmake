@@ -1,0 +1,27 @@
+# Face-beauty renderer and effect catalogues. The renderer's library calls are checked against
+# a recording stand-in of the face-effects interface; a second program runs it on the real
+# library with the generated bundles.
+vh_add_gtest(beauty_renderer_tests
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/beauty_RecordingNama.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/beauty_CFaceBeautyTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/beauty_CataloguesTest.cpp
+        ${CMAKE_SOURCE_DIR}/effects/CFaceBeauty.cpp
+        ${CMAKE_SOURCE_DIR}/effects/EffectCatalogues.cpp
+    LIBS vh_platform_gui)
+target_include_directories(beauty_renderer_tests PRIVATE ${CMAKE_SOURCE_DIR}
+                           ${CMAKE_SOURCE_DIR}/libs/nama/include)
+
+if(TARGET nama)
+    find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
+    vh_add_gtest(beauty_integration_tests
+        SOURCES
+            ${CMAKE_CURRENT_LIST_DIR}/beauty_RendererIntegrationTest.cpp
+            ${CMAKE_SOURCE_DIR}/effects/CFaceBeauty.cpp
+            ${CMAKE_SOURCE_DIR}/effects/EffectCatalogues.cpp
+        LIBS nama vh_platform_gui opencv_core opencv_imgproc opencv_imgcodecs)
+    target_include_directories(beauty_integration_tests PRIVATE ${CMAKE_SOURCE_DIR})
+    if(TARGET vh_bundles)
+        add_dependencies(beauty_integration_tests vh_bundles)
+    endif()
+endif()

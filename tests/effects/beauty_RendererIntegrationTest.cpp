@@ -1,0 +1,137 @@
+// The face-beauty renderer on the real face-effects library and the generated bundles.
+#include "effects/CFaceBeauty.h"
+#include "effects/EffectCatalogues.h"
+
+#include <funama.h>
+
+#include <gtest/gtest.h>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The test portrait letterboxed into a 640 x 480 frame, rows bottom-up.
+FrameBuffer portraitFrame() {
+    const char *dir = std::getenv("VH_SHARED_TESTDATA");
+    const cv::Mat portrait =
+        cv::imread(std::string(dir != nullptr ? dir : ".") + "/astronaut.png", cv::IMREAD_COLOR);
+    EXPECT_FALSE(portrait.empty());
+    cv::Mat canvas(480, 640, CV_8UC3, cv::Scalar(40, 40, 40)), scaled, bgra;
+    cv::resize(portrait, scaled, cv::Size(480, 480), 0, 0, cv::INTER_AREA);
+    scaled.copyTo(canvas(cv::Rect(80, 0, 480, 480)));
+    cv::cvtColor(canvas, bgra, cv::COLOR_BGR2BGRA);
+    cv::flip(bgra, bgra, 0);
+    FrameBuffer frame = makeFrameBuffer(kFrame640Bytes);
+    std::memcpy(frame.get(), bgra.data, kFrame640Bytes);
+    return frame;
+}
+
+// Largest difference between two frames over the picture rectangle r (picture rows top-down).
+int largestChange(const FrameBuffer &a, const FrameBuffer &b, const cv::Rect &r) {
+    int most = 0;
+    for (int y = r.y; y < r.y + r.height; ++y) {
+        const std::size_t row = static_cast<std::size_t>(479 - y) * 640 * 4;
+        for (int x = r.x * 4; x < (r.x + r.width) * 4; ++x)
+            most = std::max(most, std::abs(a.get()[row + x] - b.get()[row + x]));
+    }
+    return most;
+}
+
+std::size_t changedBytes(const FrameBuffer &a, const FrameBuffer &b) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < kFrame640Bytes; ++i)
+        n += a.get()[i] != b.get()[i];
+    return n;
+}
+
+class RealRenderer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_previous = fs::current_path();
+        const char *data = std::getenv("VH_DATA_DIR");
+        ASSERT_NE(nullptr, data);
+        m_data = data;
+    }
+    void TearDown() override {
+        fuDestroyAllItems();
+        fs::current_path(m_previous);
+    }
+    FrameBuffer draw(CFaceBeauty &r, const FrameBuffer &source,
+                     const std::map<std::string, int> &levels,
+                     const std::vector<std::string> &filters, int prop) {
+        FrameBuffer frame = makeFrameBuffer(kFrame640Bytes);
+        std::memcpy(frame.get(), source.get(), kFrame640Bytes);
+        ::testing::internal::CaptureStdout();
+        r.Render(&frame, levels, filters, prop, 0);
+        m_printed += ::testing::internal::GetCapturedStdout();
+        return frame;
+    }
+    fs::path m_previous, m_data;
+    std::string m_printed;
+};
+
+TEST_F(RealRenderer, DrawsBeautyFilterAndPropIntoTheFrame) {
+    fs::current_path(m_data);
+    CFaceBeauty r;
+    ::testing::internal::CaptureStdout();
+    r.Init(640, 480);
+    EXPECT_EQ("load prop data.\nload prop data.\n", ::testing::internal::GetCapturedStdout());
+    const FrameBuffer source = portraitFrame();
+
+    EXPECT_EQ(0u, changedBytes(draw(r, source, {}, {}, 0), source));
+
+    const std::map<std::string, int> levels = {
+        {"blur_level", 300}, {"color_level", 40}, {"cheek_thinning", 50}, {"eye_enlarging", 50}};
+    const FrameBuffer looked = draw(r, source, levels, {"pink"}, 0);
+    EXPECT_GT(changedBytes(looked, source), kFrame640Bytes / 2);
+    double blur = 0;
+    EXPECT_EQ(FU_OK, fuItemGetParamd(r.itemHandle(0), "blur_level", &blur));
+    EXPECT_DOUBLE_EQ(3.0, blur);
+
+    // The prop is read on first use and appears from the next frame on: a crown on the head.
+    const FrameBuffer first = draw(r, source, levels, {"pink"}, 2);
+    EXPECT_GT(r.itemHandle(2), 0);
+    ASSERT_EQ(1, fuIsTracking());
+    float anchors[16], pose[4];
+    ASSERT_EQ(16, fuGetFaceInfo(0, "anchors", anchors, 16));
+    ASSERT_EQ(4, fuGetFaceInfo(0, "pose", pose, 4));
+    const cv::Rect crown = cv::Rect(static_cast<int>(anchors[0] - 0.6f * pose[2]),
+                                    static_cast<int>(anchors[1] - 0.8f * pose[2]),
+                                    static_cast<int>(1.2f * pose[2]), static_cast<int>(pose[2])) &
+                           cv::Rect(0, 0, 640, 480);
+    EXPECT_LT(largestChange(first, looked, crown), 40);
+    const FrameBuffer crowned = draw(r, source, levels, {"pink"}, 2);
+    EXPECT_GT(largestChange(crowned, looked, crown), 100);
+}
+
+TEST_F(RealRenderer, MissingPropBundleDoesNotEndTheProcess) {
+    // A copy of the data folder without one prop.
+    const fs::path copy = fs::path(std::getenv("VH_TEST_SCRATCH")) / "data";
+    fs::create_directories(copy / "assets");
+    for (const auto &entry : fs::directory_iterator(m_data / "assets")) {
+        if (entry.path().filename() != "tiara.bundle")
+            fs::create_symlink(entry.path(), copy / "assets" / entry.path().filename());
+    }
+    fs::current_path(copy);
+    CFaceBeauty r;
+    ::testing::internal::CaptureStdout();
+    r.Init(640, 480);
+    ::testing::internal::GetCapturedStdout();
+    const FrameBuffer source = portraitFrame();
+    ::testing::internal::CaptureStderr();
+    draw(r, source, {{"blur_level", 100}}, {}, 8);
+    EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStderr().find("tiara.bundle"));
+    EXPECT_NE(std::string::npos, m_printed.find("load prop data failed."));
+    EXPECT_EQ(0, r.itemHandle(8));
+    // Frames keep coming with beauty and no prop.
+    EXPECT_GT(changedBytes(draw(r, source, {{"blur_level", 100}}, {}, 8), source), 0u);
+}
+
+} // namespace
