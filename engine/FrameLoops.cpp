@@ -1,6 +1,7 @@
 #include "engine/FrameLoops.h"
 
 #include "capture/CCaptureVideo.h"
+#include "effects/CFaceBeauty.h"
 #include "engine/CaptureManager.h"
 #include "engine/FrameFeed.h"
 #include "engine/FramePixels.h"
@@ -12,6 +13,7 @@
 
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
+#include <funama.h>
 
 #include <chrono>
 #include <cstring>
@@ -127,8 +129,11 @@ void cameraLoop(CaptureManager *enginePointer, std::string deviceName) {
     }
 
     const OutputGeometry out = outputOf(engine);
+    std::unique_ptr<CFaceBeauty> beauty;
     bool started = false;
     if (engine.cameraRunning) {
+        beauty = std::make_unique<CFaceBeauty>();
+        beauty->Init(out.width, out.height);
         engine.capture->setFrameSize(engine.outWidth, engine.outHeight);
         started = engine.capture->start(deviceName, nullptr, false, engine.outWidth,
                                         engine.outHeight) == 0;
@@ -138,11 +143,13 @@ void cameraLoop(CaptureManager *enginePointer, std::string deviceName) {
             destroyHiddenGlSurface(surface);
             surface = nullptr;
             engine.showBackground();
+            fuDestroyAllItems();
             cameraOff(engine);
             if (engine.mainSource == SourceCamera)
                 engine.mainSource = SourceNone;
             if (engine.subSource == SourceCamera)
                 engine.subSource = SourceNone;
+            beauty.reset();
             engine.glWindowMain = engine.glWindowSub = nullptr;
             engine.cameraLoopDone = 1;
             return;
@@ -169,6 +176,8 @@ void cameraLoop(CaptureManager *enginePointer, std::string deviceName) {
                 out.high() ? engine.capture->frame1280 : engine.capture->frame640;
             std::memcpy(working.get(), source.get(), out.frameBytes());
         }
+        beauty->Render(&working, engine.beautyLevelsSnapshot(), engine.filterNamesSnapshot(),
+                       engine.propIndex, engine.propVariant);
         // Alpha becomes 255 where the frame is copied on (last frame, box); the preview
         // ignores it and the feed drops it, so the frame itself needs no separate pass.
 
@@ -218,6 +227,10 @@ void cameraLoop(CaptureManager *enginePointer, std::string deviceName) {
     }
     if (engine.subSource == SourceCamera)
         engine.subSource = SourceNone;
+    if (beauty) {
+        fuDestroyAllItems();
+        beauty.reset();
+    }
     engine.cameraLoopDone = 1;
 }
 
