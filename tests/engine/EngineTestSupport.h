@@ -95,6 +95,16 @@ inline std::unique_ptr<CaptureManager> makeEngine(std::shared_ptr<VideoIo> io) {
     return std::make_unique<CaptureManager>(capture);
 }
 
+// No beauty level, colour filter or prop: the beauty renderer leaves frames exactly as they
+// come, so tests can recognise the camera's picture.
+inline void switchBeautyOff(CaptureManager &engine) {
+    for (const auto &level : engine.beautyLevelsSnapshot())
+        engine.setBeautyParam(0, 2, level.first, 0);
+    for (const std::string &filter : engine.filterNamesSnapshot())
+        engine.setBeautyParam(1, 2, filter, 0);
+    engine.propIndex = 0;
+}
+
 // Waits for the condition while serving the GUI thread's queue (GL windows are made there).
 inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 15000) {
     QElapsedTimer timer;

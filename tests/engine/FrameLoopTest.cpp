@@ -77,6 +77,7 @@ protected:
         chooseSize(width, height);
         io = std::move(replayIo);
         engine = makeEngine(io);
+        switchBeautyOff(*engine);
         engine->mainWidget = &window;
         engine->Init(640, 480);
         ASSERT_TRUE(engine->glReady);
@@ -206,6 +207,23 @@ TEST_F(FrameLoops, RestartWhileTheLoopWindsDownAndUnplugMidStream) {
     EXPECT_EQ(engine->cameraRunning, 0);
     EXPECT_EQ(engine->mainSource, SourceNone);
     EXPECT_GT(window.cameraButtonOff, 0);
+}
+
+TEST_F(FrameLoops, BeautyRendererWorksOnEveryFrame) {
+    start(640, 480);
+    engine->setBeautyParam(1, 0, "blackwhite", 1);
+    ASSERT_EQ(engine->startPlay(), 0);
+    // The black-and-white look turns the coloured quadrants grey in the feed.
+    const auto grey = [](const unsigned char *p) {
+        return std::abs(p[0] - p[1]) < 12 && std::abs(p[1] - p[2]) < 12;
+    };
+    ASSERT_TRUE(waitFor([&] {
+        const unsigned char *feed = engine->feed->picture640();
+        return engine->mainSource == SourceCamera && grey(at(feed, 3, 640, 480, 160, 120)) &&
+               grey(at(feed, 3, 640, 480, 480, 120)) && grey(at(feed, 3, 640, 480, 160, 360));
+    }));
+    engine->setBeautyParam(1, 2, "blackwhite", 0);
+    ASSERT_TRUE(waitFor([&] { return showsCamera(engine->feed->picture640(), 3, 640, 480); }));
 }
 
 TEST_F(FrameLoops, StartupPublishesTheIdlePictureForOutsideReaders) {

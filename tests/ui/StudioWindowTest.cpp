@@ -38,6 +38,7 @@ void StudioWindowTest::cameraButtonShowsTheCameraAndBringsTheIdlePictureBack() {
     std::filesystem::remove_all(homeFolder() + "/.config");
     auto engine = makeEngine(
         ReplayVideoIo::fromFile(std::string(VH_CAPTURE_REPLAY_DIR) + "/uvc-webcam.replay"));
+    switchBeautyOff(*engine);
     PlainStudioWindow window(*engine);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
