@@ -1,4 +1,5 @@
 #include "app/SingleApplication.h"
+#include "app/TerminationSignals.h"
 #include "engine/CaptureManager.h"
 #include "engine/Log.h"
 #include "platform/Paths.h"
@@ -20,5 +21,9 @@ int main(int argc, char *argv[]) {
     services::ServiceLog::setSink([](const char *message) { writeLog(message); });
     QWidget *first = createFirstWindow(*g_captureManager);
     first->show();
+    // Ctrl+C or a session ending closes the window, which runs the quit sequence.
+    TerminationSignals termination;
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, first,
+                     &QWidget::close);
     return app.exec();
 }

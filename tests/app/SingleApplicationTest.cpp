@@ -1,4 +1,5 @@
 #include "app/SingleApplication.h"
+#include "app/TerminationSignals.h"
 
 #include <QProcess>
 #include <QSharedMemory>
@@ -23,7 +24,18 @@ class SingleApplicationTest : public QObject {
 private slots:
     void secondStartReturnsAtOnceAndCrashedOwnerDoesNotBlock();
     void pendingMessageIsDeliveredOnce();
+    void terminationSignalReachesTheEventLoop();
 };
+
+void SingleApplicationTest::terminationSignalReachesTheEventLoop() {
+    TerminationSignals termination;
+    QSignalSpy spy(&termination, &TerminationSignals::terminationRequested);
+    ::raise(SIGTERM);
+    ::raise(SIGINT);
+    QTRY_VERIFY_WITH_TIMEOUT(spy.count() >= 1, 2000);
+    QTest::qWait(100);
+    QVERIFY(spy.count() <= 2);
+}
 
 void SingleApplicationTest::secondStartReturnsAtOnceAndCrashedOwnerDoesNotBlock() {
     QProcess first;
