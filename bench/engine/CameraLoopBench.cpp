@@ -51,8 +51,30 @@ void CameraIterationWithoutBeauty(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
 }
 
+// The stages of one iteration on their own, to see where the time goes.
+void StagePreviewPicture(benchmark::State &state) {
+    Buffers buffers;
+    PreviewPictureMaker preview(kWidth, kHeight);
+    QImage shown;
+    for (auto _ : state) {
+        shown = preview.make(buffers.capture.data(), false, QDateTime());
+        benchmark::ClobberMemory();
+    }
+}
+
+void StagePublishFeedAndLastFrame(benchmark::State &state) {
+    Buffers buffers;
+    for (auto _ : state) {
+        copyFrameOutside(buffers.capture.data(), kWidth, kHeight, PipBox{}, buffers.feed.data(),
+                         buffers.last.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 } // namespace
 
+BENCHMARK(StagePreviewPicture)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StagePublishFeedAndLastFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainFrameCopy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CameraIterationWithoutBeauty)->Unit(benchmark::kMicrosecond);
 
