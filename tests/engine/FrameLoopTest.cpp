@@ -185,8 +185,9 @@ TEST_F(FrameLoops, CameraThatCannotStartLeavesTheIdlePicture) {
     // The warning is shown on the GUI thread without blocking the loop.
     ASSERT_TRUE(waitFor([] {
         for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *box = qobject_cast<QMessageBox *>(widget))
-                return box->windowTitle() == "Warn" && box->text() == "摄像头已在别处使用了！";
+            if (auto *box = qobject_cast<QMessageBox *>(widget);
+                box && box->windowTitle() == "Warn" && box->text() == "摄像头已在别处使用了！")
+                return true;
         return false;
     }));
 }
