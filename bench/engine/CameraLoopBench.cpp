@@ -37,6 +37,23 @@ void PlainFrameCopy(benchmark::State &state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
 }
 
+// The same copy with the frames out of cache, as a loop meets them: it rotates through more
+// frame pairs than the caches hold.
+void PlainFrameCopyFromMemory(benchmark::State &state) {
+    constexpr int kPairs = 12;
+    std::vector<std::vector<unsigned char>> sources(kPairs,
+                                                    std::vector<unsigned char>(kFrameBytes, 1));
+    std::vector<std::vector<unsigned char>> targets(kPairs,
+                                                    std::vector<unsigned char>(kFrameBytes, 2));
+    int next = 0;
+    for (auto _ : state) {
+        std::memcpy(targets[next].data(), sources[next].data(), kFrameBytes);
+        benchmark::ClobberMemory();
+        next = (next + 1) % kPairs;
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * kFrameBytes));
+}
+
 void CameraIterationWithoutBeauty(benchmark::State &state) {
     Buffers buffers;
     PreviewPictureMaker preview(kWidth, kHeight);
@@ -76,6 +93,7 @@ void StagePublishFeedAndLastFrame(benchmark::State &state) {
 BENCHMARK(StagePreviewPicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StagePublishFeedAndLastFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainFrameCopy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(PlainFrameCopyFromMemory)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CameraIterationWithoutBeauty)->Unit(benchmark::kMicrosecond);
 
 // Prints the ratio of the iteration to the plain copy, measured in this run.
@@ -87,14 +105,20 @@ public:
             const double perIteration = run.GetAdjustedRealTime();
             if (run.benchmark_name() == "PlainFrameCopy")
                 m_copy = perIteration;
-            else if (run.benchmark_name() == "CameraIterationWithoutBeauty" && m_copy > 0)
-                std::printf("camera iteration / plain frame copy: %.2f (goal: within 3)\n",
+            else if (run.benchmark_name() == "PlainFrameCopyFromMemory")
+                m_coldCopy = perIteration;
+            else if (run.benchmark_name() == "CameraIterationWithoutBeauty" && m_copy > 0) {
+                std::printf("camera iteration / plain frame copy (cached): %.2f (goal: within 3)\n",
                             perIteration / m_copy);
+                std::printf("camera iteration / plain frame copy (from memory): %.2f\n",
+                            perIteration / m_coldCopy);
+            }
         }
     }
 
 private:
     double m_copy = 0;
+    double m_coldCopy = 0;
 };
 
 int main(int argc, char **argv) {
