@@ -112,6 +112,18 @@ int CaptureManager::startPlay() {
     return 0;
 }
 
+bool CaptureManager::waitForLoopsToEnd(int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (cameraLoopDone != 1 || screenLoopActive != 0) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 int CaptureManager::stopPlay() {
     if (cameraRunning == 0)
         return 0;
@@ -132,6 +144,7 @@ int CaptureManager::stopPlay() {
 int CaptureManager::startPlayScreen() {
     adjustWidgetsForNewSource(2, 1, 2);
     writeLog("start play screen thread");
+    screenLoopActive = 1;
     playThread = std::thread(screenLoop, this);
     playThread.detach();
     return 0;

@@ -53,6 +53,10 @@ public:
     std::string makeTimestampName();
     int snap();
 
+    // Waits, serving the GUI thread's queue, until no loop runs any more (at most timeoutMs).
+    // The quit sequence calls it so no loop outlives the engine at exit.
+    bool waitForLoopsToEnd(int timeoutMs);
+
     // Role changes made by the studio window (camera switch, screen-region tool).
     void cameraSwitchedOff();
     void screenCaptureClosed();
@@ -85,6 +89,8 @@ public:
     GLFWwindow *glWindowSub = nullptr;
     std::atomic<int> cameraRunning{0};
     std::atomic<int> screenRunning{0};
+    // 1 while a screen loop runs (set by the loop itself).
+    std::atomic<int> screenLoopActive{0};
     QDateTime recordStart;
     FrameBuffer screenFrame;
     CCodecMutex screenFrameLock;

@@ -236,12 +236,14 @@ void cameraLoop(CaptureManager *enginePointer, std::string deviceName) {
 
 void screenLoop(CaptureManager *enginePointer) {
     CaptureManager &engine = *enginePointer;
-    if (engine.mainSource == SourceNone)
+    if (engine.mainSource == SourceNone) {
         engine.mainSource = SourceScreen;
-    else if (engine.subSource == SourceNone)
+    } else if (engine.subSource == SourceNone) {
         engine.subSource = SourceScreen;
-    else
+    } else {
+        engine.screenLoopActive = 0;
         return;
+    }
 
     FrameBuffer working = makeFrameBuffer(kFrame640Bytes);
     PreviewPictureMaker previewMaker(640, 480);
@@ -307,4 +309,5 @@ void screenLoop(CaptureManager *enginePointer) {
     }
     if (engine.subSource == SourceScreen)
         engine.subSource = SourceNone;
+    engine.screenLoopActive = 0;
 }

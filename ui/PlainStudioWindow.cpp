@@ -160,6 +160,8 @@ void PlainStudioWindow::quitApp() {
         m_engine.stopPlay();
         m_engine.stopPlayScreen();
         m_engine.stopRecord();
+        // A loop still in its last frame must not outlive the engine at exit.
+        m_engine.waitForLoopsToEnd(3000);
     }
     m_engine.saveConfig();
     m_quitDone = true;

@@ -65,9 +65,9 @@ protected:
             return;
         engine->stopPlay();
         engine->stopPlayScreen();
-        ASSERT_TRUE(waitFor([this] { return engine->cameraLoopDone == 1; }));
-        ASSERT_TRUE(waitFor([this] { return engine->mainSource == SourceNone; }));
-        QThread::msleep(120); // the screen loop notices its flag within one period
+        ASSERT_TRUE(engine->waitForLoopsToEnd(15000));
+        EXPECT_EQ(engine->mainSource, SourceNone);
+        EXPECT_EQ(engine->subSource, SourceNone);
         engine->mainWidget = nullptr;
         for (QWidget *widget : QApplication::topLevelWidgets())
             widget->close();
