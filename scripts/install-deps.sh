@@ -11,6 +11,8 @@ packages=(
     libglfw3-dev libgl1-mesa-dri mesa-utils
     # effects, face tracking, text
     libopencv-dev libdlib-dev libdlib-data libfreetype-dev libfontconfig-dev fonts-wqy-microhei
+    # libraries dlib's CMake package names by path without depending on them
+    libblas-dev liblapack-dev libsqlite3-dev libpng-dev libjpeg-dev zlib1g-dev
     # capture, sound, recording
     libv4l-dev libpulse-dev libasound2-dev libsdl2-mixer-dev
     libavformat-dev libavcodec-dev libavdevice-dev libavutil-dev libswscale-dev libswresample-dev
