@@ -1,5 +1,7 @@
 #include "libs/flashx/Recording.h"
+#include "AvErrorText.h"
 
+#include "libs/flashx/AvErrorText.h"
 #include "libs/flashx/FlashXLog.h"
 
 #include <algorithm>
@@ -22,12 +24,6 @@ namespace flashx {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string errorText(int code) {
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 // Options the encoder did not take are refused rather than silently dropped.
 int checkAllUsed(AVDictionary *left, const char *what, std::string &error) {
