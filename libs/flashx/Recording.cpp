@@ -1,5 +1,4 @@
 #include "libs/flashx/Recording.h"
-#include "AvErrorText.h"
 
 #include "libs/flashx/AvErrorText.h"
 #include "libs/flashx/FlashXLog.h"
