@@ -185,21 +185,8 @@ void LandmarkModel::predict(const FrameView &frame, const BoxFrame &box, float *
     for (int c = 0; c < m_cascades; ++c) {
         // Rotation and scale taking the mean shape to the current estimate, so feature pixels
         // keep their place relative to the face as the estimate moves.
-        float cx = 0, cy = 0;
-        for (int i = 0; i < m_parts; ++i) {
-            cx += shape[2 * i];
-            cy += shape[2 * i + 1];
-        }
-        cx /= m_parts;
-        cy /= m_parts;
-        float sa = 0, sb = 0;
-        for (int i = 0; i < m_parts; ++i) {
-            const float x = m_initialCentred[2 * i], y = m_initialCentred[2 * i + 1];
-            const float px = shape[2 * i] - cx, py = shape[2 * i + 1] - cy;
-            sa += x * px + y * py;
-            sb += x * py - y * px;
-        }
-        const float a = sa / m_initialNorm, b = sb / m_initialNorm;
+        float cx, cy, a, b;
+        fitToMeanShape(shape, cx, cy, a, b);
         const std::uint16_t *anchor = &m_anchors[static_cast<std::size_t>(c) * m_features];
         const float *delta = &m_deltas[static_cast<std::size_t>(c) * m_features * 2];
         for (int f = 0; f < m_features; ++f) {
@@ -241,8 +228,10 @@ void LandmarkModel::predict(const FrameView &frame, const BoxFrame &box, float *
     }
 }
 
-BoxFrame LandmarkModel::boxFromPoints(const float *points) const {
-    float cx = 0, cy = 0;
+void LandmarkModel::fitToMeanShape(const float *points, float &cx, float &cy, float &a,
+                                   float &b) const {
+    cx = 0;
+    cy = 0;
     for (int i = 0; i < m_parts; ++i) {
         cx += points[2 * i];
         cy += points[2 * i + 1];
@@ -256,7 +245,13 @@ BoxFrame LandmarkModel::boxFromPoints(const float *points) const {
         sa += x * px + y * py;
         sb += x * py - y * px;
     }
-    const float a = sa / m_initialNorm, b = sb / m_initialNorm;
+    a = sa / m_initialNorm;
+    b = sb / m_initialNorm;
+}
+
+BoxFrame LandmarkModel::boxFromPoints(const float *points) const {
+    float cx, cy, a, b;
+    fitToMeanShape(points, cx, cy, a, b);
     // Picture point of box point n: A * (n - mean) + centre, with A = [[a, -b], [b, a]].
     BoxFrame box;
     box.ux = a;

@@ -60,6 +60,9 @@ public:
     static std::vector<unsigned char> encode(const Source &source);
 
 private:
+    // Centre (cx, cy) of the points and the rotation-and-scale [[a, -b], [b, a]] that best takes
+    // the centred mean shape onto them (least squares).
+    void fitToMeanShape(const float *points, float &cx, float &cy, float &a, float &b) const;
     int m_parts = 0;
     int m_cascades = 0;
     int m_trees = 0;
