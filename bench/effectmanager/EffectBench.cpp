@@ -28,10 +28,10 @@ double seconds(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
 
-// A 1280 x 720 bottom-up camera-like frame made from the shared test portrait when present.
+// A 1280 x 720 bottom-up camera-like frame made from the test portrait when present.
 std::vector<unsigned char> cameraFrame() {
     std::vector<unsigned char> bytes(1280 * 720 * 3, 90);
-    if (const char *shared = std::getenv("VH_SHARED_TESTDATA")) {
+    if (const char *shared = std::getenv("VH_TESTDATA_DIR")) {
         const cv::Mat portrait = cv::imread(std::string(shared) + "/astronaut.png");
         if (!portrait.empty()) {
             cv::Mat frame(720, 1280, CV_8UC3, bytes.data());

@@ -1,6 +1,6 @@
 // Frame cost of the face-effects library on one core.
 //   nama_bench [--benchmark_filter=...]
-// Data comes from $VH_DATA_DIR (else the build tree) and $VH_SHARED_TESTDATA.
+// Data comes from $VH_DATA_DIR (else the build tree) and $VH_TESTDATA_DIR.
 // Counters: ms per frame, the ratio to a plain copy of a 1280 x 720 frame measured in the
 // same run (x_copy720), the share of a quarter of the 50 ms frame period (of_budget: 1.0 is
 // the whole 12.5 ms), and the split into tracking, smoothing, warps, colour and props.
@@ -48,7 +48,7 @@ int item(const char *file) {
 cv::Mat frame(int width, int height, bool withFace) {
     cv::Mat canvas(height, width, CV_8UC3, cv::Scalar(60, 90, 130));
     if (withFace) {
-        const char *dir = std::getenv("VH_SHARED_TESTDATA");
+        const char *dir = std::getenv("VH_TESTDATA_DIR");
         const cv::Mat portrait =
             cv::imread(std::string(dir != nullptr ? dir : VH_BENCH_TESTDATA) + "/astronaut.png");
         if (portrait.empty())

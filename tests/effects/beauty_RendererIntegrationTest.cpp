@@ -19,7 +19,7 @@ namespace fs = std::filesystem;
 
 // The test portrait letterboxed into a 640 x 480 frame, rows bottom-up.
 FrameBuffer portraitFrame() {
-    const char *dir = std::getenv("VH_SHARED_TESTDATA");
+    const char *dir = std::getenv("VH_TESTDATA_DIR");
     const cv::Mat portrait =
         cv::imread(std::string(dir != nullptr ? dir : ".") + "/astronaut.png", cv::IMREAD_COLOR);
     EXPECT_FALSE(portrait.empty());

@@ -28,7 +28,7 @@ std::vector<char> readAsset(const std::string &file) {
 
 const cv::Mat &portrait() {
     static const cv::Mat image = [] {
-        const char *dir = std::getenv("VH_SHARED_TESTDATA");
+        const char *dir = std::getenv("VH_TESTDATA_DIR");
         return cv::imread(std::string(dir != nullptr ? dir : ".") + "/astronaut.png",
                           cv::IMREAD_COLOR);
     }();
