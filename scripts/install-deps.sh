@@ -7,7 +7,7 @@ packages=(
     # toolchain
     cmake ninja-build g++ pkg-config clang-format make
     # Qt 5 and the desktop side
-    qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libx11-dev
+    qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libx11-dev libxres-dev
     libglfw3-dev libgl1-mesa-dri mesa-utils
     # effects, face tracking, text
     libopencv-dev libdlib-dev libdlib-data libfreetype-dev libfontconfig-dev fonts-wqy-microhei
