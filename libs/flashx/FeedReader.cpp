@@ -1,5 +1,7 @@
 #include "libs/flashx/FeedReader.h"
 
+#include "platform/FeedLayout.h"
+
 #include <cstring>
 
 extern "C" {
@@ -7,23 +9,6 @@ extern "C" {
 }
 
 namespace flashx {
-namespace {
-
-constexpr int kSmallWidth = 640;
-constexpr int kSmallHeight = 480;
-constexpr int kLargeWidth = 1280;
-constexpr int kLargeHeight = 720;
-constexpr unsigned char kFlagLarge = 2;
-
-struct Segment {
-    const char *name;
-    std::size_t size;
-};
-const Segment kFlagSegment = {"SHARED_FLAG_MEMORY", 2};
-const Segment kLargeSegment = {"1280_720_SHARE", 1280u * 720u * 3u};
-const Segment kSmallSegment = {"MYSHARE", 640u * 480u * 3u};
-
-} // namespace
 
 FeedReader::~FeedReader() {
     sws_freeContext(m_largeScaler);
@@ -33,36 +18,59 @@ FeedReader::~FeedReader() {
 int FeedReader::open(std::string &error) {
     struct Item {
         platform::NamedSharedMemory &memory;
-        const Segment &segment;
+        const char *name;
+        std::size_t size;
     };
-    Item items[] = {{m_flag, kFlagSegment}, {m_large, kLargeSegment}, {m_small, kSmallSegment}};
+    Item items[] = {{m_flag, feed::kFlagName, feed::kFlagBytes},
+                    {m_large, feed::kLargeName, feed::kLargeBytes},
+                    {m_small, feed::kSmallName, feed::kSmallBytes}};
     for (Item &item : items) {
-        if (!item.memory.isOpen() &&
-            item.memory.openExisting(item.segment.name, item.segment.size) != 0) {
-            error = std::string("the picture feed '") + item.segment.name +
+        if (item.memory.isOpen() || item.memory.openExisting(item.name, item.size) == 0)
+            continue;
+        using Failure = platform::NamedSharedMemory::Failure;
+        switch (item.memory.failure()) {
+        case Failure::Missing:
+            error = std::string("the picture feed '") + item.name +
                     "' is not there; is the program running?";
-            return -1;
+            break;
+        case Failure::ForeignOwner:
+        case Failure::OpenToOthers:
+            // Recording it would record whatever that user chooses to put there.
+            error = std::string("the picture feed '") + item.name +
+                    "' is not this user's own, so it is not recorded: " + item.memory.error();
+            break;
+        default:
+            error = std::string("the picture feed '") + item.name +
+                    "' cannot be read: " + item.memory.error();
+            break;
         }
+        return -1;
     }
     return 0;
 }
 
+// Everything is read through the descriptors rather than the mappings: whoever owns the
+// objects can shrink them at any moment, and a read through a mapping past the new end would
+// end the whole program.
 bool FeedReader::largeIsCurrent() const {
-    return m_flag.data()[0] == kFlagLarge;
+    unsigned char flag = 0;
+    return m_flag.readAt(0, &flag, 1) && flag == feed::kFlagLarge;
 }
 
 void FeedReader::currentSize(int &width, int &height) const {
-    width = largeIsCurrent() ? kLargeWidth : kSmallWidth;
-    height = largeIsCurrent() ? kLargeHeight : kSmallHeight;
+    const bool large = largeIsCurrent();
+    width = large ? feed::kLargeWidth : feed::kSmallWidth;
+    height = large ? feed::kLargeHeight : feed::kSmallHeight;
 }
 
 int FeedReader::prepare(int width, int height, AVPixelFormat format, std::string &error) {
     // Bicubic is what the FFmpeg program scales with by default.
-    m_largeScaler = sws_getContext(kLargeWidth, kLargeHeight, AV_PIX_FMT_BGR24, width, height,
-                                   format, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    m_smallScaler = sws_getContext(kSmallWidth, kSmallHeight, AV_PIX_FMT_BGR24, width, height,
-                                   format, SWS_BICUBIC, nullptr, nullptr, nullptr);
-    m_upright.assign(kLargeSegment.size + 64, 0);
+    m_largeScaler = sws_getContext(feed::kLargeWidth, feed::kLargeHeight, AV_PIX_FMT_BGR24, width,
+                                   height, format, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    m_smallScaler = sws_getContext(feed::kSmallWidth, feed::kSmallHeight, AV_PIX_FMT_BGR24, width,
+                                   height, format, SWS_BICUBIC, nullptr, nullptr, nullptr);
+    m_stored.assign(feed::kLargeBytes, 0);
+    m_upright.assign(feed::kLargeBytes + 64, 0);
     if (!m_largeScaler || !m_smallScaler) {
         error = "cannot convert the feed's pictures to the encoder's format";
         return -1;
@@ -70,25 +78,32 @@ int FeedReader::prepare(int width, int height, AVPixelFormat format, std::string
     return 0;
 }
 
-void FeedReader::capture(AVFrame *frame) {
+int FeedReader::capture(AVFrame *frame, std::string &error) {
     // Any flag value but 2 means the 640 x 480 picture, which is also what the program shows
     // before it has chosen.
-    bool large = largeIsCurrent();
-    int width = large ? kLargeWidth : kSmallWidth;
-    int height = large ? kLargeHeight : kSmallHeight;
-    const unsigned char *pixels = large ? m_large.data() : m_small.data();
-    // The picture is copied upright first: the conversion reads a little past the end of a
-    // row, and the shared object ends exactly at its last byte. The copy also takes the
-    // picture in one short moment while the program may be overwriting it.
+    const bool large = largeIsCurrent();
+    const int width = large ? feed::kLargeWidth : feed::kSmallWidth;
+    const int height = large ? feed::kLargeHeight : feed::kSmallHeight;
+    const platform::NamedSharedMemory &object = large ? m_large : m_small;
+    const std::size_t bytes = large ? feed::kLargeBytes : feed::kSmallBytes;
+    // One read takes the picture in one short moment while the program may be overwriting it.
+    if (!object.readAt(0, m_stored.data(), bytes)) {
+        error = std::string("the picture feed '") + (large ? feed::kLargeName : feed::kSmallName) +
+                "' shrank to " + std::to_string(object.currentSize()) + " bytes while recording";
+        return -1;
+    }
+    // Turned upright in a buffer of our own: the conversion reads a little past the end of a
+    // row, which the buffer has room for.
     const std::size_t row = static_cast<std::size_t>(width) * 3;
     for (int y = 0; y < height; ++y) {
-        std::memcpy(&m_upright[y * row], pixels + static_cast<std::size_t>(height - 1 - y) * row,
+        std::memcpy(&m_upright[y * row], &m_stored[static_cast<std::size_t>(height - 1 - y) * row],
                     row);
     }
     const uint8_t *source[1] = {m_upright.data()};
     const int sourceStride[1] = {width * 3};
     sws_scale(large ? m_largeScaler : m_smallScaler, source, sourceStride, 0, height, frame->data,
               frame->linesize);
+    return 0;
 }
 
 } // namespace flashx

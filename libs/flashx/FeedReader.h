@@ -23,14 +23,17 @@ public:
     FeedReader(const FeedReader &) = delete;
     FeedReader &operator=(const FeedReader &) = delete;
 
-    // Opens the feed written by the program. 0, or -1 with the reason when it is not there.
+    // Opens the feed written by the program. 0, or -1 with the reason when it is not there or
+    // is not this user's own (another user's objects are never recorded).
     int open(std::string &error);
     // Size of the picture the flag byte points at now.
     void currentSize(int &width, int &height) const;
     // Prepares the conversion into frames of this size and pixel format. 0 or -1.
     int prepare(int width, int height, AVPixelFormat format, std::string &error);
-    // Copies the current picture, upright and scaled, into the frame's planes.
-    void capture(AVFrame *frame);
+    // Copies the current picture, upright and scaled, into the frame's planes. -1 with the
+    // reason when the feed can no longer be read (an object shrank under us); the frame is then
+    // left as it was.
+    int capture(AVFrame *frame, std::string &error);
 
 private:
     bool largeIsCurrent() const;
@@ -40,6 +43,7 @@ private:
     platform::NamedSharedMemory m_small;
     SwsContext *m_largeScaler = nullptr;
     SwsContext *m_smallScaler = nullptr;
+    std::vector<unsigned char> m_stored;  // one picture as the feed holds it, bottom-up
     std::vector<unsigned char> m_upright; // one picture, upright, with room to read past its end
 };
 

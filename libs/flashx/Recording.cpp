@@ -274,6 +274,9 @@ int Recording::record(const std::function<void()> &onStarted) {
     }
     m_stop.request();
     capture.join();
+    if (m_feedLost && status == 0) {
+        status = -1; // what was recorded until then is kept; the recording still failed
+    }
     // Pictures still queued after a failure are not encoded.
     while (m_pictures.take()) {
         m_pictures.release();
@@ -306,7 +309,12 @@ void Recording::captureLoop() {
             ++m_droppedPictures;
             continue;
         }
-        m_feed.capture(picture);
+        std::string error;
+        if (m_feed.capture(picture, error) != 0) {
+            logLine("recording ends: %s", error.c_str());
+            m_feedLost = true;
+            break;
+        }
         picture->pts = index;
         m_pictures.publish();
     }

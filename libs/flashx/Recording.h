@@ -55,6 +55,7 @@ private:
     FrameQueue m_pictures;
     std::chrono::steady_clock::time_point m_start;
     std::atomic<std::int64_t> m_droppedPictures{0};
+    std::atomic<bool> m_feedLost{false}; // the feed became unreadable during the recording
     AVPacket *m_packet = nullptr;
     bool m_fileCreated = false;
     bool m_headerWritten = false;
