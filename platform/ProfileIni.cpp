@@ -4,11 +4,15 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
-#include <fstream>
-#include <sstream>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -59,16 +63,67 @@ bool keyLine(const std::string &line, std::string &key, std::string &value) {
     return !key.empty();
 }
 
-std::vector<std::string> readLines(const std::string &file) {
-    std::vector<std::string> lines;
-    std::ifstream in(file, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
+// Splits the file into lines. A missing file is an empty one; any other failure to read is
+// reported, so that no caller mistakes an unreadable file for an empty one.
+bool readLines(const std::string &file, std::vector<std::string> &lines, std::string *reason) {
+    lines.clear();
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return true;
+        if (reason)
+            *reason = std::strerror(errno);
+        return false;
+    }
+    std::string content;
+    char buffer[16384];
+    bool ok = true;
+    while (true) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            if (reason)
+                *reason = std::strerror(errno);
+            ok = false;
+            break;
+        }
+        if (n == 0)
+            break;
+        content.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    if (!ok)
+        return false;
+    // Editors on other systems put a byte-order mark in front; it is not part of the first line.
+    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0)
+        content.erase(0, 3);
+    std::size_t begin = 0;
+    while (begin < content.size()) {
+        std::size_t end = content.find('\n', begin);
+        if (end == std::string::npos)
+            end = content.size();
+        std::string line = content.substr(begin, end - begin);
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         lines.push_back(line);
+        begin = end + 1;
     }
-    return lines;
+    return true;
+}
+
+// The value as a read returns it before the length limit: trimmed, outer quotes removed.
+std::string unquoted(std::string value) {
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+        value = value.substr(1, value.size() - 2);
+    return value;
+}
+
+// Writing back what a read returned does not change the value: the line is left as it is. This
+// keeps values longer than a read returns, which would otherwise be cut.
+bool unchangedByWrite(const std::string &storedValue, const std::string &newValue) {
+    const std::string full = unquoted(storedValue);
+    return full == newValue || truncateUtf8(full, kProfileReadLimit) == newValue;
 }
 
 void setValue(std::vector<std::string> &lines, const ProfileEntry &entry) {
@@ -92,7 +147,8 @@ void setValue(std::vector<std::string> &lines, const ProfileEntry &entry) {
             continue;
         std::string key, value;
         if (keyLine(lines[i], key, value) && sameName(key, entry.key)) {
-            lines[i] = newLine;
+            if (!unchangedByWrite(value, entry.value))
+                lines[i] = newLine;
             return;
         }
         if (!trim(lines[i]).empty())
@@ -106,8 +162,31 @@ void setValue(std::vector<std::string> &lines, const ProfileEntry &entry) {
     lines.push_back(newLine);
 }
 
+// Where a write really goes: a symbolic link is followed to its target (also one that does not
+// exist yet), so renaming over the target keeps the link the user made.
+std::string writeTarget(const std::string &file) {
+    std::string path = file;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat info {};
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return path;
+        std::vector<char> target(static_cast<std::size_t>(PATH_MAX) + 1);
+        const ssize_t n = readlink(path.c_str(), target.data(), target.size() - 1);
+        if (n <= 0)
+            return path;
+        std::string next(target.data(), static_cast<std::size_t>(n));
+        if (next.front() != '/') {
+            const std::size_t slash = path.find_last_of('/');
+            next = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
+        }
+        path = next;
+    }
+    return path; // a loop of links: the rename below fails on it and nothing is written
+}
+
 // Write next to the target and rename over it, so readers see the old file or the new one.
-bool replaceFile(const std::string &file, const std::string &content) {
+bool replaceFile(const std::string &linkOrFile, const std::string &content) {
+    const std::string file = writeTarget(linkOrFile);
     std::string temporary = file + ".XXXXXX";
     std::vector<char> pattern(temporary.begin(), temporary.end());
     pattern.push_back('\0');
@@ -136,29 +215,118 @@ bool replaceFile(const std::string &file, const std::string &content) {
     return true;
 }
 
+std::mutex g_protectedMutex;
+std::map<std::string, std::string> &protectedFiles() {
+    static std::map<std::string, std::string> files;
+    return files;
+}
+
+bool isTemporaryName(const std::string &name, const std::string &base) {
+    // mkstemp's six characters are letters and digits.
+    if (name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 ||
+        name[base.size()] != '.')
+        return false;
+    for (std::size_t i = base.size() + 1; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+int removeTemporariesBeside(const std::string &file) {
+    const std::size_t slash = file.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+    const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
+    DIR *dir = opendir(folder.c_str());
+    if (!dir)
+        return 0;
+    int removed = 0;
+    while (const dirent *entry = readdir(dir)) {
+        if (!isTemporaryName(entry->d_name, base))
+            continue;
+        struct stat info {};
+        if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
+            unlinkat(dirfd(dir), entry->d_name, 0) == 0)
+            ++removed;
+    }
+    closedir(dir);
+    return removed;
+}
+
 } // namespace
 
-std::string getProfileString(const std::string &file, const std::string &section,
-                             const std::string &key) {
+bool findProfileString(const std::string &file, const std::string &section, const std::string &key,
+                       std::string &value) {
+    value.clear();
+    std::vector<std::string> lines;
+    if (!readLines(file, lines, nullptr))
+        return false;
     bool inSection = false;
-    for (const std::string &line : readLines(file)) {
+    for (const std::string &line : lines) {
         std::string name;
         if (sectionHeader(line, name)) {
             inSection = sameName(name, section);
             continue;
         }
-        std::string lineKey, value;
-        if (inSection && keyLine(line, lineKey, value) && sameName(lineKey, key)) {
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-                value = value.substr(1, value.size() - 2);
-            return truncateUtf8(value, kProfileReadLimit);
+        std::string lineKey, lineValue;
+        if (inSection && keyLine(line, lineKey, lineValue) && sameName(lineKey, key)) {
+            value = truncateUtf8(unquoted(lineValue), kProfileReadLimit);
+            return true;
         }
     }
-    return std::string();
+    return false;
+}
+
+std::string getProfileString(const std::string &file, const std::string &section,
+                             const std::string &key) {
+    std::string value;
+    findProfileString(file, section, key, value);
+    return value;
+}
+
+ProfileAccess profileAccess(const std::string &file, std::string &reason) {
+    reason.clear();
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0 && errno == ENOENT) {
+        struct stat link {};
+        // A link to nothing is written through, like a missing file.
+        if (lstat(file.c_str(), &link) != 0 || S_ISLNK(link.st_mode))
+            return ProfileAccess::Missing;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        reason = "it is a folder";
+        return ProfileAccess::Unreadable;
+    }
+    std::vector<std::string> lines;
+    return readLines(file, lines, &reason) ? ProfileAccess::Readable : ProfileAccess::Unreadable;
+}
+
+void protectProfile(const std::string &file, const std::string &reason) {
+    std::lock_guard<std::mutex> lock(g_protectedMutex);
+    protectedFiles()[file] = reason.empty() ? std::string("it could not be read") : reason;
+}
+
+std::string profileReadOnlyReason(const std::string &file) {
+    std::lock_guard<std::mutex> lock(g_protectedMutex);
+    const auto found = protectedFiles().find(file);
+    return found == protectedFiles().end() ? std::string() : found->second;
+}
+
+int removeStaleProfileTemporaries(const std::string &file) {
+    int removed = removeTemporariesBeside(file);
+    const std::string target = writeTarget(file);
+    if (target != file)
+        removed += removeTemporariesBeside(target);
+    return removed;
 }
 
 bool writeProfileEntries(const std::string &file, const ProfileEntry *entries, std::size_t count) {
-    std::vector<std::string> lines = readLines(file);
+    if (!profileReadOnlyReason(file).empty())
+        return false;
+    std::vector<std::string> lines;
+    // A file that is there but cannot be read is not replaced by one made from nothing.
+    if (!readLines(file, lines, nullptr))
+        return false;
     for (std::size_t i = 0; i < count; ++i)
         setValue(lines, entries[i]);
     std::string content;
@@ -182,11 +350,32 @@ std::string formatProfileNumber(float value) {
 }
 
 long profileAtol(const std::string &text) {
-    return std::atol(text.c_str());
+    // strtol saturates where atol's result would be undefined.
+    return std::strtol(text.c_str(), nullptr, 10);
 }
 
 double profileAtof(const std::string &text) {
     return std::atof(text.c_str());
+}
+
+int profileNumberToInt(double value, int fallback) {
+    if (!std::isfinite(value))
+        return fallback;
+    value = std::trunc(value);
+    if (value <= static_cast<double>(INT_MIN))
+        return INT_MIN;
+    if (value >= static_cast<double>(INT_MAX))
+        return INT_MAX;
+    return static_cast<int>(value);
+}
+
+int profileTextToInt(const std::string &text) {
+    const long value = profileAtol(text);
+    if (value < INT_MIN)
+        return INT_MIN;
+    if (value > INT_MAX)
+        return INT_MAX;
+    return static_cast<int>(value);
 }
 
 } // namespace platform

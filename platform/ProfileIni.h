@@ -3,6 +3,12 @@
 // regard to case, a write replaces a value in place or appends the key at the end of its
 // section (or a new section at the end of the file), and every write replaces the file
 // atomically (temporary file, then rename), so a failed write leaves the previous file whole.
+//
+// What users do to the file by hand is met as follows: a UTF-8 byte-order mark is skipped (and
+// not written back); a file that exists but cannot be read is never replaced; a symbolic link
+// is written through, so the link stays and its target gets the new text; a value longer than
+// a read returns is kept whole when the program writes back exactly what it read.
+#include <cstddef>
 #include <string>
 
 namespace platform {
@@ -12,8 +18,26 @@ constexpr std::size_t kProfileReadLimit = 259;
 // Value of the key, at most 259 bytes (cut at a UTF-8 character boundary); "" when absent.
 std::string getProfileString(const std::string &file, const std::string &section,
                              const std::string &key);
+// The same, telling an absent key (false) from an empty value.
+bool findProfileString(const std::string &file, const std::string &section, const std::string &key,
+                       std::string &value);
 
-// Returns false when the file could not be written; the previous file is then unchanged.
+// Whether the file is there and can be read. `reason` says why not, for the user.
+enum class ProfileAccess { Missing, Readable, Unreadable };
+ProfileAccess profileAccess(const std::string &file, std::string &reason);
+
+// For a file found unreadable at start: every later write to it is refused for the rest of the
+// run, even once it became readable, so what the user keeps in it is not replaced by the
+// defaults the program ran on. profileReadOnlyReason is empty for a file that is not protected.
+void protectProfile(const std::string &file, const std::string &reason);
+std::string profileReadOnlyReason(const std::string &file);
+
+// Temporary files an interrupted save left beside the file ("config.ini.Ab3xYz"), of this
+// user's only. Called at start, before anything writes. Returns how many were removed.
+int removeStaleProfileTemporaries(const std::string &file);
+
+// Returns false when the file could not be written (or is protected, or exists but cannot be
+// read); the previous file is then unchanged.
 bool writeProfileString(const std::string &file, const std::string &section, const std::string &key,
                         const std::string &value);
 
@@ -29,7 +53,15 @@ bool writeProfileEntries(const std::string &file, const ProfileEntry *entries, s
 std::string formatProfileNumber(float value);
 
 // atol / atof semantics: leading blanks, optional sign, digits up to the first non-digit.
+// profileAtol saturates at the ends of long instead of overflowing.
 long profileAtol(const std::string &text);
 double profileAtof(const std::string &text);
+
+// A number read from the file as an int, without the undefined behaviour of a plain cast:
+// NaN and infinities give `fallback`, anything else is cut toward zero and clamped to the
+// range of int. Use it wherever a float or double from settings becomes an int.
+int profileNumberToInt(double value, int fallback);
+// An integer key's text as an int: atol semantics, clamped to the range of int.
+int profileTextToInt(const std::string &text);
 
 } // namespace platform
