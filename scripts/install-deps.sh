@@ -19,7 +19,7 @@ packages=(
     # online services
     libcurl4-openssl-dev libjsoncpp-dev libssl-dev openssl
     # art generation
-    librsvg2-bin imagemagick sox lame
+    librsvg2-bin imagemagick sox lame fonts-noto-cjk
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils python3 ffmpeg
     # the Windows build of the unlocker library
