@@ -1,0 +1,176 @@
+#include "capture/VirtualCameraOutput.h"
+
+#include "capture/LoopbackDeviceFinder.h"
+#include "capture/SystemVideoOutputIo.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string sizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+} // namespace
+
+VirtualCameraOutput::VirtualCameraOutput(std::shared_ptr<VideoOutputIo> io, LogHook log)
+    : m_io(io ? std::move(io) : std::make_shared<SystemVideoOutputIo>()), m_log(std::move(log)),
+      m_writer(m_io) {}
+
+VirtualCameraOutput::~VirtualCameraOutput() {
+    stop();
+}
+
+void VirtualCameraOutput::log(const std::string &line) const {
+    if (m_log)
+        m_log("virtual camera: " + line);
+}
+
+std::string VirtualCameraOutput::devicePath() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_path;
+}
+
+int VirtualCameraOutput::start() {
+    if (m_running.load())
+        return 0;
+    stop(); // a worker that ended because its device went away is joined here
+    LoopbackDevice device;
+    if (LoopbackDeviceFinder::choose(LoopbackDeviceFinder::list(*m_io), kPreferredCard, &device) !=
+        0) {
+        log("no free v4l2loopback device; the picture goes to the shared-memory feed only");
+        return -1;
+    }
+    if (m_writer.open(device.path) != 0) {
+        log("cannot open " + device.path + " (" + std::strerror(errno) + ")");
+        return -1;
+    }
+    // The feed's largest frame, so the first frames need no allocation.
+    constexpr std::size_t kLargeFrame = 1280u * 720u * 3u;
+    m_working.reserve(kLargeFrame);
+    m_yuyv.reserve(1280u * 720u * 2u);
+    m_sourceWidth = m_sourceHeight = 0;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_pending.reserve(kLargeFrame);
+        m_hasPending = false;
+        m_stopping = false;
+        m_path = device.path;
+    }
+    log("writing to " + device.path + " \"" + device.card + "\"");
+    m_running = true;
+    m_worker = std::thread(&VirtualCameraOutput::run, this);
+    return 0;
+}
+
+void VirtualCameraOutput::stop() {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
+    m_running = false;
+    m_writer.close();
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_hasPending = false;
+    m_path.clear();
+}
+
+int VirtualCameraOutput::publish(const unsigned char *bgrBottomUp, int width, int height) {
+    if (!m_running.load() || bgrBottomUp == nullptr || width <= 0 || height <= 0 ||
+        width % 2 != 0 || width > kMaxSide || height > kMaxSide)
+        return -1;
+    const std::size_t bytes = static_cast<std::size_t>(width) * height * 3;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_stopping)
+            return -1;
+        // Grows only on a larger size than ever seen, never in steady running.
+        if (m_pending.size() < bytes)
+            m_pending.resize(bytes);
+        std::memcpy(m_pending.data(), bgrBottomUp, bytes);
+        m_pendingWidth = width;
+        m_pendingHeight = height;
+        m_hasPending = true;
+    }
+    m_wake.notify_one();
+    return 0;
+}
+
+void VirtualCameraOutput::run() {
+    bool haveFrame = false;
+    Clock::time_point lastWrite = Clock::now();
+    std::unique_lock<std::mutex> hold(m_lock);
+    const auto woken = [this] { return m_stopping || m_hasPending; };
+    for (;;) {
+        if (haveFrame)
+            m_wake.wait_until(hold, lastWrite + m_repeat, woken);
+        else
+            m_wake.wait(hold, woken);
+        if (m_stopping)
+            break;
+        const bool fresh = m_hasPending;
+        if (!fresh && Clock::now() < lastWrite + m_repeat)
+            continue;
+        int width = 0, height = 0;
+        if (fresh) {
+            // The publisher's next copy goes into the buffer just written out.
+            m_pending.swap(m_working);
+            width = m_pendingWidth;
+            height = m_pendingHeight;
+            m_hasPending = false;
+        }
+        hold.unlock();
+        const int result =
+            fresh ? writeNewFrame(width, height) : m_writer.writeFrame(m_yuyv.data());
+        if (result != 0 && m_writer.isOpen())
+            giveUp(errno == ENODEV || errno == EIO
+                       ? std::string("went away; no more frames go to it")
+                       : std::string("refused a frame (") + std::strerror(errno) +
+                             "); no more frames go to it");
+        hold.lock();
+        if (result != 0)
+            break;
+        haveFrame = true;
+        lastWrite = Clock::now();
+    }
+}
+
+int VirtualCameraOutput::writeNewFrame(int width, int height) {
+    if (width != m_sourceWidth || height != m_sourceHeight) {
+        if (m_writer.negotiate(width, height) != 0) {
+            giveUp("takes no " + sizeText(width, height) + " YUYV frames (" + std::strerror(errno) +
+                   ")");
+            return -1;
+        }
+        m_sourceWidth = width;
+        m_sourceHeight = height;
+        m_yuyv.resize(m_writer.frameBytes());
+        const std::string deviceSize = sizeText(m_writer.width(), m_writer.height());
+        if (m_writer.width() == width && m_writer.height() == height)
+            log(devicePath() + " runs at " + deviceSize + " YUYV");
+        else
+            log(devicePath() + " keeps " + deviceSize + " while a reader holds it; " +
+                sizeText(width, height) + " frames are scaled to it");
+    }
+    if (m_converter.convert(m_working.data(), width, height, m_yuyv.data(), m_writer.width(),
+                            m_writer.height(), m_writer.bytesPerLine()) != 0) {
+        // The sizes were checked on the way in; a refusal here is the scaler's, not the
+        // device's, so the frame is only dropped.
+        return 0;
+    }
+    return m_writer.writeFrame(m_yuyv.data());
+}
+
+void VirtualCameraOutput::giveUp(const std::string &why) {
+    const int error = errno;
+    log(devicePath() + " " + why);
+    m_running = false;
+    m_writer.close();
+    errno = error;
+}
