@@ -285,6 +285,6 @@ def register(reg):
                  lambda s: tool_button("record", "录制", s, live=True))
 
     reg.stateful(":/rightbottom/huamian_normal", 150, 76,
-                 lambda s: page_switch("adjust", "画面", "美颜 · 贴图 · 挂件", s))
+                 lambda s: page_switch("adjust", "画面", "美颜·贴图·挂件", s))
     reg.stateful(":/rightbottom/special_normal", 150, 76,
-                 lambda s: page_switch("magic", "特效", "图片轮播 · 字幕", s))
+                 lambda s: page_switch("magic", "特效", "图片轮播·字幕", s))

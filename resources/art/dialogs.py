@@ -72,7 +72,6 @@ def update_background():
              + sparkle(140, 30, 7, WHITE, 0.9) + sparkle(40, 104, 5, WHITE, 0.7)
              + text(150, 54, "发现新版本", 26, WHITE, 700, "start", 2)
              + text(151, 88, "更流畅的美颜，更多好玩的特效", 13, "#e8d9ff", 400, "start", 1))
-    body += line(40, 374.5, 381, 374.5, LINE)
     return svg(w, h, body, defs)
 
 
@@ -222,8 +221,9 @@ def guide_settings_page():
              + text(380, 140, "点击标题栏右上角的齿轮，选择摄像头、采集尺寸和镜像方向。", 15,
                     "#e8d9ff", 400, "start"))
     body += studio
-    body += ('<path d="M884 206 C 860 236, 872 262, 880 270" fill="none" stroke="#ff7eb3" '
-             'stroke-width="2.5" stroke-dasharray="5 5" stroke-linecap="round"/>')
+    body += (line(884.5, 246, 884.5, 262, PINK_LIGHT, 2)
+             + rect(836, 214, 98, 30, 15, WHITE)
+             + text(885, 229, "点这里设置", 13, STRONG, 700))
     body += text(70, 330, "摄像头", 20, WHITE, 700, "start", 1)
     body += text(70, 362, "选择要使用的设备", 14, ON_DARK, 400, "start")
     body += text(70, 420, "采集尺寸", 20, WHITE, 700, "start", 1)

@@ -92,15 +92,17 @@ GLYPHS = {
               '<circle cx="12" cy="14.8" r="5.5"/>',
     "heart": '<path d="M12 20c-4.8-3.1-8-5.9-8-9.4A4 4 0 0 1 12 9a4 4 0 0 1 8 1.6c0 3.5-3.2 6.3-8 '
              '9.4z"/>',
-    "mirror_h": '<path d="M12 2.5v19" stroke-dasharray="2 2.2"/>'
-                '<path d="M9.5 6.5 3 17.5h6.5z" fill="currentColor" fill-opacity="0.9"/>'
-                '<path d="M14.5 6.5 21 17.5h-6.5z"/>',
-    "mirror_v": '<path d="M2.5 12h19" stroke-dasharray="2 2.2"/>'
-                '<path d="M6.5 9.5 17.5 3v6.5z" fill="currentColor" fill-opacity="0.9"/>'
-                '<path d="M6.5 14.5 17.5 21v-6.5z"/>',
-    "mirror_both": '<path d="M12 2.5v19M2.5 12h19" stroke-dasharray="2 2.2"/>'
-                   '<path d="M10 3.5 3.5 10H10z" fill="currentColor" fill-opacity="0.9"/>'
-                   '<path d="M14 20.5l6.5-6.5H14z"/>',
+    "mirror_h": '<path d="M12 2.5v19" stroke-dasharray="1.6 2.4" stroke-opacity="0.55"/>'
+                '<path d="M9.5 6 2.5 18h7z" fill="currentColor"/>'
+                '<path d="M14.5 6l7 12h-7z"/>',
+    "mirror_v": '<path d="M2.5 12h19" stroke-dasharray="1.6 2.4" stroke-opacity="0.55"/>'
+                '<path d="M6 9.5 18 2.5v7z" fill="currentColor"/>'
+                '<path d="M6 14.5l12 7v-7z"/>',
+    "mirror_both": '<path d="M12 2.5v19M2.5 12h19" stroke-dasharray="1.6 2.4" '
+                   'stroke-opacity="0.55"/>'
+                   '<path d="M9.5 3 3 9.5h6.5z" fill="currentColor"/>'
+                   '<path d="M14.5 21l6.5-6.5h-6.5z"/>'
+                   '<path d="M16.5 4.5a5 5 0 0 1 3 3M7.5 19.5a5 5 0 0 1-3-3" stroke-width="1.4"/>',
     "rocket": '<path d="M12 2.5c3.6 2.4 5.2 6.3 4.6 11.2l-2.3 2.3H9.7l-2.3-2.3C6.8 8.8 8.4 4.9 12 '
               '2.5z"/><circle cx="12" cy="9.5" r="1.8"/>'
               '<path d="M7.4 13.7 4.5 16l1.2 3.2 3-1.7M16.6 13.7l2.9 2.3-1.2 3.2-3-1.7M10.5 19.5 12 '

@@ -221,7 +221,7 @@ void ResourcesTest::loadFallsBackAndReportsMissing() {
 }
 
 void ResourcesTest::writeContactSheet() {
-    // Small pictures twice, on white and on the night chrome; large ones scaled into a wide cell.
+    // Small pictures twice, over white and over the night chrome; large ones scaled down.
     const QStringList paths = allNamedPictures();
     const int columns = 6, cellW = 260, bigW = 520, pad = 12;
     QFont label(QStringLiteral("Noto Sans CJK SC"));
@@ -247,7 +247,7 @@ void ResourcesTest::writeContactSheet() {
             const int h = s.height() * (bigW - 16) / s.width() + 36;
             place(path, bigW, h);
         } else {
-            place(path, cellW - pad, qMax(s.height(), 16) + 44);
+            place(path, cellW - pad, 2 * (qMax(s.height(), 8) + 16) + 20);
         }
     }
     QImage sheet(pad + columns * cellW, y + rowH + pad, QImage::Format_ARGB32);
@@ -270,12 +270,12 @@ void ResourcesTest::writeContactSheet() {
             p.fillRect(target, QColor(0xbf, 0xb8, 0xcc));
             p.drawPixmap(target, pic);
         } else {
-            const QRect dark(cell.left() + cell.width() / 2, cell.top(), cell.width() / 2,
-                             cell.height() - 20);
+            const int half = (cell.height() - 20) / 2;
+            const QRect dark(cell.left(), cell.top() + half, cell.width(), half);
             p.fillRect(dark, QColor(0x1b, 0x10, 0x35));
-            const int top = cell.top() + (cell.height() - 20 - pic.height()) / 2;
-            p.drawPixmap(cell.left() + (cell.width() / 2 - pic.width()) / 2, top, pic);
-            p.drawPixmap(dark.left() + (dark.width() - pic.width()) / 2, top, pic);
+            const int left = cell.left() + (cell.width() - pic.width()) / 2;
+            p.drawPixmap(left, cell.top() + (half - pic.height()) / 2, pic);
+            p.drawPixmap(left, dark.top() + (half - pic.height()) / 2, pic);
         }
     }
     p.end();
