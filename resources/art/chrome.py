@@ -66,10 +66,9 @@ def window_background(width, with_right_column):
 
 def right_bottom():
     """Shelf of the two page switches at the bottom of the right column."""
-    fade, d = linear([(0, SURFACE), (1, TINT)])
-    body = (rect(0, 0, 320, 100, 0, f"url(#{fade})") + line(16, 0.5, 304, 0.5, LINE)
-            + line(160, 22, 160, 78, LINE))
-    return svg(320, 100, body, d)
+    body = (rect(0, 0, 320, 100, 0, SURFACE) + line(16, 0.5, 304, 0.5, LINE)
+            + line(160, 24, 160, 76, LINE))
+    return svg(320, 100, body)
 
 
 # --- title bar ----------------------------------------------------------------------------------

@@ -213,8 +213,7 @@ void ResourcesTest::doublePathFollowsQtNaming() {
 
 void ResourcesTest::loadFallsBackAndReportsMissing() {
     QVERIFY(ArtPixmap::load(QStringLiteral(":/titlewidget/no_such_picture"), 2.0).isNull());
-    QVERIFY(!ArtPixmap::logicalSize(QStringLiteral(":/titlewidget/no_such_picture")).isValid() ||
-            ArtPixmap::logicalSize(QStringLiteral(":/titlewidget/no_such_picture")).isEmpty());
+    QVERIFY(ArtPixmap::logicalSize(QStringLiteral(":/titlewidget/no_such_picture")).isEmpty());
     const QPixmap plain = ArtPixmap::load(QString::fromUtf8(res::titlebar::kClose), 1.0);
     QCOMPARE(plain.devicePixelRatio(), 1.0);
     QCOMPARE(plain.size(), QSize(11, 11));
