@@ -3,6 +3,9 @@
 # runtime folder, so no test reads or writes the real user's files. GUI tests get an X server
 # of their own through xvfb-run.
 set(VH_TEST_WRAPPER ${CMAKE_SOURCE_DIR}/tests/isolated.sh)
+# A moving face for the camera that plays a file, made from the test portrait by
+# tools/faceclip.cmake (target vh_face_clip); tests find it in VH_FACE_CLIP.
+set(VH_FACE_CLIP ${CMAKE_BINARY_DIR}/test-data/face-clip.mp4)
 
 function(vh_add_test)
     cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "COMMAND" ${ARGN})
@@ -15,7 +18,7 @@ function(vh_add_test)
     endif()
     add_test(NAME ${T_NAME} COMMAND ${VH_TEST_WRAPPER} ${mode} ${T_COMMAND})
     set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "VH_DATA_DIR=${VH_DATA_DIR};VH_TESTDATA_DIR=${CMAKE_SOURCE_DIR}/tests/data")
+        ENVIRONMENT "VH_DATA_DIR=${VH_DATA_DIR};VH_TESTDATA_DIR=${CMAKE_SOURCE_DIR}/tests/data;VH_FACE_CLIP=${VH_FACE_CLIP}")
 endfunction()
 
 # vh_add_gtest(<target> SOURCES ... LIBS ... [GUI])
