@@ -16,6 +16,8 @@ export TMPDIR=$scratch/tmp
 # Shared-memory names are made unique per test run so parallel tests never meet.
 export VH_SHM_PREFIX="vhtest$$_"
 export SDL_AUDIODRIVER=dummy
+# A developer's file camera must not show up among the cameras the tests expect.
+unset VH_CAMERA_FILE
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
 mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_DOCUMENTS_DIR"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"
