@@ -148,9 +148,11 @@ private:
 // Image-file helpers. Records and pixels are top row first unless stated otherwise.
 namespace Helper {
 
-// Reads a picture file (PNG, JPEG, BMP and whatever else OpenCV decodes; transparency is
-// dropped). Backslash paths are accepted. Returns a new record (stride 3 x width, top row
-// first, storage kStorageLibrary) or null when the file cannot be read.
+// Reads a picture file (PNG, JPEG, BMP, WebP, TIFF, PNM; transparency is dropped) through
+// the picture reader of PictureReader.h: a JPEG over its pixel limit comes at 1/2, 1/4 or 1/8
+// of its size, any other picture over it is refused. Backslash paths are accepted. Returns a
+// new record (stride 3 x width, top row first, storage kStorageLibrary) or null when the file
+// cannot be read.
 EffectImage *ReadImage(const std::string &path);
 
 // Releases a record returned by ReadImage together with its pixels. Records that ReadImage did

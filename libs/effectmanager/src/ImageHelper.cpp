@@ -1,6 +1,7 @@
 // The image-file helpers of the library: reading, releasing, scaling, row reversal, saving.
 #include "EffectManager.h"
 #include "FrameRows.h"
+#include "PictureDecode.h"
 
 #include "platform/Paths.h"
 
@@ -71,7 +72,7 @@ EffectImage *ReadImage(const std::string &path) {
     if (path.empty())
         return nullptr;
     try {
-        const cv::Mat picture = cv::imread(platform::nativePath(path), cv::IMREAD_COLOR);
+        const cv::Mat picture = readPicture(platform::nativePath(path), cv::IMREAD_COLOR);
         if (picture.empty() || picture.type() != CV_8UC3)
             return nullptr;
         const std::size_t rowBytes = static_cast<std::size_t>(picture.cols) * 3;

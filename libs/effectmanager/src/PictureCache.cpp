@@ -1,4 +1,5 @@
 #include "PictureCache.h"
+#include "PictureDecode.h"
 
 #include "platform/Paths.h"
 
@@ -22,7 +23,7 @@ PictureCache &PictureCache::instance() {
 
 std::shared_ptr<const cv::Mat> PictureCache::decode(const std::string &path) {
     try {
-        cv::Mat raw = cv::imread(platform::nativePath(path), cv::IMREAD_UNCHANGED);
+        cv::Mat raw = readPicture(platform::nativePath(path), cv::IMREAD_UNCHANGED);
         if (raw.empty())
             return nullptr;
         if (raw.depth() == CV_16U)
