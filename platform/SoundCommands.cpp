@@ -224,7 +224,7 @@ int SoundCommands::send(const std::string &command, std::string *reply) {
         valid = parseVolume(words[4], volume) && volume <= 1000;
     } else if (verb == "status" && words.size() == 3) {
         const std::string item = lower(words[2]);
-        valid = item == "mode" || item == "position" || item == "volume";
+        valid = item == "mode" || item == "position" || item == "length" || item == "volume";
     }
     if (!valid || words[1].empty()) {
         if (m_log)
@@ -268,6 +268,9 @@ int SoundCommands::send(const std::string &command, std::string *reply) {
                 *reply = Mix_Playing(sound->channel) ? "playing" : "stopped";
             else if (item == "position")
                 *reply = m_mixer->position(*sound);
+            else if (item == "length")
+                *reply =
+                    std::to_string(static_cast<long>(sound->chunk->alen / m_mixer->bytesPerMs));
             else
                 *reply = std::to_string(sound->volume);
         }

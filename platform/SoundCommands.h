@@ -5,7 +5,8 @@
 //   play <file>                       starts the file from its beginning (again, if it sounds)
 //   stop <file>                       silences it
 //   setaudio <file> volume to <0..1000>
-//   status <file> mode|position|volume   reply "playing"/"stopped", milliseconds, or the volume
+//   status <file> mode|position|length|volume
+//                                     reply "playing"/"stopped", milliseconds, or the volume
 // <file> is a data path as the program writes it (".\yinxiao\1笑声.mp3"): backslashes are
 // turned into native separators and a relative path is taken from the base folder. A path with
 // spaces is written in double quotes. A file is opened by its first command and stays open; each

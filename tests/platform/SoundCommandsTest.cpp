@@ -158,6 +158,7 @@ TEST_F(SoundCommandsTest, SoundEndsByItselfAndCanBePlayedAgain) {
     ASSERT_EQ(sound->send("play yinxiao\\short.wav"), 0);
     EXPECT_TRUE(eventually([&] { return status("yinxiao\\short.wav", "mode") == "stopped"; }));
     EXPECT_EQ(position("yinxiao\\short.wav"), 200);
+    EXPECT_EQ(status("yinxiao\\short.wav", "length"), "200");
     ASSERT_EQ(sound->send("play yinxiao\\short.wav"), 0);
     EXPECT_EQ(status("yinxiao\\short.wav", "mode"), "playing");
 }
