@@ -4,10 +4,13 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -16,12 +19,57 @@ namespace ostrelid {
 
 namespace {
 
-// The file is matched by identity, so a holder is found whatever name it opened the file by.
+// The file is matched by identity, so a holder is found whatever name it opened the file by,
+// and a file that only shares the name (in another mount namespace, or replaced since) is not
+// taken for it.
 struct Target {
     dev_t device = 0;
     ino_t inode = 0;
-    std::string canonicalPath;
+    // The identity /proc/<pid>/maps shows for a mapping of the file. It differs from stat's on
+    // layered file systems (overlayfs shows the layer's device), so it is learnt by mapping the
+    // file here and reading our own maps line.
+    bool haveMappedIdentity = false;
+    dev_t mappedDevice = 0;
+    unsigned long long mappedInode = 0;
 };
+
+bool parseMapsLine(const char *line, unsigned long long &start, dev_t &device,
+                   unsigned long long &inode) {
+    unsigned int major = 0, minor = 0;
+    if (std::sscanf(line, "%llx-%*llx %*s %*s %x:%x %llu", &start, &major, &minor, &inode) != 4)
+        return false;
+    device = makedev(major, minor);
+    return true;
+}
+
+void learnMappedIdentity(const char *path, Target &target) {
+    const int fd = open(path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    // A mapping beyond the end of an empty file is allowed as long as nothing touches it.
+    void *address = mmap(nullptr, 1, PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);
+    if (address == MAP_FAILED)
+        return;
+    const unsigned long long wanted = reinterpret_cast<std::uintptr_t>(address);
+    if (FILE *maps = std::fopen("/proc/self/maps", "re")) {
+        char *line = nullptr;
+        std::size_t capacity = 0;
+        while (getline(&line, &capacity, maps) > 0) {
+            unsigned long long start = 0, inode = 0;
+            dev_t device = 0;
+            if (parseMapsLine(line, start, device, inode) && start == wanted) {
+                target.haveMappedIdentity = true;
+                target.mappedDevice = device;
+                target.mappedInode = inode;
+                break;
+            }
+        }
+        std::free(line);
+        std::fclose(maps);
+    }
+    munmap(address, 1);
+}
 
 bool parsePid(const char *name, unsigned long &pid) {
     if (*name < '1' || *name > '9')
@@ -54,6 +102,8 @@ bool holdsOpen(unsigned long pid, const Target &target) {
 }
 
 // A file mapped into memory stays in use after its descriptor is closed (libraries, for one).
+// Each maps line carries the mapped file's device and inode; the path on the line is only a
+// name, which may stand for another file in the holder's view of the system.
 bool holdsMapped(unsigned long pid, const Target &target) {
     char mapsPath[64];
     std::snprintf(mapsPath, sizeof mapsPath, "/proc/%lu/maps", pid);
@@ -64,22 +114,13 @@ bool holdsMapped(unsigned long pid, const Target &target) {
     char *line = nullptr;
     std::size_t capacity = 0;
     while (!found && getline(&line, &capacity, maps) > 0) {
-        unsigned int major = 0, minor = 0;
-        unsigned long long inode = 0;
-        int pathStart = 0;
-        if (std::sscanf(line, "%*s %*s %*s %x:%x %llu %n", &major, &minor, &inode, &pathStart) <
-                3 ||
-            inode == 0)
+        unsigned long long start = 0, inode = 0;
+        dev_t device = 0;
+        if (!parseMapsLine(line, start, device, inode) || inode == 0)
             continue;
-        if (makedev(major, minor) == target.device && inode == target.inode) {
-            found = true;
-            break;
-        }
-        // Some file systems (overlays) show the lower layer's numbers here; the name still tells.
-        std::string path = line + pathStart;
-        while (!path.empty() && path.back() == '\n')
-            path.pop_back();
-        found = !target.canonicalPath.empty() && path == target.canonicalPath;
+        found = (device == target.device && inode == target.inode) ||
+                (target.haveMappedIdentity && device == target.mappedDevice &&
+                 inode == target.mappedInode);
     }
     std::free(line);
     std::fclose(maps);
@@ -96,10 +137,8 @@ bool listHolders(const char *path, std::vector<ProcessRecord> &holders) {
         return false;
     target.device = info.st_dev;
     target.inode = info.st_ino;
-    if (char *resolved = realpath(path, nullptr)) {
-        target.canonicalPath = resolved;
-        std::free(resolved);
-    }
+    if (S_ISREG(info.st_mode))
+        learnMappedIdentity(path, target);
 
     DIR *proc = opendir("/proc");
     if (!proc)

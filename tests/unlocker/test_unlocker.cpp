@@ -11,7 +11,12 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -267,4 +272,82 @@ TEST(Unlocker, ProcessWhoseIdWasTakenOverIsNeverTouched) {
     EXPECT_EQ(kTerminated, holder.outcome());
     // Once it has ended and been collected, there is nothing left to open.
     EXPECT_EQ(0, ostrelid::closeOrTerminateProcess(holders[0]));
+}
+
+namespace {
+
+// A process that maps whatever `path` names in a mount namespace of its own; with `other`, that
+// is another file bound over the path, which only this process sees there.
+class NamespacedMapper {
+public:
+    NamespacedMapper(const std::string &path, const std::string &other) {
+        int ready[2];
+        if (pipe(ready) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(ready[0]);
+            char result = 'F';
+            if (unshare(CLONE_NEWNS) == 0 &&
+                mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                (other.empty() ||
+                 mount(other.c_str(), path.c_str(), nullptr, MS_BIND, nullptr) == 0)) {
+                const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+                if (fd >= 0 && mmap(nullptr, 4096, PROT_READ, MAP_SHARED, fd, 0) != MAP_FAILED)
+                    result = 'R';
+                if (fd >= 0)
+                    close(fd); // held only through the mapping
+            }
+            (void)!write(ready[1], &result, 1);
+            while (true)
+                pause();
+        }
+        close(ready[1]);
+        char byte = 0;
+        ready_ = pid_ > 0 && read(ready[0], &byte, 1) == 1 && byte == 'R';
+        close(ready[0]);
+    }
+    ~NamespacedMapper() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool ready() const { return ready_; }
+    unsigned long pid() const { return static_cast<unsigned long>(pid_); }
+
+private:
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+bool listed(const std::string &path, unsigned long pid) {
+    std::vector<ostrelid::ProcessRecord> holders;
+    EXPECT_TRUE(ostrelid::listHolders(path.c_str(), holders));
+    for (const auto &holder : holders)
+        if (holder.pid == pid)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// Mappings are matched by the file itself, not by its name: a process in another mount
+// namespace that maps a different file under the same path does not hold ours and must never
+// be closed for it.
+TEST(Unlocker, SameNameInAnotherMountNamespaceIsNotOurFile) {
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root for a mount namespace";
+    const std::string file = makeScratchFile("shared-name.dat");
+    const std::string other = makeScratchFile("other-file.dat");
+    {
+        NamespacedMapper stranger(file, other);
+        if (!stranger.ready())
+            GTEST_SKIP() << "mount namespaces are not available here";
+        EXPECT_FALSE(listed(file, stranger.pid()));
+        EXPECT_TRUE(listed(other, stranger.pid())) << "it does hold the file it mapped";
+    }
+    NamespacedMapper holder(file, "");
+    ASSERT_TRUE(holder.ready());
+    EXPECT_TRUE(listed(file, holder.pid())) << "the same file in another namespace is found";
 }
