@@ -7,6 +7,7 @@ namespace sounds {
 namespace {
 constexpr double kPulseLevel = 23.0;
 constexpr double kVoicedPresence = 1.2;
+constexpr double kSlopeGain = kRate / (2 * kPi * 800);
 constexpr double kBreathPresence = 0.02;
 } // namespace
 
@@ -54,7 +55,7 @@ Mono FormantVoice::render(double seconds, const std::function<VoiceFrame(double)
     double phase = 0;
     double pitchWobble = 1, pulseLevel = 1;
     double carry = 0; // part of the last pulse that falls on the next sample
-    double previous = 0;
+    double previous = 0, previousFlow = 0;
     VoiceFrame frame;
     for (int i = 0; i < n; ++i) {
         const double t = i / kRate;
@@ -89,7 +90,13 @@ Mono FormantVoice::render(double seconds, const std::function<VoiceFrame(double)
             }
             openPhase = phase < 0.5 ? 1.0 : 0.35;
         }
-        double voiced = glottis.process(excitation * glottalGain);
+        const double flow = glottis.process(excitation * glottalGain);
+        double voiced = flow;
+        // Raised effort closes the glottis faster, which flattens the source spectrum: blend in
+        // its slope (+6 dB per octave above about 800 Hz) as effort grows past normal.
+        const double slope = (flow - previousFlow) * kSlopeGain;
+        previousFlow = flow;
+        voiced += std::clamp((frame.effort - 1) / 2.5, 0.0, 0.8) * slope;
         // Breath rides on the glottal cycle while voicing, steady when whispering.
         const double noise = breathTone.process(m_rng.gauss()) * frame.breath *
                              (frame.voicing > 0 ? openPhase : 1.0);
@@ -101,7 +108,7 @@ Mono FormantVoice::render(double seconds, const std::function<VoiceFrame(double)
         // muffled at this sample rate; a little of the source itself above 3 kHz restores the
         // presence and the hiss of the breath at the teeth.
         x += presenceHigh.process(
-            presenceLow.process(voiced * kVoicedPresence + noise * kBreathPresence));
+            presenceLow.process(flow * kVoicedPresence + noise * kBreathPresence));
         // Lip radiation: a first difference lifts the top of the spectrum as an open mouth does.
         out[i] = static_cast<float>(x - previous);
         previous = x;
