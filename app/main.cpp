@@ -1,13 +1,18 @@
 #include "app/SingleApplication.h"
 #include "app/TerminationSignals.h"
 #include "engine/CaptureManager.h"
-#include "engine/Log.h"
+#include "engine/StudioSession.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "services/ServiceLog.h"
 #include "ui/StudioWindowFactory.h"
 
 #include <QDir>
 #include <QWidget>
+
+#include <cstdio>
+
+std::shared_ptr<CaptureManager> g_captureManager;
 
 int main(int argc, char *argv[]) {
     SingleApplication app(argc, argv, QStringLiteral("VantorelleBanlv"));
@@ -18,12 +23,25 @@ int main(int argc, char *argv[]) {
     QDir::setCurrent(QString::fromStdString(platform::programDataFolder()));
 
     g_captureManager = std::make_shared<CaptureManager>();
+    if (!g_captureManager->codecLibraryLoaded()) {
+        // Without its recorder the program does not start; it says so where it was started.
+        std::fputs(CodecLibrary::kLoadFailedMessage, stdout);
+        std::fputs("\n", stdout);
+        return 0;
+    }
     services::ServiceLog::setSink([](const char *message) { writeLog(message); });
-    QWidget *first = createFirstWindow(*g_captureManager);
+    StudioSession session(*g_captureManager);
+    QWidget *first = createFirstWindow(session);
     first->show();
-    // Ctrl+C or a session ending closes the window, which runs the quit sequence.
+    // Ctrl+C or a session ending closes the studio (or the guide), which runs the quit sequence.
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, first,
-                     &QWidget::close);
-    return app.exec();
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, [] {
+        if (QWidget *window = currentMainWindow())
+            window->close();
+        else
+            QCoreApplication::quit();
+    });
+    const int status = app.exec();
+    delete first;
+    return status;
 }

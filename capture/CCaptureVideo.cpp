@@ -4,7 +4,8 @@
 #include "capture/SystemAudioSources.h"
 #include "capture/SystemVideoIo.h"
 #include "capture/VideoIo.h"
-#include "engine/Log.h"
+#include "platform/FeedLayout.h"
+#include "platform/Log.h"
 #include "platform/Text.h"
 
 #include <cstring>
@@ -12,7 +13,7 @@
 
 namespace {
 
-constexpr std::size_t kFeed640Bytes = 640u * 480u * 3u; // 921,600
+constexpr std::size_t kFeed640Bytes = feed::kSmallBytes; // 921,600
 
 const char *const kSubtitleInstance = "TestText";
 const char *const kSubtitleType = "TextFilter";
@@ -152,11 +153,16 @@ int CCaptureVideo::snapToFile(const std::string &path) {
     std::unique_ptr<unsigned char[]> pixels(new unsigned char[kFeed640Bytes]);
     {
         std::lock_guard<CCodecMutex> hold(m_frameLock);
-        if (!m_feed640.isOpen() && m_feed640.openOrCreate("MYSHARE", kFeed640Bytes) != 0) {
-            writeLog("snapshot: the picture feed cannot be opened");
+        if (!m_feed640.isOpen() && m_feed640.openOrCreate(feed::kSmallName, kFeed640Bytes) != 0) {
+            writeLog("snapshot: the picture feed cannot be opened: " + m_feed640.error());
             return -1;
         }
-        std::memcpy(pixels.get(), m_feed640.data(), kFeed640Bytes);
+        // Read through the descriptor: a feed object cut short meanwhile fails the snapshot
+        // instead of ending the program.
+        if (!m_feed640.readAt(0, pixels.get(), kFeed640Bytes)) {
+            writeLog("snapshot: the picture feed was cut short");
+            return -1;
+        }
     }
     m_snapshotImage = {};
     m_snapshotImage.pixels = pixels.get();
@@ -201,11 +207,11 @@ int CCaptureVideo::applyEffect(EffectCommand command) {
     m_filterParams.clear();
     const char *instance = nullptr;
     const char *type = nullptr;
-    if (command.kind == 0) {
+    if (command.kind == EffectKind::Subtitle) {
         m_filterParams = command.params;
         instance = kSubtitleInstance;
         type = kSubtitleType;
-    } else if (command.kind == 4) {
+    } else if (command.kind == EffectKind::Mirror) {
         for (const char *key : {"dside", "hflip", "vflip"}) {
             const auto found = command.params.find(key);
             m_filterParams[key] = found != command.params.end() ? found->second : std::string();
@@ -216,12 +222,12 @@ int CCaptureVideo::applyEffect(EffectCommand command) {
         return 0;
     }
     EM::EffectManager *chain = EM::EffectManager::Instance();
-    if (command.op == 0) {
+    if (command.op == EffectOp::Add) {
         chain->AddFilter(instance, type, m_filterParams);
-    } else if (command.op == 1) {
+    } else if (command.op == EffectOp::Update) {
         if (EM::IFilter *filter = chain->Ref(instance))
             filter->SetParam(m_filterParams);
-    } else if (command.op == 2) {
+    } else if (command.op == EffectOp::Remove) {
         chain->DelFilter(instance);
     }
     return 0;
@@ -230,16 +236,16 @@ int CCaptureVideo::applyEffect(EffectCommand command) {
 int CCaptureVideo::applyOverlay(OverlayCommand command) {
     std::lock_guard<CCodecMutex> hold(m_frameLock);
     m_filterParams.clear();
-    if (command.kind != 3)
+    if (command.kind != EffectKind::Overlay)
         return 0;
     m_filterParams = command.params;
     EM::EffectManager *chain = EM::EffectManager::Instance();
-    if (command.op == 0) {
+    if (command.op == EffectOp::Add) {
         chain->AddFilter(command.name, kOverlayType, m_filterParams);
-    } else if (command.op == 1) {
+    } else if (command.op == EffectOp::Update) {
         chain->DelFilter(command.name);
         chain->AddFilter(command.name, kOverlayType, m_filterParams);
-    } else if (command.op == 2) {
+    } else if (command.op == EffectOp::Remove) {
         chain->DelFilter(command.name);
     }
     return 0;

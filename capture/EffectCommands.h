@@ -4,18 +4,24 @@
 #include <map>
 #include <string>
 
-// kind: 0 subtitle, 4 mirror. op: 0 add, 1 update, 2 remove.
+// Which filter a command is about. The numbers are the command words the panels have always
+// sent; other kinds are ignored by the capture object.
+enum class EffectKind : int { Subtitle = 0, Overlay = 3, Mirror = 4 };
+
+// Add puts a filter into the chain, Update changes an existing one's parameters (an overlay is
+// removed and added again), Remove takes it out.
+enum class EffectOp : int { Add = 0, Update = 1, Remove = 2 };
+
 struct EffectCommand {
-    int kind;
+    EffectKind kind = EffectKind::Subtitle;
     std::map<std::string, std::string> params;
-    int op;
+    EffectOp op = EffectOp::Add;
 };
 
-// kind: 3 overlay (any other kind is ignored). op: 0 add, 1 replace, 2 remove.
 // name: instance name of the overlay in the chain.
 struct OverlayCommand {
-    int kind;
+    EffectKind kind = EffectKind::Overlay;
     std::map<std::string, std::string> params;
-    int op;
+    EffectOp op = EffectOp::Add;
     std::string name;
 };

@@ -52,10 +52,6 @@ std::string cardNameFor(const std::string &file) {
     return prefix + name + suffix;
 }
 
-bool hasRate(std::uint32_t rate) {
-    return std::find(std::begin(kRates), std::end(kRates), rate) != std::end(kRates);
-}
-
 } // namespace
 
 std::shared_ptr<FileCameraVideoIo> FileCameraVideoIo::create(std::shared_ptr<VideoIo> inner,
@@ -162,6 +158,8 @@ int FileCameraVideoIo::close(int fd) {
 int FileCameraVideoIo::ioctl(int fd, unsigned long request, void *arg) {
     if (!owns(fd))
         return m_inner->ioctl(fd, request, arg);
+    if (arg == nullptr)
+        return failWith(EFAULT); // every request this device answers takes an argument
     std::lock_guard<std::mutex> control(m_controlLock);
     if (request == VIDIOC_STREAMON || request == VIDIOC_STREAMOFF) {
         if (*static_cast<const int *>(arg) != V4L2_BUF_TYPE_VIDEO_CAPTURE)
@@ -445,9 +443,10 @@ int FileCameraVideoIo::startStreaming(int fd) {
         m_streaming = true;
         m_failed = false;
         m_stopProducer = false;
+        m_sequence = 0; // counted from every start, as drivers do
         width = m_size.width;
         height = m_size.height;
-        interval = std::chrono::microseconds(1000000 / (hasRate(m_rate) ? m_rate : 15));
+        interval = std::chrono::microseconds(1000000 / m_rate);
     }
     m_producer = std::thread(&FileCameraVideoIo::produce, this, width, height, interval);
     return 0;

@@ -3,7 +3,7 @@
 #include "capture/CSampleGrabberCB.h"
 #include "capture/VideoDeviceCatalog.h"
 #include "capture/VideoIo.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 
 #include <algorithm>
 #include <cerrno>

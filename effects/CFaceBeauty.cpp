@@ -1,7 +1,7 @@
 #include "effects/CFaceBeauty.h"
 
 #include "effects/EffectCatalogues.h"
-#include "platform/WarnMessage.h"
+#include "platform/Log.h"
 
 #include <funama.h>
 
@@ -15,6 +15,9 @@ namespace {
 
 const char kLoadedLine[] = "load prop data.";
 const char kFailedLine[] = "load prop data failed.";
+
+std::mutex g_warningLock;
+std::function<void(const std::string &)> g_warningHandler;
 
 } // namespace
 
@@ -37,10 +40,8 @@ bool CFaceBeauty::readBundle(const std::string &file, std::vector<char> &bytes) 
 }
 
 void CFaceBeauty::reportMissing(const std::string &file, bool printLine) {
-    if (printLine) {
-        std::printf("%s\n", kFailedLine);
-        std::fflush(stdout);
-    }
+    if (printLine)
+        writeLog(kFailedLine);
     // Ending the process here would cut a running stream and lose a running recording, so
     // the renderer goes on without the item and says once which file is at fault.
     static std::mutex lock;
@@ -50,9 +51,19 @@ void CFaceBeauty::reportMissing(const std::string &file, bool printLine) {
         if (!warned.insert(file).second)
             return;
     }
-    platform::showWarnMessage("美颜资源文件缺失或已损坏：" +
-                              std::string(EffectCatalogues::kBundleFolder) + file +
-                              "\n相关的美颜效果将不可用，请重新安装程序。");
+    const std::string text = "美颜资源文件缺失或已损坏：" +
+                             std::string(EffectCatalogues::kBundleFolder) + file +
+                             "\n相关的美颜效果将不可用，请重新安装程序。";
+    std::lock_guard<std::mutex> guard(g_warningLock);
+    if (g_warningHandler)
+        g_warningHandler(text);
+    else
+        writeLog(text);
+}
+
+void CFaceBeauty::setWarningHandler(std::function<void(const std::string &)> handler) {
+    std::lock_guard<std::mutex> guard(g_warningLock);
+    g_warningHandler = std::move(handler);
 }
 
 void CFaceBeauty::Init(int width, int height) {
@@ -71,8 +82,7 @@ void CFaceBeauty::Init(int width, int height) {
     m_failed.assign(kSlotCount, false);
 
     if (readBundle(EffectCatalogues::kFilterBundle, bytes)) {
-        std::printf("%s\n", kLoadedLine);
-        std::fflush(stdout);
+        writeLog(kLoadedLine);
         m_filterItem = fuCreateItemFromPackage(bytes.data(), static_cast<int>(bytes.size()));
         if (m_filterItem <= 0) {
             m_filterItem = 0;
@@ -109,8 +119,7 @@ void CFaceBeauty::LoadItem(int slot) {
         reportMissing(file, true);
         return;
     }
-    std::printf("%s\n", kLoadedLine);
-    std::fflush(stdout);
+    writeLog(kLoadedLine);
     const int handle = fuCreateItemFromPackage(bytes.data(), static_cast<int>(bytes.size()));
     if (handle <= 0) {
         m_failed[slot] = true;

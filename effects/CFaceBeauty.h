@@ -4,6 +4,7 @@
 // camera frame in place. One renderer lives for one run of the camera loop, on its thread.
 #include "capture/FrameBuffer.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,6 +13,10 @@ class CFaceBeauty {
 public:
     static constexpr int kSlotCount = 14; // slot 0 beauty item, 1..13 props
     static constexpr std::size_t kNameLimit = 19;
+
+    // Where a missing or damaged bundle is reported (once per file), for every renderer of the
+    // process. Without a handler the report goes to the diagnostic log only.
+    static void setWarningHandler(std::function<void(const std::string &)> handler);
 
     CFaceBeauty();
     // Releases the renderer's own memory only; the library's items are released by the loop

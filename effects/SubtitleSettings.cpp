@@ -9,7 +9,6 @@
 namespace {
 
 const char kDefaultText[] = "欢迎来到我的直播间！";
-constexpr int kSubtitleKind = 0;
 
 const char *const kFontFiles[SubtitleSettings::kFontCount] = {
     "fonts\\msyh.ttf",
@@ -125,9 +124,9 @@ void SubtitleSettings::applySubtitleSettings(const EffectSink &applyEffect) {
     subtitleParams["showback"] = "true";
     subtitleParams["random_color"] = "false";
     if (applyEffect)
-        applyEffect(command(1));
+        applyEffect(command(EffectOp::Update));
 }
 
-EffectCommand SubtitleSettings::command(int op) const {
-    return EffectCommand{kSubtitleKind, subtitleParams, op};
+EffectCommand SubtitleSettings::command(EffectOp op) const {
+    return EffectCommand{EffectKind::Subtitle, subtitleParams, op};
 }

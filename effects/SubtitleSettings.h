@@ -34,7 +34,7 @@ public:
     // any) is updated too (op 1; an update without a filter changes nothing).
     void applySubtitleSettings(const EffectSink &applyEffect = nullptr);
     // A command carrying a copy of subtitleParams: op 0 add, 1 update, 2 remove.
-    EffectCommand command(int op) const;
+    EffectCommand command(EffectOp op) const;
 
     // Colour as 8 hex digits: blue, green, red, then the alpha digits. Components are clamped
     // to 0..255 so the value always has its 8 digits.

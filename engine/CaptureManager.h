@@ -1,16 +1,22 @@
 #pragma once
 // The engine: owns the picture sources, their roles, the worker loops, the frame buffers, the
 // effect state, the settings and the recording state. Created once, before any window.
+//
+// Windows never call this class: they talk to the StudioSession, which forwards typed commands
+// here and turns the engine's reports (EngineListener) into Qt signals. The worker loops read
+// the engine's state through per-frame snapshots and the accessors below.
 #include "capture/CCodecMutex.h"
 #include "capture/FrameBuffer.h"
 #include "effects/PendantDefinitions.h"
 #include "effects/SubtitleSettings.h"
 #include "engine/CodecLibrary.h"
+#include "engine/EngineListener.h"
+#include "engine/FrameSettings.h"
 #include "engine/Recorder.h"
-#include "engine/SourceKind.h"
+#include "engine/SourceRoles.h"
 #include "platform/ProfileIni.h"
 
-#include <QDateTime>
+#include <QImage>
 #include <QString>
 
 #include <atomic>
@@ -23,47 +29,117 @@
 
 class CCaptureVideo;
 class FrameFeed;
+class QObject;
 class StudioWindowInterface;
 struct GLFWwindow;
 
 class CaptureManager {
 public:
     // The capture object can be given (a replayed camera); by default it uses the system's.
+    // Check codecLibraryLoaded() afterwards: without the recorder library the program cannot run.
     explicit CaptureManager(std::shared_ptr<CCaptureVideo> captureObject = nullptr);
+    // Stops what still runs and joins every thread it owns.
     ~CaptureManager();
     CaptureManager(const CaptureManager &) = delete;
     CaptureManager &operator=(const CaptureManager &) = delete;
 
-    // --- operations -------------------------------------------------------------------------
+    void setListener(EngineListener *listener) { m_listener = listener; }
+    void setStudioWindow(StudioWindowInterface *window) { m_window = window; }
+    StudioWindowInterface *studioWindow() const { return m_window; }
+    bool codecLibraryLoaded() const { return codecLibrary.isLoaded(); }
+
+    // --- sources ------------------------------------------------------------------------------
     void Init(int width, int height);
+    // Starts the camera loop; -1 when there is no camera at the chosen index. When the previous
+    // camera loop is still winding down the start is queued and happens when it has ended.
     int startPlay();
+    // Asks the camera loop to stop; it ends by itself (cameraStopped reports it).
     int stopPlay();
     int startPlayScreen();
     void stopPlayScreen();
     void showBackground();
-    void setBackgroundPicture(const QString &path);
+    // Makes a readable picture the idle picture; -1 (and the previous one kept) otherwise.
+    int setBackgroundPicture(const QString &path);
+    QString backgroundPicture() const;
     void enterPictureMode();
     void leavePictureMode();
-    // kind 0/2: beauty level, kind 1: colour filter; op 0 set, 1 nothing, 2 erase.
-    void setBeautyParam(int kind, int op, const std::string &name, float value);
-
-    // Recording and photos: the recorder library records the feed on a thread of its own.
-    int startRecord();
-    int stopRecord();
-    std::string makeTimestampName();
-    int snap();
-
-    // Waits, serving the GUI thread's queue, until no loop runs any more (at most timeoutMs).
-    // The quit sequence calls it so no loop outlives the engine at exit.
-    bool waitForLoopsToEnd(int timeoutMs);
+    // The slideshow's output: a 640 x 480 upright RGB32 picture into the feed (flag "small"),
+    // the last frame and the preview.
+    int publishStill(const QImage &picture);
+    // The region grabber's frame: 640 x 480, 4 bytes per pixel, bottom-up.
+    void writeScreenFrame(const unsigned char *frame);
+    // The output picture last written (either size), upright.
+    QImage outputSnapshot() const;
 
     // Role changes made by the studio window (camera switch, screen-region tool).
     void cameraSwitchedOff();
     void screenCaptureClosed();
     void chooseScreenAsMain();
     void chooseScreenAsSmall();
+    void setScreenDialogOpen(bool open) { screenDialogOpen = open; }
+    void setScreenRunning(bool running) { screenRunning = running ? 1 : 0; }
 
-    // --- settings ---------------------------------------------------------------------------
+    // --- effects ------------------------------------------------------------------------------
+    void setBeautyParam(BeautyParamKind kind, ParamOp op, const std::string &name, float value);
+    void setProp(int index) { propIndex = index; }
+    int prop() const { return propIndex; }
+    void setMirror(const MirrorFlags &flags);
+    MirrorFlags mirror() const;
+    // Copies of the effect state for one frame, taken under the engine lock.
+    std::map<std::string, int> beautyLevelsSnapshot() const;
+    std::vector<std::string> filterNamesSnapshot() const;
+    SubtitleSettings &subtitleSettings() { return subtitle; }
+    PendantDefinitions &pendantDefinitions() { return pendants; }
+    CCaptureVideo &captureObject() { return *capture; }
+
+    // --- cameras and sizes --------------------------------------------------------------------
+    // Lists the cameras again and keeps the chosen one by name. The list.
+    std::vector<std::string> relistCameras();
+    int chosenCamera() const { return cameraIndex; }
+    std::string chosenCameraName() const;
+    void chooseCamera(int index);
+    std::vector<std::pair<int, int>> sizesOfChosenCamera(int *index640);
+    void chooseSize(int index, int width, int height);
+    int chosenSize() const { return sizeIndex; }
+    int chosenWidth() const { return outWidth; }
+    int chosenHeight() const { return outHeight; }
+
+    // --- recording ----------------------------------------------------------------------------
+    // -1 while a recording runs or the previous one is still finishing its file.
+    int startRecord();
+    int stopRecord();
+    std::string makeTimestampName();
+    int snap();
+    bool isRecording() const { return recording; }
+    QDateTime recordStart() const;
+    Recorder &recorderObject() { return *recorder; }
+
+    // --- state --------------------------------------------------------------------------------
+    bool isCameraRunning() const { return cameraRunning != 0 || !m_pendingCamera.empty(); }
+    bool isScreenRunning() const { return screenRunning != 0; }
+    bool isPictureMode() const { return pictureMode; }
+    bool isScreenDialogOpen() const { return screenDialogOpen; }
+    bool cameraLoopEnded() const { return cameraLoopDone == 1; }
+    bool screenLoopEnded() const { return screenLoopActive == 0; }
+    RoleSnapshot roles() const { return m_roles.snapshot(); }
+    OutputGeometry output() const;
+    FrameSettings frameSettings() const;
+    bool firstRun() const { return isFirstRun != 0; }
+    bool welcomeWanted() const { return showWelcome != 0; }
+    int needUpdate() const { return NeedUpdate; }
+    void setNeedUpdate(int value) { NeedUpdate = value; }
+    bool glAvailable() const { return glReady; }
+    FrameFeed &frameFeed() { return *feed; }
+
+    // --- quitting -----------------------------------------------------------------------------
+    // Stops both loops and the recording. Then poll allWorkersEnded() (from an event, never by
+    // spinning the event loop) and call joinEndedWorkers() to collect them.
+    void requestStopAll();
+    bool allWorkersEnded() const;
+    // Joins the threads that have ended; returns the names of those still running.
+    std::vector<std::string> joinEndedWorkers();
+
+    // --- settings -----------------------------------------------------------------------------
     void initConfig();
     void loadConfig();
     void writeDefaultConfig();
@@ -73,33 +149,50 @@ public:
                             const std::string &text) const;
     void writeProfileNumber(const std::string &section, const std::string &key, float value) const;
 
-    // Copies of the effect state for one frame, taken under the engine lock.
-    std::map<std::string, int> beautyLevelsSnapshot() const;
-    std::vector<std::string> filterNamesSnapshot() const;
+private:
+    friend class CameraLoop;
+    friend class ScreenLoop;
+    friend class LoopOutput;
 
-    // --- members ----------------------------------------------------------------------------
-    StudioWindowInterface *mainWidget = nullptr;
-    std::thread playThread;
+    void chooseCameraSize(int wantedWidth, int wantedHeight);
+    void loadSubtitleSettings();
+    void appendSubtitleEntries(std::vector<platform::ProfileEntry> &entries) const;
+    void adjustWidgetsForNewSource(ScreenRole roleWithNoSource, ScreenRole roleWithMainOnly,
+                                   ScreenRole roleWithSubOnly);
+    void launchCameraLoop(const std::string &device);
+    // Runs on the GUI thread after a loop has ended: joins it and starts a queued camera.
+    void onCameraLoopEnded();
+    void onScreenLoopEnded();
+    void postToGui(std::function<void()> call);
+    void reportRoles();
+    void warn(const std::string &text);
+
+    EngineListener *m_listener = nullptr;
+    StudioWindowInterface *m_window = nullptr;
+    std::unique_ptr<QObject> m_guiAnchor;
+
+    std::thread m_cameraThread;
+    std::thread m_screenThread;
+    std::string m_pendingCamera;
     std::atomic<int> cameraLoopDone{1};
     int cameraIndex = 0;
     int sizeIndex = 0;
     int baseWidth = 640;
     int baseHeight = 480;
-    GLFWwindow *glWindowMain = nullptr;
-    GLFWwindow *glWindowSub = nullptr;
     std::atomic<int> cameraRunning{0};
     std::atomic<int> screenRunning{0};
     // 1 while a screen loop runs (set by the loop itself).
     std::atomic<int> screenLoopActive{0};
-    QDateTime recordStart;
+    std::atomic<qint64> m_recordStartMs{0};
     FrameBuffer screenFrame;
     CCodecMutex screenFrameLock;
     FrameBuffer lastFrame640;
     FrameBuffer lastFrame1280;
+    // Which last-frame buffer holds the output last written (true: 1280 x 720).
+    std::atomic<bool> m_lastOutputLarge{false};
+    mutable std::mutex m_backgroundLock; // guards backgroundPath
     QString backgroundPath;
-    std::atomic<int> mainSource{SourceNone};
-    std::atomic<int> subSource{SourceNone};
-    std::atomic<int> screenRole{0};
+    SourceRoles m_roles;
     std::atomic<bool> pictureMode{false};
     std::atomic<bool> screenDialogOpen{false};
     std::shared_ptr<CCaptureVideo> capture;
@@ -110,6 +203,7 @@ public:
     PendantDefinitions pendants;
     std::map<std::string, int> beautyLevels;
     std::vector<std::string> filterNames;
+    MirrorFlags m_mirror;
     std::atomic<int> propIndex{0};
     std::atomic<int> propVariant{-1};
     std::atomic<bool> recording{false};
@@ -129,17 +223,9 @@ public:
     // True once GLFW was initialised by Init and not terminated since.
     std::atomic<bool> glReady{false};
 
-private:
-    void chooseCameraSize(int wantedWidth, int wantedHeight);
-    void loadSubtitleSettings();
-    void appendSubtitleEntries(std::vector<platform::ProfileEntry> &entries) const;
     // With no camera at start the stored size is written back unchanged at quit.
     bool m_keepStoredCapture = false;
     int storedCaptureWidth = 0;
     int storedCaptureHeight = 0;
-    void adjustWidgetsForNewSource(int roleWithNoSource, int roleWithMainOnly, int roleWithSubOnly);
-    mutable std::mutex m_engineLock; // guards beautyLevels and filterNames
+    mutable std::mutex m_engineLock; // guards beautyLevels, filterNames and m_mirror
 };
-
-// The one engine of the process, set by the program entry.
-extern std::shared_ptr<CaptureManager> g_captureManager;

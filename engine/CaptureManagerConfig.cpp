@@ -2,9 +2,11 @@
 #include "engine/CaptureManager.h"
 
 #include "capture/CCaptureVideo.h"
+#include "platform/AppFolders.h"
 #include "platform/Paths.h"
 #include "platform/ProfileIni.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -19,6 +21,33 @@ const char kDefaultFilter[] = "slowlived";
 const char kDefaultSubtitle[] = "欢迎来到我的直播间！";
 constexpr int kFallbackWidth = 640;
 constexpr int kFallbackHeight = 480;
+// Levels travel to setBeautyParam as floats; within this bound every int is exact as a float
+// and converts back without overflow. The slider clamps to its own range where it is used.
+constexpr int kLevelBound = 1 << 24;
+
+// Keys as the file holds them: a key that is absent takes the value a fresh file would have
+// written, so a file cut short or edited by hand does not turn colours black or sizes to 0.
+class StoredValues {
+public:
+    explicit StoredValues(const std::string &file) : m_file(file) {}
+    bool text(const char *section, const char *key, std::string &value) const {
+        return platform::findProfileString(m_file, section, key, value);
+    }
+    int integer(const char *section, const char *key, int fallback) const {
+        std::string value;
+        return text(section, key, value) ? platform::profileTextToInt(value) : fallback;
+    }
+    // A real number cut toward zero; infinities and NaN take the fallback.
+    int realAsInt(const char *section, const char *key, int fallback) const {
+        std::string value;
+        if (!text(section, key, value))
+            return fallback;
+        return platform::profileNumberToInt(platform::profileAtof(value), fallback);
+    }
+
+private:
+    const std::string &m_file;
+};
 
 } // namespace
 
@@ -38,16 +67,30 @@ void CaptureManager::writeProfileNumber(const std::string &section, const std::s
 }
 
 void CaptureManager::initConfig() {
-    configFolder = platform::appDataFolder() + "/VantorelleBanlv/Config/";
+    configFolder = platform::settingsFolder();
     platform::makeDirectoryChain(configFolder);
     configFile = configFolder + "config.ini";
-    if (platform::fileExists(configFile)) {
+    // Left by saves that were cut short; no save of this run has begun yet.
+    platform::removeStaleProfileTemporaries(configFile);
+    std::string reason;
+    switch (platform::profileAccess(configFile, reason)) {
+    case platform::ProfileAccess::Readable:
         isFirstRun = 0;
         loadConfig();
-    } else {
+        break;
+    case platform::ProfileAccess::Missing:
         isFirstRun = 1;
         showWelcome = 1;
         writeDefaultConfig();
+        break;
+    case platform::ProfileAccess::Unreadable:
+        // The user's settings are in there: run on the defaults and leave the file alone for
+        // the whole run (platform::profileReadOnlyReason tells why). Not a first start.
+        platform::protectProfile(configFile, reason);
+        isFirstRun = 0;
+        showWelcome = 0;
+        writeDefaultConfig();
+        break;
     }
 }
 
@@ -97,9 +140,9 @@ void CaptureManager::writeDefaultConfig() {
         beautyLevels["color_level"] = 0;
         beautyLevels["blur_level"] = 0;
     }
-    setBeautyParam(0, 0, "cheek_thinning", 0);
-    setBeautyParam(0, 0, "eye_enlarging", 0);
-    setBeautyParam(1, 0, kDefaultFilter, 1.0f);
+    setBeautyParam(BeautyParamKind::Level, ParamOp::Set, "cheek_thinning", 0);
+    setBeautyParam(BeautyParamKind::Level, ParamOp::Set, "eye_enlarging", 0);
+    setBeautyParam(BeautyParamKind::Filter, ParamOp::Set, kDefaultFilter, 1.0f);
     for (const char *key : {"color_level", "blur_level", "cheek_thinning", "eye_enlarging"})
         number(kBeautySection, key, 0);
     entries.push_back({kBeautySection, "filter", kDefaultFilter});
@@ -112,11 +155,16 @@ void CaptureManager::writeDefaultConfig() {
 }
 
 void CaptureManager::loadConfig() {
-    const double version = platform::profileAtof(readProfileString(kVersionSection, "version"));
+    const StoredValues stored(configFile);
+    std::string versionText;
+    const double version = stored.text(kVersionSection, "version", versionText)
+                               ? platform::profileAtof(versionText)
+                               : 0.0;
     showWelcome = version == kSettingsVersion ? 0 : 1;
     writeProfileNumber(kVersionSection, "version", kSettingsVersionStored);
 
-    const std::string storedName = readProfileString(kCaptureSection, "CapName");
+    std::string storedName;
+    stored.text(kCaptureSection, "CapName", storedName);
     const int devices = capture ? capture->enumDevices() : 0;
     cameraIndex = 0;
     if (devices > 0) {
@@ -131,32 +179,34 @@ void CaptureManager::loadConfig() {
     } else {
         cameraName = storedName;
     }
-    const int storedWidth =
-        static_cast<int>(platform::profileAtol(readProfileString(kCaptureSection, "CapOutWidth")));
-    const int storedHeight =
-        static_cast<int>(platform::profileAtol(readProfileString(kCaptureSection, "CapOutHeight")));
+    // -1: absent, which no size matches, so the camera's default size is taken as on a fresh file.
+    const int storedWidth = stored.integer(kCaptureSection, "CapOutWidth", -1);
+    const int storedHeight = stored.integer(kCaptureSection, "CapOutHeight", -1);
     if (devices > 0) {
         chooseCameraSize(storedWidth, storedHeight);
     } else {
-        m_keepStoredCapture = true;
-        storedCaptureWidth = storedWidth;
-        storedCaptureHeight = storedHeight;
         chooseCameraSize(-1, -1);
+        m_keepStoredCapture = true;
+        storedCaptureWidth = storedWidth < 0 ? outWidth.load() : storedWidth;
+        storedCaptureHeight = storedHeight < 0 ? outHeight.load() : storedHeight;
     }
 
-    const auto level = [this](const char *key) {
-        return static_cast<float>(platform::profileAtof(readProfileString(kBeautySection, key)));
+    const auto level = [&stored](const char *key) {
+        const int value = stored.realAsInt(kBeautySection, key, 0);
+        return static_cast<float>(std::clamp(value, -kLevelBound, kLevelBound));
     };
     {
         std::lock_guard<std::mutex> guard(m_engineLock);
         beautyLevels["color_level"] = static_cast<int>(level("color_level"));
     }
     for (const char *key : {"blur_level", "cheek_thinning", "eye_enlarging"})
-        setBeautyParam(0, 0, key, level(key));
-    setBeautyParam(1, 0, readProfileString(kBeautySection, "filter"), 1.0f);
+        setBeautyParam(BeautyParamKind::Level, ParamOp::Set, key, level(key));
+    // An absent key is an empty filter name, like a present empty one.
+    std::string filter;
+    stored.text(kBeautySection, "filter", filter);
+    setBeautyParam(BeautyParamKind::Filter, ParamOp::Set, filter, 1.0f);
 
-    propIndex =
-        static_cast<int>(platform::profileAtol(readProfileString(kBeautySection, "headIndex")));
+    propIndex = stored.integer(kBeautySection, "headIndex", 0);
     loadSubtitleSettings();
 }
 
@@ -183,22 +233,27 @@ void CaptureManager::saveConfig() {
 }
 
 void CaptureManager::loadSubtitleSettings() {
-    const auto number = [this](const char *key) {
-        return static_cast<int>(platform::profileAtol(readProfileString(kZimuSection, key)));
+    const StoredValues stored(configFile);
+    // Absent keys keep the fresh file's values: a white band, black text, the greeting.
+    subtitle.resetToDefaults(kDefaultSubtitle);
+    const auto number = [&stored](const char *key, int &member) {
+        member = stored.integer(kZimuSection, key, member);
     };
-    subtitle.zimu_pos_index = number("zimu_pos_index");
-    subtitle.zimu_alpha_index = number("zimu_alpha_index");
-    subtitle.zimu_font_index = number("zimu_font_index");
-    subtitle.zimu_size_index = number("zimu_size_index");
-    subtitle.zimu_color_b = number("zimu_color_b");
-    subtitle.zimu_color_g = number("zimu_color_g");
-    subtitle.zimu_color_r = number("zimu_color_r");
-    subtitle.zimu_bkcolor_b = number("zimu_bkcolor_b");
-    subtitle.zimu_bkcolor_g = number("zimu_bkcolor_g");
-    subtitle.zimu_bkcolor_r = number("zimu_bkcolor_r");
-    subtitle.zimu_direct_index = number("zimu_direct_index");
+    number("zimu_pos_index", subtitle.zimu_pos_index);
+    number("zimu_alpha_index", subtitle.zimu_alpha_index);
+    number("zimu_font_index", subtitle.zimu_font_index);
+    number("zimu_size_index", subtitle.zimu_size_index);
+    number("zimu_color_b", subtitle.zimu_color_b);
+    number("zimu_color_g", subtitle.zimu_color_g);
+    number("zimu_color_r", subtitle.zimu_color_r);
+    number("zimu_bkcolor_b", subtitle.zimu_bkcolor_b);
+    number("zimu_bkcolor_g", subtitle.zimu_bkcolor_g);
+    number("zimu_bkcolor_r", subtitle.zimu_bkcolor_r);
+    number("zimu_direct_index", subtitle.zimu_direct_index);
     // A hand-edited text longer than the subtitle holds is cut at a character boundary.
-    subtitle.setSubtitleText(readProfileString(kZimuSection, "zimu_text"));
+    std::string text;
+    if (stored.text(kZimuSection, "zimu_text", text))
+        subtitle.setSubtitleText(text);
 }
 
 void CaptureManager::appendSubtitleEntries(std::vector<platform::ProfileEntry> &entries) const {

@@ -41,15 +41,6 @@ int CodecLibrary::load(const std::string &fileName) {
     return 0;
 }
 
-void CodecLibrary::loadOrExit(const std::string &fileName) {
-    if (load(fileName) == 0) {
-        return;
-    }
-    std::fputs(kLoadFailedMessage, stdout);
-    std::fflush(stdout);
-    std::exit(0);
-}
-
 bool CodecLibrary::isLoaded() const {
     return m_entry.startup && m_entry.destroy && m_entry.createCodec && m_entry.exec &&
            m_entry.closeCodec;

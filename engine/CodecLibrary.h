@@ -19,8 +19,8 @@ struct CodecEntryPoints {
 class CodecLibrary {
 public:
     static constexpr const char *kFileName = "libFlashX.so";
-    // Printed to standard output when the library cannot be loaded; the process then ends.
-    static constexpr const char *kLoadFailedMessage = "加载动态库失败！\n";
+    // What the program says when the library cannot be loaded (it then ends).
+    static constexpr const char *kLoadFailedMessage = "加载动态库失败！";
 
     CodecLibrary() = default;
     // Entry points that are already in the process (a library linked in, or a test's own).
@@ -29,9 +29,6 @@ public:
     // Loads the library and resolves the entry points. 0, or -1 when the file cannot be loaded
     // or one of the five entry points is missing (the reason is in errorText()).
     int load(const std::string &fileName = kFileName);
-    // load(); on failure prints kLoadFailedMessage to standard output and ends the process with
-    // status 0, as the program does when its recorder is missing.
-    void loadOrExit(const std::string &fileName = kFileName);
 
     bool isLoaded() const;
     const std::string &errorText() const { return m_error; }

@@ -1,7 +1,7 @@
 #include "engine/FrameFeed.h"
 
 #include "EffectManager.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 
 #include <opencv2/core.hpp>
@@ -21,10 +21,10 @@
 
 namespace {
 
-constexpr int kSmallWidth = 640;
-constexpr int kSmallHeight = 480;
-constexpr int kLargeWidth = 1280;
-constexpr int kLargeHeight = 720;
+constexpr int kSmallWidth = feed::kSmallWidth;
+constexpr int kSmallHeight = feed::kSmallHeight;
+constexpr int kLargeWidth = feed::kLargeWidth;
+constexpr int kLargeHeight = feed::kLargeHeight;
 
 void dropAlphaPlain(const unsigned char *source, unsigned char *target, std::size_t pixels) {
     for (std::size_t i = 0; i < pixels; ++i, source += 4, target += 3) {
@@ -66,15 +66,22 @@ bool haveSsse3() {
 }
 #endif
 
-// Size of an existing object, -1 when there is none, -2 when it exists but cannot be examined.
-long long existingSize(const std::string &systemName) {
-    const int fd = shm_open(systemName.c_str(), O_RDONLY, 0);
-    if (fd < 0)
-        return errno == ENOENT ? -1 : -2;
-    struct stat info {};
-    const int result = fstat(fd, &info);
-    close(fd);
-    return result == 0 ? static_cast<long long>(info.st_size) : -2;
+// What the user reads when an object of the feed cannot be used.
+std::string userReason(platform::NamedSharedMemory::Failure failure, const std::string &detail) {
+    using Failure = platform::NamedSharedMemory::Failure;
+    std::string text = "虚拟摄像头没有画面：";
+    switch (failure) {
+    case Failure::ForeignOwner:
+        text += "它用的共享内存已被其他用户占用，为免画面被他人读取或改写，本次不使用它";
+        break;
+    case Failure::OpenToOthers:
+        text += "它用的共享内存对其他用户开放且无法收紧权限，本次不使用它";
+        break;
+    default:
+        text += "它用的共享内存无法建立";
+        break;
+    }
+    return text + "（" + detail + "）。";
 }
 
 void logLine(const std::string &line) {
@@ -99,28 +106,23 @@ FrameFeed::~FrameFeed() {
 
 void FrameFeed::openRegion(Region &region) {
     const std::string systemName = platform::NamedSharedMemory::systemName(region.name);
-    long long size = existingSize(systemName);
-    if (size == -2) {
-        logLine("frame feed: " + systemName + " belongs to someone else; it is not written");
-        return;
-    }
-    if (size >= 0 && static_cast<std::size_t>(size) != region.size) {
-        // Left by another program with another layout: mapping it at our size would either fail
-        // or hand a reader a picture of the wrong geometry.
-        logLine("frame feed: " + systemName + " has " + std::to_string(size) +
+    platform::NamedSharedMemory::Info found;
+    if (platform::NamedSharedMemory::inspect(region.name, found) && found.ours &&
+        static_cast<std::size_t>(found.size) != region.size) {
+        // Ours, left with another layout: mapping it at our size would either fail or hand a
+        // reader a picture of the wrong geometry. Someone else's is never removed.
+        logLine("frame feed: " + systemName + " has " + std::to_string(found.size) +
                 " bytes instead of " + std::to_string(region.size) + "; it is replaced");
         platform::NamedSharedMemory::unlink(region.name);
-        size = existingSize(systemName);
-        if (size != -1) {
-            logLine("frame feed: " + systemName + " could not be replaced; it is not written");
-            return;
-        }
     }
     if (region.memory.openOrCreate(region.name, region.size) != 0) {
-        logLine("frame feed: " + systemName + " could not be mapped; it is not written");
+        logLine("frame feed: " + region.memory.error() + "; it is not written");
+        // The user hears of the first object only; the others fail for the same reason.
+        if (m_unavailableReason.empty())
+            m_unavailableReason = userReason(region.memory.failure(), region.memory.error());
         return;
     }
-    region.created = size == -1;
+    region.created = region.memory.created();
 }
 
 unsigned char *FrameFeed::flagByte() {

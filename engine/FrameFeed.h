@@ -1,17 +1,11 @@
 #pragma once
 // The picture feed that a virtual camera in another process reads: three named shared-memory
-// objects, mapped once for the life of the feed.
-//
-//   "SHARED_FLAG_MEMORY"  2 bytes      byte 0: 1 = "MYSHARE" holds the picture, 2 =
-//   "1280_720_SHARE" "1280_720_SHARE"      2,764,800    one 1280 x 720 picture "MYSHARE" 921,600
-//   one 640 x 480 picture
-//
-// Pictures are 3 bytes per pixel (blue, green, red), rows bottom-up with no gaps: pixel (x, y)
-// from the top-left is at ((height - 1 - y) * width + x) * 3. There is no inter-process lock; a
-// reader may see a picture while it is being overwritten.
+// objects, mapped once for the life of the feed. Names, sizes, flag values and the picture
+// layout are in platform/FeedLayout.h, shared with the recorder.
 //
 // The feed does not lock either: its callers serialise writers (the preview lock, or "no loop
 // runs").
+#include "platform/FeedLayout.h"
 #include "platform/SharedMemory.h"
 
 #include <cstddef>
@@ -20,19 +14,23 @@
 
 class FrameFeed {
 public:
-    static constexpr const char *kFlagName = "SHARED_FLAG_MEMORY";
-    static constexpr const char *kLargeName = "1280_720_SHARE";
-    static constexpr const char *kSmallName = "MYSHARE";
-    static constexpr std::size_t kFlagBytes = 2;
-    static constexpr std::size_t kLargeBytes = 1280u * 720u * 3u; // 2,764,800
-    static constexpr std::size_t kSmallBytes = 640u * 480u * 3u;  // 921,600
-    static constexpr unsigned char kFlagSmall = 1;
-    static constexpr unsigned char kFlagLarge = 2;
+    static constexpr const char *kFlagName = feed::kFlagName;
+    static constexpr const char *kLargeName = feed::kLargeName;
+    static constexpr const char *kSmallName = feed::kSmallName;
+    static constexpr std::size_t kFlagBytes = feed::kFlagBytes;
+    static constexpr std::size_t kLargeBytes = feed::kLargeBytes; // 2,764,800
+    static constexpr std::size_t kSmallBytes = feed::kSmallBytes; // 921,600
+    static constexpr unsigned char kFlagSmall = feed::kFlagSmall;
+    static constexpr unsigned char kFlagLarge = feed::kFlagLarge;
 
-    // Opens or creates and maps the three objects. An object left by another program with a
-    // different size is removed and made again at the right size; one that cannot be opened is
-    // skipped (its writers then write nothing). Both cases are logged.
+    // Opens or creates and maps the three objects. An object of ours left with a different
+    // size is removed and made again at the right size. One that belongs to another user, or
+    // that cannot be opened, is skipped (its writers then write nothing) and the reason is kept
+    // for unavailableReason(). Every case is logged.
     FrameFeed();
+    // Empty while the whole feed is ours and mapped; otherwise one sentence for the user that
+    // says the virtual camera gets no picture and why. Set once, at construction.
+    const std::string &unavailableReason() const { return m_unavailableReason; }
     // Unmaps the objects and removes the names of those this feed created, so the objects
     // exist from start-up to exit as they would for a Windows file mapping.
     ~FrameFeed();
@@ -83,13 +81,14 @@ private:
         platform::NamedSharedMemory memory;
         bool created = false;
     };
-    static void openRegion(Region &region);
+    void openRegion(Region &region);
     void copyIdle640WithAlpha(unsigned char *frame) const;
 
     Region m_flag{kFlagName, kFlagBytes};
     Region m_large{kLargeName, kLargeBytes};
     Region m_small{kSmallName, kSmallBytes};
     unsigned char m_flagStandIn[kFlagBytes] = {0, 0};
+    std::string m_unavailableReason;
     std::vector<unsigned char> m_idle640;
     std::vector<unsigned char> m_idle1280;
 };

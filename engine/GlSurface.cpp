@@ -1,7 +1,5 @@
 #include "engine/GlSurface.h"
 
-#include "engine/CaptureManager.h"
-
 #include <GLFW/glfw3.h>
 #include <QCoreApplication>
 #include <QMetaObject>
@@ -27,11 +25,11 @@ std::atomic<bool> g_pumpQueued{false};
 
 } // namespace
 
-GLFWwindow *createHiddenGlSurface(CaptureManager &engine, int width, int height) {
+GLFWwindow *createHiddenGlSurface(std::atomic<bool> &glReady, int width, int height) {
     GLFWwindow *window = nullptr;
     onGuiThread(
-        [&engine, &window, width, height] {
-            if (!engine.glReady)
+        [&glReady, &window, width, height] {
+            if (!glReady)
                 return;
             glfwDefaultWindowHints();
             glfwWindowHint(GLFW_RESIZABLE, GLFW_FALSE);
@@ -40,7 +38,7 @@ GLFWwindow *createHiddenGlSurface(CaptureManager &engine, int width, int height)
             window = glfwCreateWindow(width, height, "", nullptr, nullptr);
             if (!window) {
                 glfwTerminate();
-                engine.glReady = false;
+                glReady = false;
                 return;
             }
             glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);

@@ -1,6 +1,7 @@
 #include "engine/Recorder.h"
 
-#include "engine/Log.h"
+#include "platform/AppFolders.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 
 #include <chrono>
@@ -8,10 +9,12 @@
 
 namespace {
 
-const char kInputPrefix[] = "video=Vantorelle直播伴侣:audio=";
+Recorder *g_loggingRecorder = nullptr;
 
 void logFromCodecLibrary(const char *line) {
     writeLog(std::string("FlashX: ") + line);
+    if (g_loggingRecorder)
+        g_loggingRecorder->rememberLibraryLine(line);
 }
 
 } // namespace
@@ -21,6 +24,7 @@ Recorder::Recorder(const CodecLibrary &library, std::atomic<bool> &recording, Ho
       m_random(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())) {
     const CodecEntryPoints &entry = m_library.entryPoints();
     if (entry.setLogHandler) {
+        g_loggingRecorder = this;
         entry.setLogHandler(logFromCodecLibrary);
     }
     if (entry.startup) {
@@ -31,43 +35,18 @@ Recorder::Recorder(const CodecLibrary &library, std::atomic<bool> &recording, Ho
 Recorder::~Recorder() {
     stopRecord();
     waitForRecordingEnd();
+    if (g_loggingRecorder == this)
+        g_loggingRecorder = nullptr;
+}
+
+void Recorder::rememberLibraryLine(const char *line) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_lastLibraryLine = line;
 }
 
 Recorder::Arguments Recorder::buildArguments(const std::string &inputSpec,
                                              const std::string &outputPath) {
-    return {"-f",
-            "dshow",
-            "-i",
-            inputSpec,
-            "-vsync",
-            "2",
-            "-async",
-            "1",
-            "-acodec",
-            "libaacplus",
-            "-ac",
-            "2",
-            "-ar",
-            "44100",
-            "-ab",
-            "32k",
-            "-vcodec",
-            "libx264",
-            "-profile",
-            "main",
-            "-x264opts",
-            "ref=3:b-adapt=1:b-pyramid=strict:bframes=3:no-8x8dct=1:analyse=all:subq=7:me=umh:"
-            "trellis=1:min-keyint=25:keyint=250:vbv-bufsize=2000:vbv-maxrate=2000",
-            "-r",
-            "15",
-            "-b",
-            "800k",
-            "-s",
-            "640x480",
-            "-f",
-            "mp4",
-            "-y",
-            outputPath};
+    return record::buildArguments(inputSpec, outputPath);
 }
 
 std::string Recorder::formatTimestampName(const std::tm &localTime, int random) {
@@ -89,22 +68,20 @@ std::string Recorder::makeTimestampName() {
 }
 
 int Recorder::startRecord() {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_thread.joinable() && m_lastResult == 1 && !m_stopRequested) {
-            // A second recording would take over the handle and leave the first one running.
-            return -1;
-        }
-    }
-    // A stopped recording may still be finishing its file; that takes at most a second.
+    // A second recording would take over the handle and leave the first one running; a
+    // stopped one may still be finishing its file. Either way the caller asks again later.
+    if (m_threadRunning)
+        return -1;
     waitForRecordingEnd();
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopRequested = false;
         m_codecHandle = 0;
         m_lastResult = 1;
+        m_lastLibraryLine.clear();
     }
     m_recording = true;
+    m_threadRunning = true;
     m_thread = std::thread(&Recorder::recordingThread, this);
     snap();
     return 0;
@@ -129,7 +106,7 @@ int Recorder::stopRecord() {
 }
 
 void Recorder::recordingThread() {
-    const std::string videoFolder = platform::documentsFolder() + "/VantorelleBanlv/Video/";
+    const std::string videoFolder = platform::videoFolder();
     platform::makeDirectoryChain(videoFolder);
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -137,7 +114,7 @@ void Recorder::recordingThread() {
     }
     const std::string name = makeTimestampName();
     // The file is written beside the diagnostic log and moved out by the save step.
-    const std::string folder = platform::appDataFolder() + "/VantorelleHelper/Log/";
+    const std::string folder = platform::logFolder();
     const std::string path = folder + name + ".mp4";
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -146,7 +123,7 @@ void Recorder::recordingThread() {
     }
     platform::makeDirectoryChain(folder);
     const std::string mic = m_hooks.micName ? m_hooks.micName() : std::string();
-    const std::string inputSpec = kInputPrefix + mic;
+    const std::string inputSpec = record::kVideoInputPrefix + mic;
     writeLog("start luxiang");
     const Arguments arguments = buildArguments(inputSpec, path);
     const char *argv[kArgumentCount];
@@ -181,6 +158,14 @@ void Recorder::recordingThread() {
     }
     writeLog("luxiang  stop");
     m_lastResult = result < 0 ? result : 0;
+    std::string reason;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        reason = m_lastLibraryLine;
+    }
+    m_threadRunning = false;
+    if (m_hooks.ended)
+        m_hooks.ended(stopped ? RecordingEnd::Stopped : RecordingEnd::Failed, reason);
 }
 
 int Recorder::onRecordingRuns(int handle, void *user) {
@@ -197,7 +182,7 @@ int Recorder::onRecordingRuns(int handle, void *user) {
 }
 
 int Recorder::snap() {
-    const std::string folder = platform::documentsFolder() + "/TorvaneZhuShou/Pic/";
+    const std::string folder = platform::snapshotFolder();
     platform::makeDirectoryChain(folder);
     const std::string path = folder + makeTimestampName() + ".jpg";
     {
@@ -221,9 +206,10 @@ std::string Recorder::beginSave() {
     return makeTimestampName() + ".mp4";
 }
 
-StoreResult Recorder::finishSave(const std::string &target) {
-    waitForRecordingEnd();
-    const StoreResult result = storeRecording(recordingPath(), target);
+StoreResult Recorder::finishSave(const std::string &target, const StoreProgress &progress) {
+    while (m_threadRunning)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const StoreResult result = storeRecording(recordingPath(), target, progress);
     writeLog(target);
     if (result.outcome == StoreOutcome::Failed) {
         writeLog("store failed (" + result.reason + "); the recording stays at " + result.location);

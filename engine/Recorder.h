@@ -2,6 +2,8 @@
 // Recording and the cover snapshot: hands the recorder library the argument vector on a
 // thread of its own, stops it, names files by time stamp and stores the finished recording.
 #include "engine/CodecLibrary.h"
+#include "engine/EngineListener.h"
+#include "engine/RecordArguments.h"
 #include "engine/RecordingStore.h"
 
 #include <array>
@@ -15,14 +17,17 @@
 
 class Recorder {
 public:
-    static constexpr int kArgumentCount = 32;
-    using Arguments = std::array<std::string, kArgumentCount>;
+    static constexpr int kArgumentCount = record::kArgumentCount;
+    using Arguments = record::Arguments;
 
     struct Hooks {
         // The microphone's name as UTF-8 (the capture object's lookup); may be empty.
         std::function<std::string()> micName;
         // Saves the published 640 x 480 picture to a file. 0 or -1.
         std::function<int(const std::string &path)> snapToFile;
+        // Called on the recording thread as its last step: how it ended and, when it ended by
+        // itself, the library's last word on why.
+        std::function<void(RecordingEnd how, const std::string &reason)> ended;
     };
 
     // `recording` is the engine's flag. Hands this object to the library as the user pointer
@@ -35,7 +40,7 @@ public:
     Recorder &operator=(const Recorder &) = delete;
 
     // Starts the recording thread, then saves the cover snapshot. 0, or -1 while a recording
-    // is still running.
+    // is still running or the previous one is still finishing its file.
     int startRecord();
     // Asks the library to end the running recording. Always 0.
     int stopRecord();
@@ -48,10 +53,13 @@ public:
     // Save step, first half: logs the start and returns the file name to propose.
     std::string beginSave();
     // Save step, second half, with the chosen path (empty when the dialog was cancelled). Waits
-    // for the recording to be finished first.
-    StoreResult finishSave(const std::string &target);
-    // Waits until the recording thread has ended (the library ends it within a second of a stop).
+    // for the recording's file to be finished first; may run on any thread.
+    StoreResult finishSave(const std::string &target, const StoreProgress &progress = nullptr);
+    // Joins the recording thread (the library ends it within a second of a stop). Only the
+    // thread that starts recordings may call it.
     void waitForRecordingEnd();
+    // True from the start of a recording until its thread has finished the file.
+    bool threadRunning() const { return m_threadRunning; }
 
     std::string timestampName() const;
     std::string recordingFolder() const;
@@ -64,6 +72,9 @@ public:
 
     static Arguments buildArguments(const std::string &inputSpec, const std::string &outputPath);
     static std::string formatTimestampName(const std::tm &localTime, int random);
+
+    // The library's log lines pass through here so a failed recording can say why.
+    void rememberLibraryLine(const char *line);
 
 private:
     static int onRecordingRuns(int handle, void *user);
@@ -84,4 +95,6 @@ private:
     std::string m_snapshotPath;
     std::minstd_rand m_random;
     std::atomic<int> m_lastResult{1};
+    std::atomic<bool> m_threadRunning{false};
+    std::string m_lastLibraryLine; // guarded by m_mutex
 };

@@ -43,7 +43,8 @@ bool writeAll(int fd, const char *data, std::size_t size) {
 
 // Copies into a new file beside the target and renames it over the target only when every
 // byte is on disk, so a failed copy never costs an existing target either.
-bool copyFile(const std::string &source, const std::string &target, std::string &reason) {
+bool copyFile(const std::string &source, const std::string &target, std::string &reason,
+              const StoreProgress &progress) {
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         reason = std::strerror(errno);
@@ -57,6 +58,10 @@ bool copyFile(const std::string &source, const std::string &target, std::string 
         return false;
     }
     ::fchmod(out, 0644);
+    struct stat sourceInfo;
+    const long long total = ::fstat(in, &sourceInfo) == 0 ? sourceInfo.st_size : 0;
+    long long copied = 0;
+    int lastPercent = -1;
     std::vector<char> buffer(1 << 16);
     bool ok = true;
     while (ok) {
@@ -69,6 +74,12 @@ bool copyFile(const std::string &source, const std::string &target, std::string 
             break;
         }
         ok = writeAll(out, buffer.data(), static_cast<std::size_t>(got));
+        copied += got;
+        const int percent = total > 0 ? static_cast<int>(copied * 100 / total) : 100;
+        if (progress && percent != lastPercent) {
+            lastPercent = percent;
+            progress(std::min(percent, 100));
+        }
     }
     if (ok) {
         ok = ::fsync(out) == 0;
@@ -93,7 +104,8 @@ bool copyFile(const std::string &source, const std::string &target, std::string 
 
 } // namespace
 
-StoreResult storeRecording(const std::string &recordingPath, const std::string &target) {
+StoreResult storeRecording(const std::string &recordingPath, const std::string &target,
+                           const StoreProgress &progress) {
     StoreResult result;
     if (target.empty()) {
         std::remove(recordingPath.c_str());
@@ -114,7 +126,7 @@ StoreResult storeRecording(const std::string &recordingPath, const std::string &
         return result;
     }
     std::string reason;
-    if (!copyFile(recordingPath, destination, reason)) {
+    if (!copyFile(recordingPath, destination, reason, progress)) {
         result.outcome = StoreOutcome::Failed;
         result.location = recordingPath;
         result.reason = reason;

@@ -2,6 +2,7 @@
 // The last step of a recording: the temporary file is copied to where the user chose and then
 // removed, or removed when the user chose nothing. A copy that fails loses nothing: the
 // temporary file stays and the result says where it is.
+#include <functional>
 #include <string>
 
 enum class StoreOutcome {
@@ -18,5 +19,9 @@ struct StoreResult {
     std::string reason;   // why it failed, for the log and the user
 };
 
+// Percent of the copy done, called as it goes (from the copying thread).
+using StoreProgress = std::function<void(int percent)>;
+
 // `target` may be written with backslashes; they are read as folder separators.
-StoreResult storeRecording(const std::string &recordingPath, const std::string &target);
+StoreResult storeRecording(const std::string &recordingPath, const std::string &target,
+                           const StoreProgress &progress = nullptr);

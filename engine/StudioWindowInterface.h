@@ -1,6 +1,6 @@
 #pragma once
-// What the engine needs of the studio window: the two picture widgets and a few buttons.
-// The engine knows no widget class; the window (or a test double) implements this.
+// What the engine needs of the studio window: the two picture widgets. The engine knows no
+// widget class; the window (or a test double) implements this.
 #include <QImage>
 #include <QSize>
 
@@ -19,14 +19,10 @@ public:
     virtual QSize pictureSize() const = 0;
 };
 
+// The two picture widgets of the studio window; the engine's only way to the window.
 class StudioWindowInterface {
 public:
     virtual ~StudioWindowInterface() = default;
     virtual PictureSink *previewHost() = 0;
     virtual PictureSink *subScreen() = 0;
-    // Each of these is safe to call from any thread; the change happens on the GUI thread.
-    virtual void setSubScreenVisible(bool visible) = 0;
-    // The preview's start-broadcast button and its side arrow button.
-    virtual void setPreviewButtonsVisible(bool visible) = 0;
-    virtual void setCameraButtonOff() = 0;
 };

@@ -1,5 +1,6 @@
-#include "engine/Log.h"
+#include "platform/Log.h"
 
+#include "platform/AppFolders.h"
 #include "platform/Paths.h"
 
 #include <cstdio>
@@ -23,7 +24,7 @@ std::string logFilePath(int slot) {
 
 void initLog() {
     std::lock_guard<std::mutex> guard(g_logLock);
-    g_logFolder = platform::appDataFolder() + "/VantorelleHelper/Log/";
+    g_logFolder = platform::logFolder();
     platform::makeDirectoryChain(g_logFolder);
 
     const std::string counter = g_logFolder + kSlotFileName;

@@ -22,6 +22,8 @@ packages=(
     librsvg2-bin imagemagick sox lame fonts-noto-cjk
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils python3 ffmpeg
+    # validators of the installed desktop entry and AppStream data
+    desktop-file-utils appstream
     # the Windows build of the unlocker library
     mingw-w64
 )

@@ -1,5 +1,6 @@
 #include "services/ServiceSettings.h"
 
+#include "platform/AppFolders.h"
 #include "platform/Paths.h"
 #include "platform/ProfileIni.h"
 
@@ -45,7 +46,7 @@ std::string checkedHost(const std::string &value, const char *key) {
 } // namespace
 
 std::string ServiceSettings::defaultConfigFile() {
-    return platform::appDataFolder() + "/VantorelleBanlv/Config/config.ini";
+    return platform::settingsFile();
 }
 
 bool ServiceSettings::isValidHost(const std::string &host) {

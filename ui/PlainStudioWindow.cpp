@@ -1,20 +1,15 @@
 #include "ui/PlainStudioWindow.h"
 
-#include "engine/CaptureManager.h"
-#include "engine/Log.h"
-#include "platform/Paths.h"
-#include "services/HttpClient.h"
-#include "services/VersionCheck.h"
+#include "engine/StudioSession.h"
+#include "platform/AppFolders.h"
 #include "ui/PictureWidget.h"
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMetaObject>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
@@ -26,8 +21,8 @@ const char kCameraOn[] = "关闭摄像头";
 const char kCameraOff[] = "开启摄像头";
 } // namespace
 
-PlainStudioWindow::PlainStudioWindow(CaptureManager &engine, QWidget *parent)
-    : QWidget(parent), m_engine(engine) {
+PlainStudioWindow::PlainStudioWindow(StudioSession &session, QWidget *parent)
+    : QWidget(parent), m_session(session) {
     setWindowTitle(QStringLiteral("Vantorelle直播伴侣"));
     setObjectName(QStringLiteral("plainStudioWindow"));
     setStyleSheet(
@@ -66,19 +61,43 @@ PlainStudioWindow::PlainStudioWindow(CaptureManager &engine, QWidget *parent)
     layout->addWidget(m_preview);
     layout->addLayout(bar);
 
-    m_engine.mainWidget = this;
-    m_engine.Init(kPreviewSize.width(), kPreviewSize.height());
-    // With no service configured the check fails at once, so an offline start is not held up.
-    services::HttpClient versionClient;
-    m_engine.NeedUpdate = services::VersionCheck::startupCheck(versionClient);
-    m_engine.showBackground();
-    m_status->setText(
-        QStringLiteral("输出: %1 × %2").arg(m_engine.outWidth).arg(m_engine.outHeight));
+    m_session.attachWindow(this);
+    m_session.initDrawing(kPreviewSize.width(), kPreviewSize.height());
+    m_session.showIdlePicture();
+    const QSize size = m_session.output().high() ? QSize(1280, 720) : QSize(640, 480);
+    m_status->setText(QStringLiteral("输出: %1 × %2").arg(size.width()).arg(size.height()));
+
+    connect(&m_session, &StudioSession::subScreenVisibilityChanged, m_subScreen,
+            &QWidget::setVisible);
+    connect(&m_session, &StudioSession::cameraStopped, this, [this](CameraStop why) {
+        if (why != CameraStop::ByUser || !m_session.cameraRunning())
+            setCameraButtonLook(false);
+    });
+    connect(&m_session, &StudioSession::warning, this,
+            [this](const QString &text, const QString &title) {
+                QMessageBox::warning(this, title, text);
+            });
+    connect(&m_session, &StudioSession::recordingEnded, this, [this](RecordingEnd how) {
+        m_recordButton->setText(QStringLiteral("开始录制"));
+        if (how == RecordingEnd::Failed && !m_quitting)
+            storeRecording();
+    });
+    connect(&m_session, &StudioSession::recordingStored, this,
+            [this](StoreOutcome outcome, const QString &location, const QString &reason) {
+                if (outcome == StoreOutcome::Failed)
+                    QMessageBox::warning(
+                        this, QStringLiteral("Warn"),
+                        QStringLiteral("录像未能保存到所选位置（%1），原文件保留在：%2")
+                            .arg(reason, location));
+            });
+    connect(&m_session, &StudioSession::shutdownFinished, this, [this] {
+        m_quitDone = true;
+        qApp->quit();
+    });
 }
 
 PlainStudioWindow::~PlainStudioWindow() {
-    if (m_engine.mainWidget == this)
-        m_engine.mainWidget = nullptr;
+    m_session.attachWindow(nullptr);
 }
 
 PictureSink *PlainStudioWindow::previewHost() {
@@ -89,20 +108,6 @@ PictureSink *PlainStudioWindow::subScreen() {
     return m_subScreen;
 }
 
-void PlainStudioWindow::setSubScreenVisible(bool visible) {
-    QMetaObject::invokeMethod(
-        m_subScreen, [this, visible] { m_subScreen->setVisible(visible); }, Qt::QueuedConnection);
-}
-
-void PlainStudioWindow::setPreviewButtonsVisible(bool) {
-    // This window has no start-broadcast or arrow button over the preview.
-}
-
-void PlainStudioWindow::setCameraButtonOff() {
-    QMetaObject::invokeMethod(
-        this, [this] { setCameraButtonLook(false); }, Qt::QueuedConnection);
-}
-
 void PlainStudioWindow::setCameraButtonLook(bool on) {
     m_cameraButton->setText(QString::fromUtf8(on ? kCameraOn : kCameraOff));
     m_cameraButton->setProperty("cameraOn", on);
@@ -111,14 +116,12 @@ void PlainStudioWindow::setCameraButtonLook(bool on) {
 }
 
 void PlainStudioWindow::onCameraButtonClicked() {
-    if (m_engine.cameraRunning) {
-        m_engine.stopPlay();
-        m_engine.cameraSwitchedOff();
-        m_engine.showBackground();
+    if (m_session.cameraRunning()) {
+        m_session.stopCamera();
         setCameraButtonLook(false);
         return;
     }
-    if (m_engine.startPlay() != 0) {
+    if (m_session.startCamera() != 0) {
         QMessageBox::warning(this, QStringLiteral("Warn"), QStringLiteral("摄像头在别处使用了！"));
         return;
     }
@@ -126,49 +129,38 @@ void PlainStudioWindow::onCameraButtonClicked() {
 }
 
 void PlainStudioWindow::onRecordButtonClicked() {
-    if (!m_engine.recording) {
-        writeLog("record work start:");
-        m_engine.recordStart = QDateTime::currentDateTime();
-        if (m_engine.startRecord() != 0)
+    if (!m_session.recording()) {
+        if (m_session.startRecording() != 0)
             return;
         m_recordButton->setText(QStringLiteral("停止录制"));
         return;
     }
-    writeLog("record work  stop");
-    m_engine.stopRecord();
+    m_session.stopRecording();
     m_recordButton->setText(QStringLiteral("开始录制"));
     storeRecording();
 }
 
 void PlainStudioWindow::storeRecording() {
-    // Proposed in the Documents video folder that every recording start creates.
-    const QString proposed = QString::fromStdString(
-        platform::documentsFolder() + "/VantorelleBanlv/Video/" + m_engine.recorder->beginSave());
+    const QString proposed =
+        QString::fromStdString(platform::videoFolder()) + m_session.proposedRecordingName();
     const QString target =
         QFileDialog::getSaveFileName(this, QStringLiteral("请选择保存路径"), proposed,
                                      QStringLiteral("*.mp4 *.avi *.wmv *.rmvb"));
-    const StoreResult result = m_engine.recorder->finishSave(target.toStdString());
-    if (result.outcome == StoreOutcome::Failed)
-        QMessageBox::warning(this, QStringLiteral("Warn"),
-                             QStringLiteral("录像未能保存到所选位置（%1），原文件保留在：%2")
-                                 .arg(QString::fromStdString(result.reason),
-                                      QString::fromStdString(result.location)));
+    m_session.storeRecording(target);
 }
 
 void PlainStudioWindow::quitApp() {
-    if (!m_quitDone) {
-        m_engine.stopPlay();
-        m_engine.stopPlayScreen();
-        m_engine.stopRecord();
-        // A loop still in its last frame must not outlive the engine at exit.
-        m_engine.waitForLoopsToEnd(3000);
-    }
-    m_engine.saveConfig();
-    m_quitDone = true;
-    qApp->quit();
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    m_session.shutdown();
 }
 
 void PlainStudioWindow::closeEvent(QCloseEvent *event) {
+    if (m_quitDone) {
+        event->accept();
+        return;
+    }
     quitApp();
-    event->accept();
+    event->ignore();
 }

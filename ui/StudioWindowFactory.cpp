@@ -2,6 +2,17 @@
 
 #include "ui/PlainStudioWindow.h"
 
-QWidget *createFirstWindow(CaptureManager &engine) {
-    return new PlainStudioWindow(engine);
+#include <QPointer>
+
+namespace {
+QPointer<QWidget> g_mainWindow;
+} // namespace
+
+QWidget *createFirstWindow(StudioSession &session) {
+    g_mainWindow = new PlainStudioWindow(session);
+    return g_mainWindow;
+}
+
+QWidget *currentMainWindow() {
+    return g_mainWindow;
 }

@@ -1,6 +1,10 @@
 #pragma once
-class CaptureManager;
 class QWidget;
+class StudioSession;
 
 // The window the program opens first, without a parent.
-QWidget *createFirstWindow(CaptureManager &engine);
+QWidget *createFirstWindow(StudioSession &session);
+
+// The studio's main window when one exists, else the first window: where a termination request
+// goes to run the quit sequence.
+QWidget *currentMainWindow();

@@ -1,8 +1,8 @@
 // CPU cost of recording with libFlashX against the ffmpeg program encoding the same pictures
 // with the same settings, measured in one run and reported as a ratio (goal: at most 1.05).
 //   flashx_bench [--seconds S]   (default 20 s of 640 x 480 at 15 frames per second)
+#include "engine/RecordArguments.h"
 #include "libs/flashx/FlashX.h"
-#include "tests/flashx/RecordArguments.h"
 #include "tests/flashx/TestFeed.h"
 
 #include <atomic>
@@ -66,8 +66,8 @@ double recordWithLibrary(const std::vector<std::vector<unsigned char>> &frames,
     std::atomic<bool> done{false};
     std::atomic<int> started{0};
     double painterCpu = 0.0;
-    std::vector<std::string> arguments = programRecordArguments("", output);
-    std::vector<const char *> pointers = argumentPointers(arguments);
+    std::vector<std::string> arguments = record::programArguments("", output);
+    std::vector<const char *> pointers = record::argumentPointers(arguments);
     CODECLIB_SetLogHandler(quietLog);
     CODECLIB_Startup(&started);
     const int handle = CODECLIB_CreateCodecN();

@@ -335,6 +335,26 @@ TEST_F(FileCamera, PicturesFollowTheFileClockAndLoopAtTheEnd) {
     }
 }
 
+TEST_F(FileCamera, EveryStartPlaysFromTheBeginning) {
+    const std::vector<ReplayColour> frames = {kRed, kGreen, kBlue};
+    const std::string path = file("three.mkv");
+    ASSERT_EQ(testclips::writeColourClip(path, 64, 48, 15, frames), "");
+    auto io = cameraFor(path);
+    for (const std::uint32_t stopAfter : {4u, 1u}) { // once past the loop point, once within
+        SCOPED_TRACE(stopAfter);
+        RawCamera camera(*io);
+        ASSERT_EQ(camera.configure(640, 480, 15), 0);
+        ASSERT_EQ(camera.start(), 0);
+        Frame frame;
+        ASSERT_TRUE(camera.next(frame));
+        EXPECT_EQ(frame.sequence, 0u);
+        EXPECT_TRUE(sameColour(camera.colourAt(frame, 320, 240), kRed, kClose))
+            << describe(camera.colourAt(frame, 320, 240));
+        while (frame.sequence < stopAfter)
+            ASSERT_TRUE(camera.next(frame));
+    }
+}
+
 TEST_F(FileCamera, StillPicturesCoverTheFrameWithoutStretching) {
     // Three equal stripes on a 2:1 picture. Scaled to cover a 4:3 or 16:9 frame and cropped
     // around the middle, the middle stripe fills more of the frame than a third; stretched, it

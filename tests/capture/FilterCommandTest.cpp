@@ -28,15 +28,21 @@ protected:
 };
 
 TEST_F(FilterCommands, MirrorTakesExactlyItsThreeFlags) {
-    EXPECT_EQ(capture->applyEffect({4, {{"hflip", "true"}, {"speed", "9"}}, 0}), 0);
+    EXPECT_EQ(capture->applyEffect(
+                  {EffectKind::Mirror, {{"hflip", "true"}, {"speed", "9"}}, EffectOp::Add}),
+              0);
     EXPECT_EQ(capture->filterParams(), (Params{{"dside", ""}, {"hflip", "true"}, {"vflip", ""}}));
     EXPECT_EQ(chainNames(), std::vector<std::string>{"TestMirror"});
     EXPECT_EQ(typeOf("TestMirror"), "MirrorFilter");
 }
 
 TEST_F(FilterCommands, MirrorUpdateChangesWhatIsDrawn) {
-    capture->applyEffect({4, {{"dside", "false"}, {"hflip", "true"}, {"vflip", "false"}}, 0});
-    capture->applyEffect({4, {{"dside", "false"}, {"hflip", "false"}, {"vflip", "true"}}, 1});
+    capture->applyEffect({EffectKind::Mirror,
+                          {{"dside", "false"}, {"hflip", "true"}, {"vflip", "false"}},
+                          EffectOp::Add});
+    capture->applyEffect({EffectKind::Mirror,
+                          {{"dside", "false"}, {"hflip", "false"}, {"vflip", "true"}},
+                          EffectOp::Update});
     std::vector<unsigned char> frame(640 * 480 * 3);
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) {
@@ -50,53 +56,53 @@ TEST_F(FilterCommands, MirrorUpdateChangesWhatIsDrawn) {
     EXPECT_TRUE(near(pixelAt(capture->frame640, 640, 480, 100, 100), ReplayFrames::kBottomLeft, 0));
     EXPECT_TRUE(near(pixelAt(capture->frame640, 640, 480, 540, 380), ReplayFrames::kTopRight, 0));
 
-    capture->applyEffect({4, {}, 2});
+    capture->applyEffect({EffectKind::Mirror, {}, EffectOp::Remove});
     EXPECT_TRUE(chainNames().empty());
 }
 
 TEST_F(FilterCommands, SubtitleCommands) {
     const Params text = {{"text", "你好"}, {"font_size", "30"}, {"scroll", "true"}};
     // An update before any add finds nothing and changes nothing.
-    capture->applyEffect({0, text, 1});
+    capture->applyEffect({EffectKind::Subtitle, text, EffectOp::Update});
     EXPECT_TRUE(chainNames().empty());
     EXPECT_EQ(capture->filterParams(), text);
 
-    capture->applyEffect({0, text, 0});
+    capture->applyEffect({EffectKind::Subtitle, text, EffectOp::Add});
     EXPECT_EQ(chainNames(), std::vector<std::string>{"TestText"});
     EXPECT_EQ(typeOf("TestText"), "TextFilter");
-    capture->applyEffect({0, {{"text", "再见"}}, 1});
+    capture->applyEffect({EffectKind::Subtitle, {{"text", "再见"}}, EffectOp::Update});
     EXPECT_EQ(chainNames(), std::vector<std::string>{"TestText"});
 
     // Unknown actions and kinds only reset the parameter map.
-    capture->applyEffect({0, text, 5});
-    capture->applyEffect({2, text, 2});
+    capture->applyEffect({EffectKind::Subtitle, text, static_cast<EffectOp>(5)});
+    capture->applyEffect({static_cast<EffectKind>(2), text, EffectOp::Remove});
     EXPECT_TRUE(capture->filterParams().empty());
     EXPECT_EQ(chainNames(), std::vector<std::string>{"TestText"});
 
-    capture->applyEffect({0, {}, 2});
+    capture->applyEffect({EffectKind::Subtitle, {}, EffectOp::Remove});
     EXPECT_TRUE(chainNames().empty());
 }
 
 TEST_F(FilterCommands, OverlayCommands) {
     const Params pendant = {{"pictures", ""}, {"fps", "10"}, {"pos_x", "100"}};
     // Replacing a pendant that is not in the chain adds it.
-    capture->applyOverlay({3, pendant, 1, "cat"});
+    capture->applyOverlay({EffectKind::Overlay, pendant, EffectOp::Update, "cat"});
     EXPECT_EQ(chainNames(), std::vector<std::string>{"cat"});
     EXPECT_EQ(typeOf("cat"), "OverlayFilter");
     EXPECT_EQ(capture->filterParams(), pendant);
 
-    capture->applyOverlay({3, pendant, 0, "dog"});
-    capture->applyOverlay({3, pendant, 1, "cat"});
+    capture->applyOverlay({EffectKind::Overlay, pendant, EffectOp::Add, "dog"});
+    capture->applyOverlay({EffectKind::Overlay, pendant, EffectOp::Update, "cat"});
     EXPECT_EQ(chainNames().size(), 2u);
 
     // A command of another kind empties the map and does nothing else.
-    capture->applyOverlay({0, pendant, 2, "cat"});
+    capture->applyOverlay({EffectKind::Subtitle, pendant, EffectOp::Remove, "cat"});
     EXPECT_TRUE(capture->filterParams().empty());
     EXPECT_EQ(chainNames().size(), 2u);
 
-    capture->applyOverlay({3, pendant, 9, "cat"});
+    capture->applyOverlay({EffectKind::Overlay, pendant, static_cast<EffectOp>(9), "cat"});
     EXPECT_EQ(chainNames().size(), 2u);
-    capture->applyOverlay({3, {}, 2, "cat"});
+    capture->applyOverlay({EffectKind::Overlay, {}, EffectOp::Remove, "cat"});
     EXPECT_EQ(chainNames(), std::vector<std::string>{"dog"});
 }
 
@@ -106,7 +112,7 @@ TEST_F(FilterCommands, CommandsWaitWhileAFrameHoldsTheLock) {
     {
         std::lock_guard<CCodecMutex> frameInProgress(capture->frameLock());
         command = std::thread([&] {
-            capture->applyOverlay({3, {}, 0, "late"});
+            capture->applyOverlay({EffectKind::Overlay, {}, EffectOp::Add, "late"});
             done = true;
         });
         std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -162,7 +162,7 @@ TEST_F(SampleCallback, TheEffectChainIsDrawnOnEveryPath) {
         SCOPED_TRACE(c.width);
         ProbeCapture capture;
         capture.initGraph(640, 480);
-        capture.applyEffect({4, {{"hflip", "true"}}, 0});
+        capture.applyEffect({EffectKind::Mirror, {{"hflip", "true"}}, EffectOp::Add});
         capture.setFrameSize(c.width, c.height);
         std::vector<unsigned char> frame = bottomUpFrame(c.width, c.height);
         capture.BufferCB(0.0, frame.data(), static_cast<long>(frame.size()));
@@ -170,6 +170,6 @@ TEST_F(SampleCallback, TheEffectChainIsDrawnOnEveryPath) {
             expectQuadrants(capture.frame1280, 1280, 720, 0, true);
         else
             expectQuadrants(capture.frame640, 640, 480, 2, true);
-        capture.applyEffect({4, {}, 2});
+        capture.applyEffect({EffectKind::Mirror, {}, EffectOp::Remove});
     }
 }

@@ -98,10 +98,10 @@ TEST(SubtitleSettings, ApplyRebuildsFromMembersAndUpdatesTheLiveFilter) {
     EXPECT_EQ(map.at("text"), "今晚八点见");
     EXPECT_EQ(map.at("scroll"), "true");
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].kind, 0);
-    EXPECT_EQ(sent[0].op, 1);
+    EXPECT_EQ(sent[0].kind, EffectKind::Subtitle);
+    EXPECT_EQ(sent[0].op, EffectOp::Update);
     EXPECT_EQ(sent[0].params, map);
-    EXPECT_EQ(settings.command(2).op, 2);
+    EXPECT_EQ(settings.command(EffectOp::Remove).op, EffectOp::Remove);
 }
 
 TEST(SubtitleSettings, TextIsCutAtACharacterBoundary) {

@@ -6,9 +6,7 @@ vh_add_gtest(beauty_renderer_tests
         ${CMAKE_CURRENT_LIST_DIR}/beauty_RecordingNama.cpp
         ${CMAKE_CURRENT_LIST_DIR}/beauty_CFaceBeautyTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/beauty_CataloguesTest.cpp
-        ${CMAKE_SOURCE_DIR}/effects/CFaceBeauty.cpp
-        ${CMAKE_SOURCE_DIR}/effects/EffectCatalogues.cpp
-    LIBS vh_platform_gui)
+    LIBS vh_beauty)
 target_include_directories(beauty_renderer_tests PRIVATE ${CMAKE_SOURCE_DIR}
                            ${CMAKE_SOURCE_DIR}/libs/nama/include)
 
@@ -17,9 +15,7 @@ if(TARGET nama)
     vh_add_gtest(beauty_integration_tests
         SOURCES
             ${CMAKE_CURRENT_LIST_DIR}/beauty_RendererIntegrationTest.cpp
-            ${CMAKE_SOURCE_DIR}/effects/CFaceBeauty.cpp
-            ${CMAKE_SOURCE_DIR}/effects/EffectCatalogues.cpp
-        LIBS nama vh_platform_gui opencv_core opencv_imgproc opencv_imgcodecs)
+        LIBS vh_effects opencv_core opencv_imgproc opencv_imgcodecs)
     target_include_directories(beauty_integration_tests PRIVATE ${CMAKE_SOURCE_DIR})
     if(TARGET vh_bundles)
         add_dependencies(beauty_integration_tests vh_bundles)

@@ -2,12 +2,14 @@
 #include "beauty_RecordingNama.h"
 #include "effects/CFaceBeauty.h"
 #include "effects/EffectCatalogues.h"
+#include "tests/support/LogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 namespace {
 
@@ -37,29 +39,36 @@ protected:
         recording::reset();
         recording::restartHandles();
         m_frame = makeFrameBuffer(kFrame640Bytes);
+        CFaceBeauty::setWarningHandler([this](const std::string &text) { m_warned += text; });
     }
-    void TearDown() override { fs::current_path(m_previous); }
+    void TearDown() override {
+        CFaceBeauty::setWarningHandler(nullptr);
+        fs::current_path(m_previous);
+    }
+    std::string takeWarned() { return std::exchange(m_warned, std::string()); }
 
     void write(const std::string &file, const std::string &content) {
         std::ofstream(m_root / "assets" / file, std::ios::binary) << content;
     }
     void remove(const std::string &file) { fs::remove(m_root / "assets" / file); }
 
-    // Init with stdout captured; returns what was printed.
+    // Init; returns what it wrote to the log.
     std::string init(CFaceBeauty &r) {
-        ::testing::internal::CaptureStdout();
+        m_log.take();
         r.Init(640, 480);
-        return ::testing::internal::GetCapturedStdout();
+        return m_log.take();
     }
     std::string render(CFaceBeauty &r, const std::map<std::string, int> &levels,
                        const std::vector<std::string> &filters, int prop) {
-        ::testing::internal::CaptureStdout();
+        m_log.take();
         r.Render(&m_frame, levels, filters, prop, 0);
-        return ::testing::internal::GetCapturedStdout();
+        return m_log.take();
     }
 
     fs::path m_root, m_previous;
     FrameBuffer m_frame;
+    LogCapture m_log;
+    std::string m_warned;
 };
 
 TEST_F(Renderer, InitStartsTheLibraryAndLoadsTheFixedItemsInOrder) {
@@ -182,24 +191,24 @@ TEST_F(Renderer, MissingOrBrokenPropBundleIsReportedOnceAndTheStreamGoesOn) {
     init(r);
     for (const int prop : {3, 6}) {
         recording::reset();
-        ::testing::internal::CaptureStderr();
+        takeWarned();
         const std::string printed = render(r, {{"blur_level", 100}}, {}, prop);
-        const std::string warned = ::testing::internal::GetCapturedStderr();
+        const std::string warned = takeWarned();
         EXPECT_NE(std::string::npos, printed.find("load prop data failed.\n")) << prop;
         EXPECT_NE(std::string::npos, warned.find(EffectCatalogues::bundleFile(prop))) << warned;
         EXPECT_EQ((std::vector<int>{1, 2}), calls().back().items);
         // Not tried again on every frame, and not shown again.
-        ::testing::internal::CaptureStderr();
+        takeWarned();
         EXPECT_EQ("", render(r, {{"blur_level", 100}}, {}, prop));
-        EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+        EXPECT_EQ("", takeWarned());
         EXPECT_EQ((std::vector<int>{1, 2}), calls().back().items);
     }
     // A later camera run tries again, but the message box is not repeated.
     CFaceBeauty next;
     init(next);
-    ::testing::internal::CaptureStderr();
+    takeWarned();
     EXPECT_EQ("load prop data failed.\n", render(next, {}, {}, 3));
-    EXPECT_EQ("", ::testing::internal::GetCapturedStderr());
+    EXPECT_EQ("", takeWarned());
 }
 
 TEST_F(Renderer, MissingFixedBundlesLeaveTheirItemOutAndTheRendererWorking) {
@@ -207,9 +216,9 @@ TEST_F(Renderer, MissingFixedBundlesLeaveTheirItemOutAndTheRendererWorking) {
     write(EffectCatalogues::kFilterBundle, "");
     remove(EffectCatalogues::kBeautyBundle);
     CFaceBeauty r;
-    ::testing::internal::CaptureStderr();
+    takeWarned();
     EXPECT_EQ("load prop data failed.\nload prop data failed.\n", init(r));
-    const std::string warned = ::testing::internal::GetCapturedStderr();
+    const std::string warned = takeWarned();
     for (const char *file : {"v3.bundle", "HDR_01.bundle", "face_beautification.bundle"})
         EXPECT_NE(std::string::npos, warned.find(file)) << file;
     for (const auto &c : calls())

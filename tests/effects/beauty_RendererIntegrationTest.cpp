@@ -1,6 +1,7 @@
 // The face-beauty renderer on the real face-effects library and the generated bundles.
 #include "effects/CFaceBeauty.h"
 #include "effects/EffectCatalogues.h"
+#include "tests/support/LogCapture.h"
 
 #include <funama.h>
 
@@ -68,21 +69,21 @@ protected:
                      const std::vector<std::string> &filters, int prop) {
         FrameBuffer frame = makeFrameBuffer(kFrame640Bytes);
         std::memcpy(frame.get(), source.get(), kFrame640Bytes);
-        ::testing::internal::CaptureStdout();
         r.Render(&frame, levels, filters, prop, 0);
-        m_printed += ::testing::internal::GetCapturedStdout();
+        m_printed += m_log.take();
         return frame;
     }
     fs::path m_previous, m_data;
-    std::string m_printed;
+    std::string m_printed, m_warned;
+    LogCapture m_log;
 };
 
 TEST_F(RealRenderer, DrawsBeautyFilterAndPropIntoTheFrame) {
     fs::current_path(m_data);
     CFaceBeauty r;
-    ::testing::internal::CaptureStdout();
+    m_log.take();
     r.Init(640, 480);
-    EXPECT_EQ("load prop data.\nload prop data.\n", ::testing::internal::GetCapturedStdout());
+    EXPECT_EQ("load prop data.\nload prop data.\n", m_log.take());
     const FrameBuffer source = portraitFrame();
 
     EXPECT_EQ(0u, changedBytes(draw(r, source, {}, {}, 0), source));
@@ -121,13 +122,12 @@ TEST_F(RealRenderer, MissingPropBundleDoesNotEndTheProcess) {
     }
     fs::current_path(copy);
     CFaceBeauty r;
-    ::testing::internal::CaptureStdout();
     r.Init(640, 480);
-    ::testing::internal::GetCapturedStdout();
     const FrameBuffer source = portraitFrame();
-    ::testing::internal::CaptureStderr();
+    CFaceBeauty::setWarningHandler([this](const std::string &text) { m_warned += text; });
     draw(r, source, {{"blur_level", 100}}, {}, 8);
-    EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStderr().find("tiara.bundle"));
+    CFaceBeauty::setWarningHandler(nullptr);
+    EXPECT_NE(std::string::npos, m_warned.find("tiara.bundle"));
     EXPECT_NE(std::string::npos, m_printed.find("load prop data failed."));
     EXPECT_EQ(0, r.itemHandle(8));
     // Frames keep coming with beauty and no prop.

@@ -5,9 +5,7 @@ vh_add_gtest(overlay_definition_tests
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/PendantDefinitionsTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/SubtitleSettingsTest.cpp
-        ${CMAKE_SOURCE_DIR}/effects/PendantDefinitions.cpp
-        ${CMAKE_SOURCE_DIR}/effects/SubtitleSettings.cpp
-    LIBS vh_platform EffectManager ${OpenCV_LIBS})
+    LIBS vh_effect_definitions EffectManager ${OpenCV_LIBS})
 target_include_directories(overlay_definition_tests PRIVATE ${CMAKE_SOURCE_DIR})
 if(TARGET vh_pendant_art)
     add_dependencies(overlay_definition_tests vh_pendant_art)

@@ -49,14 +49,8 @@ class FakeStudioWindow : public StudioWindowInterface {
 public:
     PictureSink *previewHost() override { return &preview; }
     PictureSink *subScreen() override { return &sub; }
-    void setSubScreenVisible(bool visible) override { subVisible = visible; }
-    void setPreviewButtonsVisible(bool visible) override { buttonsVisible = visible; }
-    void setCameraButtonOff() override { ++cameraButtonOff; }
     FakeSink preview{QSize(640, 480)};
     FakeSink sub{QSize(200, 150)};
-    std::atomic<bool> subVisible{false};
-    std::atomic<bool> buttonsVisible{true};
-    std::atomic<int> cameraButtonOff{0};
 };
 
 inline std::string homeFolder() {
@@ -99,10 +93,10 @@ inline std::unique_ptr<CaptureManager> makeEngine(std::shared_ptr<VideoIo> io) {
 // come, so tests can recognise the camera's picture.
 inline void switchBeautyOff(CaptureManager &engine) {
     for (const auto &level : engine.beautyLevelsSnapshot())
-        engine.setBeautyParam(0, 2, level.first, 0);
+        engine.setBeautyParam(BeautyParamKind::Level, ParamOp::Erase, level.first, 0);
     for (const std::string &filter : engine.filterNamesSnapshot())
-        engine.setBeautyParam(1, 2, filter, 0);
-    engine.propIndex = 0;
+        engine.setBeautyParam(BeautyParamKind::Filter, ParamOp::Erase, filter, 0);
+    engine.setProp(0);
 }
 
 // Waits for the condition while serving the GUI thread's queue (GL windows are made there).

@@ -1,5 +1,5 @@
 #include "engine/FrameFeed.h"
-#include "engine/Log.h"
+#include "platform/Log.h"
 #include "platform/SharedMemory.h"
 
 #include <opencv2/imgcodecs.hpp>

@@ -4,8 +4,10 @@
 
 #include "ReplayFrames.h"
 #include "engine/FrameFeed.h"
+#include "engine/StudioSession.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMessageBox>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -63,12 +65,16 @@ protected:
     void TearDown() override {
         if (!engine)
             return;
-        engine->stopPlay();
-        engine->stopPlayScreen();
-        ASSERT_TRUE(engine->waitForLoopsToEnd(15000));
-        EXPECT_EQ(engine->mainSource, SourceNone);
-        EXPECT_EQ(engine->subSource, SourceNone);
-        engine->mainWidget = nullptr;
+        bool ended = false;
+        QObject scope;
+        QObject::connect(session.get(), &StudioSession::shutdownFinished, &scope,
+                         [&ended](bool clean) { ended = clean; });
+        session->shutdown(15000);
+        ASSERT_TRUE(waitFor([&] { return ended; }, 20000));
+        EXPECT_EQ(engine->roles().main, SourceNone);
+        EXPECT_EQ(engine->roles().sub, SourceNone);
+        session.reset();
+        engine.reset();
         for (QWidget *widget : QApplication::topLevelWidgets())
             widget->close();
     }
@@ -78,76 +84,92 @@ protected:
         io = std::move(replayIo);
         engine = makeEngine(io);
         switchBeautyOff(*engine);
-        engine->mainWidget = &window;
-        engine->Init(640, 480);
-        ASSERT_TRUE(engine->glReady);
+        session = std::make_unique<StudioSession>(*engine);
+        QObject::connect(session.get(), &StudioSession::cameraStopped,
+                         [this](CameraStop why) { stops.push_back(why); });
+        QObject::connect(session.get(), &StudioSession::warning,
+                         [this](const QString &text) { warnings << text; });
+        session->attachWindow(&window);
+        session->initDrawing(640, 480);
+        ASSERT_TRUE(engine->glAvailable());
     }
+
+    // The output picture last written, as the photo dialog sees it.
+    bool outputShowsCamera() {
+        const QImage out = engine->outputSnapshot().convertToFormat(QImage::Format_RGB32);
+        const QImage bottomUp = out.mirrored(false, true);
+        return showsCamera(bottomUp.constBits(), 4, out.width(), out.height());
+    }
+
+    unsigned char *feed640() { return engine->frameFeed().picture640(); }
+    unsigned char *feed1280() { return engine->frameFeed().picture1280(); }
+    int flag() { return *engine->frameFeed().flagByte(); }
 
     std::shared_ptr<ReplayVideoIo> io;
     FakeStudioWindow window;
     std::unique_ptr<CaptureManager> engine;
+    std::unique_ptr<StudioSession> session;
+    std::vector<CameraStop> stops;
+    QStringList warnings;
 };
 
 } // namespace
 
-TEST_F(FrameLoops, CameraSessionFillsFeedLastFrameAndPreview) {
+TEST_F(FrameLoops, CameraSessionFillsFeedLastFrameAndPreviewAndStopsWithAnEvent) {
     start(640, 480);
-    const std::vector<unsigned char> idle(engine->feed->picture640(),
-                                          engine->feed->picture640() + FrameFeed::kSmallBytes);
-    ASSERT_EQ(engine->startPlay(), 0);
-    ASSERT_TRUE(waitFor([&] {
-        return showsCamera(engine->feed->picture640(), 3, 640, 480) &&
-               showsCamera(engine->lastFrame640.get(), 4, 640, 480);
-    }));
-    EXPECT_EQ(engine->mainSource, SourceCamera);
-    EXPECT_EQ(*engine->feed->flagByte(), 1);
-    EXPECT_EQ(engine->lastFrame640[3], 255);
+    const std::vector<unsigned char> idle(feed640(), feed640() + FrameFeed::kSmallBytes);
+    ASSERT_EQ(session->startCamera(), 0);
+    ASSERT_TRUE(
+        waitFor([&] { return showsCamera(feed640(), 3, 640, 480) && outputShowsCamera(); }));
+    EXPECT_EQ(engine->roles().main, SourceCamera);
+    EXPECT_EQ(flag(), 1);
     ASSERT_TRUE(waitFor([&] { return window.preview.repaints > 2; }));
     const QImage preview = window.preview.picture();
     EXPECT_EQ(preview.size(), QSize(640, 480));
-    EXPECT_EQ(preview.pixelColor(160, 120).red(), engine->lastFrame640[(359 * 640 + 160) * 4 + 2]);
+    EXPECT_EQ(preview.pixelColor(160, 120).red(),
+              engine->outputSnapshot().pixelColor(160, 120).red());
 
-    engine->stopPlay();
-    ASSERT_TRUE(waitFor([&] { return engine->cameraLoopDone == 1; }));
-    EXPECT_EQ(engine->mainSource, SourceNone);
-    EXPECT_EQ(engine->cameraRunning, 0);
+    // Stopping only asks: the loop winds down and its end arrives as an event.
+    session->stopCamera();
+    EXPECT_TRUE(stops.empty() || !engine->cameraLoopEnded());
+    ASSERT_TRUE(waitFor([&] { return !stops.empty(); }));
+    EXPECT_EQ(stops.front(), CameraStop::ByUser);
+    EXPECT_TRUE(engine->cameraLoopEnded());
+    EXPECT_EQ(engine->roles().main, SourceNone);
+    EXPECT_FALSE(session->cameraRunning());
     // The idle picture is back in the feed.
-    EXPECT_EQ(std::memcmp(engine->feed->picture640(), idle.data(), idle.size()), 0);
+    EXPECT_EQ(std::memcmp(feed640(), idle.data(), idle.size()), 0);
 }
 
 TEST_F(FrameLoops, HighPathWithDesktopAsSmallPictureSharesTheFrame) {
     start(1280, 720);
-    ASSERT_EQ(engine->outWidth, 1280);
-    ASSERT_EQ(engine->startPlay(), 0);
-    ASSERT_TRUE(
-        waitFor([&] { return showsCamera(engine->feed->picture1280(), 3, 1280, 720); }, 8000));
-    EXPECT_EQ(*engine->feed->flagByte(), 2);
+    ASSERT_EQ(engine->chosenWidth(), 1280);
+    ASSERT_EQ(session->startCamera(), 0);
+    ASSERT_TRUE(waitFor([&] { return showsCamera(feed1280(), 3, 1280, 720); }, 8000));
+    EXPECT_EQ(flag(), 2);
+    ASSERT_TRUE(waitFor([&] { return engine->outputSnapshot().width() == 1280; }));
     // The preview is letterboxed: black bands of 60 rows.
     ASSERT_TRUE(waitFor([&] { return window.preview.pictures > 0; }));
     EXPECT_EQ(window.preview.picture().pixelColor(320, 30), QColor(0, 0, 0));
 
-    {
-        std::lock_guard<CCodecMutex> guard(engine->screenFrameLock);
-        for (std::size_t p = 0; p < 640u * 480u; ++p) {
-            unsigned char *pixel = engine->screenFrame.get() + p * 4;
-            pixel[0] = 255, pixel[1] = 0, pixel[2] = 255, pixel[3] = 255; // magenta desktop
-        }
+    std::vector<unsigned char> magenta(640u * 480u * 4u);
+    for (std::size_t p = 0; p < 640u * 480u; ++p) {
+        unsigned char *pixel = magenta.data() + p * 4;
+        pixel[0] = 255, pixel[1] = 0, pixel[2] = 255, pixel[3] = 255;
     }
-    engine->screenDialogOpen = true;
-    engine->screenRunning = 1;
-    ASSERT_EQ(engine->startPlayScreen(), 0);
-    ASSERT_TRUE(waitFor([&] { return engine->subSource == SourceScreen; }));
-    EXPECT_EQ(engine->screenRole, 1);
+    session->writeScreenFrame(magenta.data());
+    session->startScreenCapture();
+    ASSERT_TRUE(waitFor([&] { return engine->roles().sub == SourceScreen; }));
+    EXPECT_EQ(engine->roles().screen, ScreenRole::Small);
 
     // A 200 x 150 sub-screen leaves a 400 x 225 box at the bottom right, filled by the desktop.
-    const unsigned char *feed = engine->feed->picture1280();
+    const unsigned char *feed = feed1280();
     const auto isMagenta = [](const unsigned char *p) {
         return p[0] > 230 && p[1] < 25 && p[2] > 230;
     };
     ASSERT_TRUE(waitFor([&] {
         return isMagenta(at(feed, 3, 1280, 720, 880, 495)) &&
-               isMagenta(at(feed, 3, 1280, 720, 1279, 719)) &&
-               isMagenta(at(engine->lastFrame1280.get(), 4, 1280, 720, 880, 719));
+               isMagenta(at(feed, 3, 1280, 720, 1279, 719));
     }));
     QThread::msleep(150);
     EXPECT_FALSE(isMagenta(at(feed, 3, 1280, 720, 879, 719)));
@@ -155,100 +177,157 @@ TEST_F(FrameLoops, HighPathWithDesktopAsSmallPictureSharesTheFrame) {
     EXPECT_TRUE(near(at(feed, 3, 1280, 720, 320, 540), ReplayFrames::kBottomLeft));
 
     // Switching the camera off promotes the desktop to the main picture.
-    engine->stopPlay();
-    engine->cameraSwitchedOff();
-    EXPECT_EQ(engine->mainSource, SourceScreen);
-    EXPECT_EQ(engine->screenRole, 2);
-    ASSERT_TRUE(waitFor([&] { return engine->cameraLoopDone == 1; }));
-    // The desktop alone at a 1280 x 720 setting writes the 640 x 480 picture.
-    const unsigned char *small = engine->feed->picture640();
+    session->stopCamera();
+    EXPECT_EQ(engine->roles().main, SourceScreen);
+    EXPECT_EQ(engine->roles().screen, ScreenRole::Main);
+    ASSERT_TRUE(waitFor([&] { return engine->cameraLoopEnded(); }));
+    // The desktop alone at a 1280 x 720 setting writes the 640 x 480 picture, and says so.
+    const unsigned char *small = feed640();
     ASSERT_TRUE(waitFor(
         [&] {
             return isMagenta(at(small, 3, 640, 480, 10, 10)) &&
-                   isMagenta(at(small, 3, 640, 480, 639, 479));
+                   isMagenta(at(small, 3, 640, 480, 639, 479)) && flag() == 1;
         },
-        10000))
-        << "main " << engine->mainSource << " sub " << engine->subSource << " screen running "
-        << engine->screenRunning << " pixel " << int(at(small, 3, 640, 480, 10, 10)[0]) << ","
-        << int(at(small, 3, 640, 480, 10, 10)[1]) << "," << int(at(small, 3, 640, 480, 10, 10)[2]);
+        10000));
 }
 
 TEST_F(FrameLoops, CameraThatCannotStartLeavesTheIdlePicture) {
     start(640, 480, replay(cameraText(0, "Busy Cam", {"640x480 30 15"}, "busy\n")));
-    const std::vector<unsigned char> idle(engine->feed->picture640(),
-                                          engine->feed->picture640() + FrameFeed::kSmallBytes);
-    ASSERT_EQ(engine->startPlay(), 0);
-    ASSERT_TRUE(waitFor([&] { return engine->cameraLoopDone == 1 && window.cameraButtonOff > 0; }));
-    EXPECT_EQ(engine->cameraRunning, 0);
-    EXPECT_EQ(engine->mainSource, SourceNone);
-    EXPECT_EQ(std::memcmp(engine->feed->picture640(), idle.data(), idle.size()), 0);
-    // The warning is shown on the GUI thread without blocking the loop.
-    ASSERT_TRUE(waitFor([] {
-        for (QWidget *widget : QApplication::topLevelWidgets())
-            if (auto *box = qobject_cast<QMessageBox *>(widget);
-                box && box->windowTitle() == "Warn" && box->text() == "摄像头已在别处使用了！")
-                return true;
-        return false;
-    }));
+    const std::vector<unsigned char> idle(feed640(), feed640() + FrameFeed::kSmallBytes);
+    ASSERT_EQ(session->startCamera(), 0);
+    ASSERT_TRUE(waitFor([&] { return !stops.empty(); }));
+    EXPECT_EQ(stops.front(), CameraStop::Busy);
+    EXPECT_FALSE(session->cameraRunning());
+    EXPECT_EQ(engine->roles().main, SourceNone);
+    EXPECT_EQ(std::memcmp(feed640(), idle.data(), idle.size()), 0);
+    // The warning is an event for the window to show; the engine opens no window itself.
+    ASSERT_TRUE(waitFor([&] { return warnings.contains("摄像头已在别处使用了！"); }));
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<QMessageBox *>(widget), nullptr);
 }
 
 TEST_F(FrameLoops, RestartWhileTheLoopWindsDownAndUnplugMidStream) {
     start(640, 480);
-    ASSERT_EQ(engine->startPlay(), 0);
-    ASSERT_TRUE(waitFor([&] { return engine->mainSource == SourceCamera; }));
-    engine->stopPlay();
-    // The second start returns only once the first loop has ended, then runs a fresh session.
-    ASSERT_EQ(engine->startPlay(), 0);
-    ASSERT_TRUE(waitFor([&] { return engine->mainSource == SourceCamera; }));
+    ASSERT_EQ(session->startCamera(), 0);
+    ASSERT_TRUE(waitFor([&] { return engine->roles().main == SourceCamera; }));
+    session->stopCamera();
+    // The second start is queued until the first loop has ended, then runs a fresh loop.
+    ASSERT_EQ(session->startCamera(), 0);
+    EXPECT_TRUE(session->cameraRunning());
+    ASSERT_TRUE(waitFor([&] { return stops.size() == 1 && engine->roles().main == SourceCamera; }));
     const int before = window.preview.pictures;
     ASSERT_TRUE(waitFor([&] { return window.preview.pictures > before + 3; }));
 
     io->unplug("/dev/video0");
-    ASSERT_TRUE(waitFor([&] { return engine->cameraLoopDone == 1; }, 8000));
-    EXPECT_EQ(engine->cameraRunning, 0);
-    EXPECT_EQ(engine->mainSource, SourceNone);
-    EXPECT_GT(window.cameraButtonOff, 0);
+    ASSERT_TRUE(waitFor([&] { return stops.size() == 2; }, 8000));
+    EXPECT_EQ(stops.back(), CameraStop::Lost);
+    EXPECT_FALSE(session->cameraRunning());
+    EXPECT_EQ(engine->roles().main, SourceNone);
 }
 
 TEST_F(FrameLoops, BeautyRendererWorksOnEveryFrame) {
     start(640, 480);
-    engine->setBeautyParam(1, 0, "blackwhite", 1);
-    ASSERT_EQ(engine->startPlay(), 0);
+    session->setFilter("blackwhite");
+    ASSERT_EQ(session->startCamera(), 0);
     // The black-and-white look turns the coloured quadrants grey in the feed.
     const auto grey = [](const unsigned char *p) {
         return std::abs(p[0] - p[1]) < 12 && std::abs(p[1] - p[2]) < 12;
     };
     ASSERT_TRUE(waitFor([&] {
-        const unsigned char *feed = engine->feed->picture640();
-        return engine->mainSource == SourceCamera && grey(at(feed, 3, 640, 480, 160, 120)) &&
+        const unsigned char *feed = feed640();
+        return engine->roles().main == SourceCamera && grey(at(feed, 3, 640, 480, 160, 120)) &&
                grey(at(feed, 3, 640, 480, 480, 120)) && grey(at(feed, 3, 640, 480, 160, 360));
     }));
-    engine->setBeautyParam(1, 2, "blackwhite", 0);
-    ASSERT_TRUE(waitFor([&] { return showsCamera(engine->feed->picture640(), 3, 640, 480); }));
+    session->removeFilter("blackwhite");
+    ASSERT_TRUE(waitFor([&] { return showsCamera(feed640(), 3, 640, 480); }));
 }
 
 TEST_F(FrameLoops, StartupPublishesTheIdlePictureForOutsideReaders) {
     start(640, 480);
-    platform::NamedSharedMemory flag, small, large;
-    ASSERT_EQ(flag.openExisting(FrameFeed::kFlagName, FrameFeed::kFlagBytes), 0);
+    platform::NamedSharedMemory flagObject, small, large;
+    ASSERT_EQ(flagObject.openExisting(FrameFeed::kFlagName, FrameFeed::kFlagBytes), 0);
     ASSERT_EQ(small.openExisting(FrameFeed::kSmallName, FrameFeed::kSmallBytes), 0);
     ASSERT_EQ(large.openExisting(FrameFeed::kLargeName, FrameFeed::kLargeBytes), 0);
-    EXPECT_EQ(flag.data()[0], 1);
+    EXPECT_EQ(flagObject.data()[0], 1);
     // The idle card is letterboxed: its top-left corner (pixel 0, 0 at offset 919,680) is a
     // black band in the small picture and card colour in the large stretch (offset 2,760,960).
     const unsigned char *topLeftSmall = small.data() + 919680;
     EXPECT_EQ(topLeftSmall[0] + topLeftSmall[1] + topLeftSmall[2], 0);
     const unsigned char *topLeftLarge = large.data() + 2760960;
     EXPECT_GT(topLeftLarge[0] + topLeftLarge[1] + topLeftLarge[2], 0);
-    EXPECT_EQ(std::memcmp(small.data(), engine->feed->idle640(), FrameFeed::kSmallBytes), 0);
+    EXPECT_EQ(std::memcmp(small.data(), engine->frameFeed().idle640(), FrameFeed::kSmallBytes), 0);
 }
 
 TEST_F(FrameLoops, StartWithoutCameraStartsNothing) {
     start(640, 480, replay(""));
-    EXPECT_EQ(engine->startPlay(), -1);
-    EXPECT_EQ(engine->cameraRunning, 0);
-    EXPECT_EQ(engine->cameraLoopDone, 1);
-    EXPECT_EQ(engine->mainSource, SourceNone);
+    EXPECT_EQ(session->startCamera(), -1);
+    EXPECT_FALSE(session->cameraRunning());
+    EXPECT_TRUE(engine->cameraLoopEnded());
+    EXPECT_EQ(engine->roles().main, SourceNone);
+}
+
+TEST_F(FrameLoops, StillPictureGoesOutAsTheSmallPictureAfterALargeCameraRun) {
+    start(1280, 720);
+    ASSERT_EQ(session->startCamera(), 0);
+    ASSERT_TRUE(waitFor([&] { return flag() == 2 && showsCamera(feed1280(), 3, 1280, 720); }));
+    session->enterPictureMode();
+    ASSERT_TRUE(waitFor([&] { return engine->cameraLoopEnded(); }));
+
+    QImage slide(640, 480, QImage::Format_RGB32);
+    slide.fill(QColor(10, 200, 30));
+    ASSERT_EQ(session->publishStill(slide), 0);
+    EXPECT_EQ(flag(), 1);
+    const unsigned char *pixel = at(feed640(), 3, 640, 480, 320, 240);
+    EXPECT_EQ(pixel[0], 30);
+    EXPECT_EQ(pixel[1], 200);
+    EXPECT_EQ(pixel[2], 10);
+    // The photo dialog sees the still, not the last large camera frame.
+    EXPECT_EQ(engine->outputSnapshot().size(), QSize(640, 480));
+    EXPECT_EQ(engine->outputSnapshot().pixelColor(320, 240), QColor(10, 200, 30));
+    session->leavePictureMode();
+}
+
+TEST_F(FrameLoops, RefusedIdlePictureKeepsThePreviousOne) {
+    start(640, 480);
+    const std::string garbage = homeFolder() + "/not-a-picture.png";
+    std::ofstream(garbage) << "this is not a PNG";
+    const std::vector<unsigned char> before(feed640(), feed640() + FrameFeed::kSmallBytes);
+    const QString previous = session->idlePicture();
+    for (const QString &path : {QString(), QString::fromStdString(garbage),
+                                QString::fromStdString(homeFolder() + "/missing.png")}) {
+        EXPECT_EQ(session->setIdlePicture(path), -1) << path.toStdString();
+        EXPECT_EQ(session->idlePicture(), previous);
+        EXPECT_EQ(std::memcmp(feed640(), before.data(), before.size()), 0);
+    }
+    QImage card(320, 240, QImage::Format_RGB32);
+    card.fill(Qt::white);
+    const QString good = QString::fromStdString(homeFolder() + "/card.png");
+    ASSERT_TRUE(card.save(good));
+    EXPECT_EQ(session->setIdlePicture(good), 0);
+    EXPECT_NE(std::memcmp(feed640(), before.data(), before.size()), 0);
+}
+
+TEST_F(FrameLoops, QuitWithARecordingRunningEndsEveryThread) {
+    start(640, 480);
+    ASSERT_EQ(session->startCamera(), 0);
+    ASSERT_TRUE(waitFor([&] { return engine->roles().main == SourceCamera; }));
+    QObject scope; // ends the connections below with the test body
+    bool started = false;
+    QObject::connect(session.get(), &StudioSession::recordingStarted, &scope,
+                     [&] { started = true; });
+    ASSERT_EQ(session->startRecording(), 0);
+    EXPECT_TRUE(started);
+    QThread::msleep(1500);
+    bool finished = false, clean = false;
+    QObject::connect(session.get(), &StudioSession::shutdownFinished, &scope, [&](bool allEnded) {
+        finished = true;
+        clean = allEnded;
+    });
+    session->shutdown();
+    ASSERT_TRUE(waitFor([&] { return finished; }, 5000));
+    EXPECT_TRUE(clean);
+    EXPECT_TRUE(engine->allWorkersEnded());
+    EXPECT_TRUE(engine->joinEndedWorkers().empty());
 }
 
 int main(int argc, char **argv) {

@@ -1,6 +1,6 @@
-#include "engine/CodecLibrary.h"
-#include "engine/Log.h"
 #include "engine/Recorder.h"
+#include "engine/CodecLibrary.h"
+#include "platform/Log.h"
 #include "platform/Paths.h"
 #include "tests/flashx/MediaProbe.h"
 #include "tests/flashx/TestFeed.h"
@@ -187,6 +187,7 @@ protected:
             std::ofstream(path) << "jpeg";
             return 0;
         };
+        h.ended = [this](RecordingEnd how, const std::string &) { m_ends.push_back(how); };
         return h;
     }
 
@@ -205,6 +206,7 @@ protected:
     std::condition_variable m_hookWake;
     bool m_micReleased = true;
     std::vector<std::string> m_snapshots;
+    std::vector<RecordingEnd> m_ends;
 };
 
 TEST_F(RecorderWithFakeLibrary, RecordsWithTheProgramVectorIntoTheLogFolder) {
@@ -267,18 +269,21 @@ TEST_F(RecorderWithFakeLibrary, RecordingThatFailsClearsTheFlagAndSaysSo) {
     EXPECT_FALSE(m_recording);
     EXPECT_EQ(recorder.lastResult(), -3);
     EXPECT_TRUE(inOrder(logText(), {"luxiang failed: -3", "luxiang  stop"}));
+    EXPECT_EQ(m_ends, std::vector<RecordingEnd>{RecordingEnd::Failed});
 }
 
-TEST(CodecLibraryLoading, MissingLibraryPrintsTheMessageAndEndsTheProcess) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            dup2(STDERR_FILENO, STDOUT_FILENO); // the message goes to standard output
-            CodecLibrary library;
-            library.loadOrExit("libNoSuchRecorder.so");
-            std::_Exit(3);
-        },
-        ::testing::ExitedWithCode(0), "加载动态库失败！");
+TEST_F(RecorderWithFakeLibrary, NoNewRecordingWhileThePreviousOneFinishesItsFile) {
+    m_micReleased = false; // the thread is held in the microphone lookup after the stop
+    Recorder recorder(m_library, m_recording, hooks());
+    ASSERT_EQ(recorder.startRecord(), 0);
+    recorder.stopRecord();
+    EXPECT_TRUE(recorder.threadRunning());
+    EXPECT_EQ(recorder.startRecord(), -1);
+    releaseMic();
+    ASSERT_TRUE(waitFor([&] { return !recorder.threadRunning(); }));
+    EXPECT_EQ(m_ends, std::vector<RecordingEnd>{RecordingEnd::Stopped});
+    EXPECT_EQ(recorder.startRecord(), 0);
+    recorder.stopRecord();
 }
 
 TEST(CodecLibraryLoading, ResolvesTheEntryPointsOrSaysWhichIsMissing) {

@@ -44,10 +44,10 @@ protected:
 
 TEST_F(SettingsStore, FirstStartWritesEveryKeyInTheStoredFormat) {
     auto engine = makeEngine(replay(kTwoCameras));
-    EXPECT_EQ(engine->isFirstRun, 1);
-    EXPECT_EQ(engine->showWelcome, 1);
-    EXPECT_EQ(engine->cameraName, "Cam A");
-    EXPECT_EQ(engine->outWidth, 640);
+    EXPECT_TRUE(engine->firstRun());
+    EXPECT_TRUE(engine->welcomeWanted());
+    EXPECT_EQ(engine->chosenCameraName(), "Cam A");
+    EXPECT_EQ(engine->chosenWidth(), 640);
     EXPECT_EQ(engine->filterNamesSnapshot(), std::vector<std::string>{"slowlived"});
     EXPECT_EQ(readAll(configFilePath()),
               "[Caputure]\nCapName=Cam A\nCapOutWidth=640.000000\nCapOutHeight=480.000000\n"
@@ -69,8 +69,8 @@ TEST_F(SettingsStore, VersionDecidesTheWelcomeAndIsRewritten) {
     for (const auto &c : cases) {
         writeConfig(std::string("[Version]\n") + c.versionLine);
         auto engine = makeEngine(replay(kTwoCameras));
-        EXPECT_EQ(engine->isFirstRun, 0) << c.versionLine;
-        EXPECT_EQ(engine->showWelcome, c.showWelcome) << c.versionLine;
+        EXPECT_FALSE(engine->firstRun()) << c.versionLine;
+        EXPECT_EQ(engine->welcomeWanted(), c.showWelcome != 0) << c.versionLine;
         EXPECT_EQ(value("Version", "version"), "1.140000");
     }
 }
@@ -79,35 +79,35 @@ TEST_F(SettingsStore, CameraAndSizeChoiceFollowTheCamerasPresent) {
     writeConfig("[Caputure]\nCapName=Cam B\nCapOutWidth=800.000000\nCapOutHeight=600.000000\n");
     {
         auto engine = makeEngine(replay(kTwoCameras));
-        EXPECT_EQ(engine->cameraIndex, 1);
-        EXPECT_EQ(engine->cameraName, "Cam B");
-        EXPECT_EQ(engine->outWidth, 800);
+        EXPECT_EQ(engine->chosenCamera(), 1);
+        EXPECT_EQ(engine->chosenCameraName(), "Cam B");
+        EXPECT_EQ(engine->chosenWidth(), 800);
     }
     writeConfig("[Caputure]\nCapName=Gone Cam\nCapOutWidth=1280.000000\nCapOutHeight=720.000000\n");
     {
         auto engine = makeEngine(replay(kTwoCameras));
-        EXPECT_EQ(engine->cameraIndex, 0);
-        EXPECT_EQ(engine->cameraName, "Cam A");
-        EXPECT_EQ(engine->outWidth, 1280);
-        EXPECT_EQ(engine->outHeight, 720);
-        EXPECT_EQ(engine->sizeIndex, 1);
+        EXPECT_EQ(engine->chosenCamera(), 0);
+        EXPECT_EQ(engine->chosenCameraName(), "Cam A");
+        EXPECT_EQ(engine->chosenWidth(), 1280);
+        EXPECT_EQ(engine->chosenHeight(), 720);
+        EXPECT_EQ(engine->chosenSize(), 1);
         engine->saveConfig();
         EXPECT_EQ(value("Caputure", "CapName"), "Cam A");
     }
     // A camera without 1280 x 720 falls back to its 640 x 480 entry.
     writeConfig("[Caputure]\nCapName=Cam B\nCapOutWidth=1280.000000\nCapOutHeight=720.000000\n");
     auto engine = makeEngine(replay(kNoLargeCamera));
-    EXPECT_EQ(engine->outWidth, 640);
-    EXPECT_EQ(engine->outHeight, 480);
-    EXPECT_EQ(engine->sizeIndex, 1);
+    EXPECT_EQ(engine->chosenWidth(), 640);
+    EXPECT_EQ(engine->chosenHeight(), 480);
+    EXPECT_EQ(engine->chosenSize(), 1);
 }
 
 TEST_F(SettingsStore, NoCameraKeepsTheStoredChoice) {
     writeConfig("[Caputure]\nCapName=Cam A\nCapOutWidth=1280.000000\nCapOutHeight=720.000000\n"
                 "[Version]\nversion=1.140000\n");
     auto engine = makeEngine(replay(""));
-    EXPECT_EQ(engine->outWidth, 640);
-    EXPECT_EQ(engine->outHeight, 480);
+    EXPECT_EQ(engine->chosenWidth(), 640);
+    EXPECT_EQ(engine->chosenHeight(), 480);
     EXPECT_EQ(engine->startPlay(), -1);
     engine->saveConfig();
     EXPECT_EQ(value("Caputure", "CapName"), "Cam A");
@@ -120,11 +120,12 @@ TEST_F(SettingsStore, ValuesSurviveASaveAndTheNextLoad) {
     {
         auto engine = makeEngine(replay(kTwoCameras));
         EXPECT_EQ(engine->beautyLevelsSnapshot().at("color_level"), 37);
-        engine->setBeautyParam(0, 0, "blur_level", 250.7f);
-        engine->setBeautyParam(1, 2, "pink", 0); // every filter deselected
-        engine->subtitle.setSubtitleText("主播在线，欢迎点关注 & 互动");
-        engine->subtitle.setSubtitleColor(1, 2, 3);
-        engine->propIndex = 5;
+        engine->setBeautyParam(BeautyParamKind::Level, ParamOp::Set, "blur_level", 250.7f);
+        engine->setBeautyParam(BeautyParamKind::Filter, ParamOp::Erase, "pink",
+                               0); // every filter deselected
+        engine->subtitleSettings().setSubtitleText("主播在线，欢迎点关注 & 互动");
+        engine->subtitleSettings().setSubtitleColor(1, 2, 3);
+        engine->setProp(5);
         engine->saveConfig();
     }
     EXPECT_EQ(value("Beauty", "color_level"), "37.000000");
@@ -132,9 +133,9 @@ TEST_F(SettingsStore, ValuesSurviveASaveAndTheNextLoad) {
     EXPECT_EQ(value("Beauty", "filter"), "pink");
     auto engine = makeEngine(replay(kTwoCameras));
     EXPECT_EQ(engine->filterNamesSnapshot(), std::vector<std::string>{"pink"});
-    EXPECT_EQ(engine->subtitle.subtitleText(), "主播在线，欢迎点关注 & 互动");
-    EXPECT_EQ(engine->subtitle.zimu_color_r, 3);
-    EXPECT_EQ(engine->propIndex, 5);
+    EXPECT_EQ(engine->subtitleSettings().subtitleText(), "主播在线，欢迎点关注 & 互动");
+    EXPECT_EQ(engine->subtitleSettings().zimu_color_r, 3);
+    EXPECT_EQ(engine->prop(), 5);
 }
 
 TEST_F(SettingsStore, HandEditedFilesLoadWithoutLoss) {
@@ -146,13 +147,13 @@ TEST_F(SettingsStore, HandEditedFilesLoadWithoutLoss) {
         "[version]\nVERSION=1.14\n[beauty]\nColor_Level=abc\nheadIndex=99\nfilter=" + longFilter +
         "\n[Zimu]\nzimu_size_index=x7\nzimu_pos_index=-4\nzimu_text=" + longText + "\n");
     auto engine = makeEngine(replay(kTwoCameras));
-    EXPECT_EQ(engine->showWelcome, 0);
+    EXPECT_FALSE(engine->welcomeWanted());
     EXPECT_EQ(engine->beautyLevelsSnapshot().at("color_level"), 0);
-    EXPECT_EQ(engine->propIndex, 99);
+    EXPECT_EQ(engine->prop(), 99);
     EXPECT_EQ(engine->filterNamesSnapshot().front(), longFilter.substr(0, 259));
-    EXPECT_EQ(engine->subtitle.zimu_size_index, 0);
-    EXPECT_EQ(engine->subtitle.zimu_pos_index, -4);
-    const std::string text = engine->subtitle.subtitleText();
+    EXPECT_EQ(engine->subtitleSettings().zimu_size_index, 0);
+    EXPECT_EQ(engine->subtitleSettings().zimu_pos_index, -4);
+    const std::string text = engine->subtitleSettings().subtitleText();
     EXPECT_EQ(text, longText.substr(0, text.size()));
     EXPECT_GE(text.size(), 195u);
     engine->saveConfig();
@@ -161,25 +162,25 @@ TEST_F(SettingsStore, HandEditedFilesLoadWithoutLoss) {
     // A file with no sections at all reads as all-empty.
     writeConfig("garbage without sections\n=\n[\n");
     auto second = makeEngine(replay(kTwoCameras));
-    EXPECT_EQ(second->cameraName, "Cam A");
-    EXPECT_EQ(second->showWelcome, 1);
+    EXPECT_EQ(second->chosenCameraName(), "Cam A");
+    EXPECT_TRUE(second->welcomeWanted());
     EXPECT_TRUE(second->filterNamesSnapshot().front().empty());
 }
 
 TEST_F(SettingsStore, BeautyParameterOperations) {
     auto engine = makeEngine(replay(""));
-    engine->setBeautyParam(1, 0, "pink", 1);
-    engine->setBeautyParam(1, 0, "dry", 1);
+    engine->setBeautyParam(BeautyParamKind(1), ParamOp(0), "pink", 1);
+    engine->setBeautyParam(BeautyParamKind(1), ParamOp(0), "dry", 1);
     EXPECT_EQ(engine->filterNamesSnapshot(), std::vector<std::string>{"dry"});
-    engine->setBeautyParam(1, 1, "pink", 1);
-    engine->setBeautyParam(1, 2, "pink", 1);
+    engine->setBeautyParam(BeautyParamKind(1), ParamOp(1), "pink", 1);
+    engine->setBeautyParam(BeautyParamKind::Filter, ParamOp::Erase, "pink", 1);
     EXPECT_EQ(engine->filterNamesSnapshot(), std::vector<std::string>{"dry"});
-    engine->setBeautyParam(0, 0, "eye_enlarging", 37.9f);
-    engine->setBeautyParam(2, 0, "red_level", 12.2f);
+    engine->setBeautyParam(BeautyParamKind::Level, ParamOp::Set, "eye_enlarging", 37.9f);
+    engine->setBeautyParam(BeautyParamKind(2), ParamOp(0), "red_level", 12.2f);
     EXPECT_EQ(engine->beautyLevelsSnapshot().at("eye_enlarging"), 37);
     EXPECT_EQ(engine->beautyLevelsSnapshot().at("red_level"), 12);
-    engine->setBeautyParam(0, 2, "eye_enlarging", 0);
-    engine->setBeautyParam(7, 0, "ignored", 1);
+    engine->setBeautyParam(BeautyParamKind(0), ParamOp(2), "eye_enlarging", 0);
+    engine->setBeautyParam(BeautyParamKind(7), ParamOp(0), "ignored", 1);
     EXPECT_EQ(engine->beautyLevelsSnapshot().count("eye_enlarging"), 0u);
     EXPECT_EQ(engine->beautyLevelsSnapshot().count("ignored"), 0u);
 }

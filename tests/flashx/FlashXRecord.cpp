@@ -3,8 +3,8 @@
 //   flashx_record [--demo-feed] [--large] [--seconds S] [--audio NAME] OUTPUT.mp4
 // --demo-feed publishes a moving test picture (the program is then not needed); --large puts it
 // in the 1280 x 720 object. Without --seconds the recording runs until the process is ended.
+#include "engine/RecordArguments.h"
 #include "libs/flashx/FlashX.h"
-#include "tests/flashx/RecordArguments.h"
 #include "tests/flashx/TestFeed.h"
 
 #include <atomic>
@@ -80,8 +80,8 @@ int main(int argc, char **argv) {
             }
         });
     }
-    std::vector<std::string> arguments = programRecordArguments(audio, output);
-    std::vector<const char *> pointers = argumentPointers(arguments);
+    std::vector<std::string> arguments = record::programArguments(audio, output);
+    std::vector<const char *> pointers = record::argumentPointers(arguments);
     int handle = CODECLIB_CreateCodecN();
     std::thread stopper;
     if (seconds >= 0) {

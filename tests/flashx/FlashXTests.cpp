@@ -1,6 +1,6 @@
+#include "engine/RecordArguments.h"
 #include "libs/flashx/FlashX.h"
 #include "tests/flashx/MediaProbe.h"
-#include "tests/flashx/RecordArguments.h"
 #include "tests/flashx/TestFeed.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +92,7 @@ protected:
     // Runs CODECLIB_ExecN on a thread of its own, like the program's recording thread.
     void startExec(const std::vector<std::string> &arguments) {
         m_arguments = arguments;
-        m_pointers = argumentPointers(m_arguments);
+        m_pointers = record::argumentPointers(m_arguments);
         m_handle = CODECLIB_CreateCodecN();
         ASSERT_GT(m_handle, 0);
         m_exec = std::thread([this] {
@@ -148,7 +148,7 @@ TEST_P(FlashXFeedSize, RecordsTheFeedUntilClosedFromAnotherThread) {
         }
     });
     const std::string path = scratchFolder() + (large ? "/large.mp4" : "/small.mp4");
-    startExec(programRecordArguments("", path));
+    startExec(record::programArguments("", path));
     ASSERT_TRUE(waitForStart()) << "the callback never came";
     EXPECT_FALSE(m_returned);
     std::this_thread::sleep_for(milliseconds(2000));
@@ -211,8 +211,8 @@ TEST_F(FlashX, HandleClosedBeforeItRunsEndsExecAtOnce) {
     int handle = CODECLIB_CreateCodecN();
     ASSERT_GT(handle, 0);
     EXPECT_EQ(CODECLIB_CloseCodecN(handle), 0);
-    std::vector<std::string> arguments = programRecordArguments("", path);
-    std::vector<const char *> pointers = argumentPointers(arguments);
+    std::vector<std::string> arguments = record::programArguments("", path);
+    std::vector<const char *> pointers = record::argumentPointers(arguments);
     const Clock::time_point start = Clock::now();
     EXPECT_LT(CODECLIB_ExecN(handle, 32, pointers.data(), onStarted), 0);
     EXPECT_LT(Clock::now() - start, milliseconds(200));
@@ -226,11 +226,11 @@ TEST_F(FlashX, RefusedRecordingLeavesFilesAlone) {
     const std::string kept = scratchFolder() + "/kept.mp4";
     const std::string fresh = scratchFolder() + "/fresh.mp4";
     { std::ofstream(kept) << "earlier recording"; }
-    std::vector<std::string> noOverwrite = programRecordArguments("", kept);
+    std::vector<std::string> noOverwrite = record::programArguments("", kept);
     noOverwrite.erase(noOverwrite.end() - 2); // without -y
-    std::vector<std::string> unknown = programRecordArguments("", fresh);
+    std::vector<std::string> unknown = record::programArguments("", fresh);
     unknown[4] = "-vsinc";
-    std::vector<std::string> badOption = programRecordArguments("", fresh);
+    std::vector<std::string> badOption = record::programArguments("", fresh);
     badOption[21] = "ref=3:no-such-x264-option=1";
     struct Case {
         std::vector<std::string> arguments;
@@ -242,7 +242,7 @@ TEST_F(FlashX, RefusedRecordingLeavesFilesAlone) {
         {badOption, "refused its settings"},
     };
     for (const Case &c : cases) {
-        std::vector<const char *> pointers = argumentPointers(c.arguments);
+        std::vector<const char *> pointers = record::argumentPointers(c.arguments);
         int handle = CODECLIB_CreateCodecN();
         EXPECT_LT(
             CODECLIB_ExecN(handle, static_cast<int>(pointers.size()), pointers.data(), onStarted),
@@ -261,7 +261,7 @@ TEST_F(FlashX, OutputNameThatLooksLikeAProtocolIsAPlainFile) {
     char previous[4096];
     ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
     ASSERT_EQ(chdir(folder.c_str()), 0);
-    startExec(programRecordArguments("", "pipe:1"));
+    startExec(record::programArguments("", "pipe:1"));
     EXPECT_TRUE(waitForStart());
     std::this_thread::sleep_for(milliseconds(300));
     CODECLIB_CloseCodecN(m_handle);
@@ -275,8 +275,8 @@ TEST_F(FlashX, OutputNameThatLooksLikeAProtocolIsAPlainFile) {
 TEST(FlashXWithoutFeed, MissingFeedIsReported) {
     CODECLIB_SetLogHandler(collectLog);
     const std::string path = scratchFolder() + "/nofeed.mp4";
-    std::vector<std::string> arguments = programRecordArguments("", path);
-    std::vector<const char *> pointers = argumentPointers(arguments);
+    std::vector<std::string> arguments = record::programArguments("", path);
+    std::vector<const char *> pointers = record::argumentPointers(arguments);
     int handle = CODECLIB_CreateCodecN();
     EXPECT_LT(CODECLIB_ExecN(handle, 32, pointers.data(), nullptr), 0);
     EXPECT_EQ(countLog("picture feed 'SHARED_FLAG_MEMORY' is not there"), 1);

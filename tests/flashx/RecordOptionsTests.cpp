@@ -1,5 +1,5 @@
+#include "engine/RecordArguments.h"
 #include "libs/flashx/RecordOptions.h"
-#include "tests/flashx/RecordArguments.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@ using flashx::VideoSync;
 namespace {
 
 int parse(const std::vector<std::string> &arguments, RecordOptions &options, std::string &error) {
-    std::vector<const char *> pointers = argumentPointers(arguments);
+    std::vector<const char *> pointers = record::argumentPointers(arguments);
     return flashx::parseRecordOptions(static_cast<int>(pointers.size()), pointers.data(), options,
                                       error);
 }
@@ -25,7 +25,7 @@ std::vector<std::string> replaced(std::vector<std::string> arguments, std::size_
 TEST(RecordOptions, ProgramVectorMeansWhatTheFfmpegProgramWouldDo) {
     RecordOptions options;
     std::string error;
-    ASSERT_EQ(parse(programRecordArguments("Mic: USB 话筒", "/tmp/out.mp4"), options, error), 0)
+    ASSERT_EQ(parse(record::programArguments("Mic: USB 话筒", "/tmp/out.mp4"), options, error), 0)
         << error;
     EXPECT_EQ(options.videoDevice, "Vantorelle直播伴侣");
     EXPECT_EQ(options.audioDevice, "Mic: USB 话筒"); // a colon in the name stays in the name
@@ -80,7 +80,7 @@ TEST(RecordOptions, OtherSpellingsAndOrders) {
 }
 
 TEST(RecordOptions, UnknownOrMalformedArgumentsAreRefusedWithAReason) {
-    const std::vector<std::string> program = programRecordArguments("", "out.mp4");
+    const std::vector<std::string> program = record::programArguments("", "out.mp4");
     struct Case {
         std::vector<std::string> arguments;
         const char *reason;

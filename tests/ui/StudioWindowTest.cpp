@@ -3,6 +3,7 @@
 
 #include "ReplayFrames.h"
 #include "engine/FrameFeed.h"
+#include "engine/StudioSession.h"
 #include "ui/PictureWidget.h"
 #include "ui/PlainStudioWindow.h"
 
@@ -39,7 +40,8 @@ void StudioWindowTest::cameraButtonShowsTheCameraAndBringsTheIdlePictureBack() {
     auto engine = makeEngine(
         ReplayVideoIo::fromFile(std::string(VH_CAPTURE_REPLAY_DIR) + "/uvc-webcam.replay"));
     switchBeautyOff(*engine);
-    PlainStudioWindow window(*engine);
+    StudioSession session(*engine);
+    PlainStudioWindow window(session);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const QImage idle = window.previewWidget()->currentPicture();
@@ -47,7 +49,7 @@ void StudioWindowTest::cameraButtonShowsTheCameraAndBringsTheIdlePictureBack() {
     saveScreenshot(window, "studio-idle.png");
 
     QTest::mouseClick(window.cameraButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(engine->mainSource == SourceCamera, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->roles().main == SourceCamera, 5000);
     QTRY_VERIFY_WITH_TIMEOUT(
         nearColour(window.previewWidget()->currentPicture().pixelColor(160, 120),
                    ReplayFrames::kTopLeft),
@@ -59,10 +61,9 @@ void StudioWindowTest::cameraButtonShowsTheCameraAndBringsTheIdlePictureBack() {
     saveScreenshot(window, "studio-camera.png");
 
     QTest::mouseClick(window.cameraButton(), Qt::LeftButton);
-    QTRY_COMPARE_WITH_TIMEOUT(engine->cameraLoopDone.load(), 1, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(engine->cameraLoopEnded(), 5000);
     QCOMPARE(window.cameraButton()->text(), QStringLiteral("开启摄像头"));
     QTRY_COMPARE_WITH_TIMEOUT(window.previewWidget()->currentPicture(), idle, 3000);
-    engine->mainWidget = nullptr;
 }
 
 int main(int argc, char *argv[]) {

@@ -1,0 +1,36 @@
+#pragma once
+// What the engine reports to whoever drives it (the studio session). Calls come from any
+// thread: loops, the recording thread and the GUI thread alike; a listener forwards them to its
+// own thread. The engine never decides how a report is shown.
+#include "engine/SourceRoles.h"
+
+#include <string>
+
+// Why the camera stopped.
+enum class CameraStop {
+    ByUser,    // the user switched it off (or the program is quitting)
+    Busy,      // it could not start: in use elsewhere, gone, or no usable format
+    Lost,      // it stopped delivering while streaming (unplugged, stalled)
+    GlFailure, // no drawing surface could be made for the effects
+};
+
+// How a recording thread ended.
+enum class RecordingEnd {
+    Stopped, // the user (or quit) stopped it
+    Failed,  // it ended by itself: disk full, feed unusable, device gone
+};
+
+class EngineListener {
+public:
+    virtual ~EngineListener() = default;
+    virtual void onCameraStarted() {}
+    virtual void onCameraStopped(CameraStop why) {}
+    virtual void onScreenLoopEnded() {}
+    virtual void onRolesChanged(const RoleSnapshot &roles) {}
+    // The preview's start-broadcast and side-arrow buttons, and the small-picture window.
+    virtual void onStartButtonsVisibilityChanged(bool visible) {}
+    virtual void onSubScreenVisibilityChanged(bool visible) {}
+    virtual void onRecordingStarted() {}
+    virtual void onRecordingEnded(RecordingEnd how, const std::string &reason) {}
+    virtual void onWarning(const std::string &text, const std::string &title) {}
+};

@@ -1,0 +1,335 @@
+#include "engine/StudioSession.h"
+
+#include "capture/CCaptureVideo.h"
+#include "engine/CaptureManager.h"
+#include "platform/Log.h"
+
+#include <QDateTime>
+#include <QMetaObject>
+
+StudioSession::StudioSession(CaptureManager &engine, QObject *parent)
+    : QObject(parent), m_engine(engine) {
+    qRegisterMetaType<CameraStop>("CameraStop");
+    qRegisterMetaType<RecordingEnd>("RecordingEnd");
+    qRegisterMetaType<StoreOutcome>("StoreOutcome");
+    m_engine.setListener(this);
+    m_shutdownTimer.setInterval(20);
+    connect(&m_shutdownTimer, &QTimer::timeout, this, &StudioSession::pollShutdown);
+}
+
+StudioSession::~StudioSession() {
+    m_engine.setListener(nullptr);
+    m_engine.setStudioWindow(nullptr);
+    joinStoreThread();
+}
+
+void StudioSession::attachWindow(StudioWindowInterface *window) {
+    m_engine.setStudioWindow(window);
+}
+
+void StudioSession::initDrawing(int width, int height) {
+    m_engine.Init(width, height);
+}
+
+bool StudioSession::cameraRunning() const {
+    return m_engine.isCameraRunning();
+}
+
+bool StudioSession::screenRunning() const {
+    return m_engine.isScreenRunning();
+}
+
+bool StudioSession::recording() const {
+    return m_engine.isRecording();
+}
+
+bool StudioSession::pictureMode() const {
+    return m_engine.isPictureMode();
+}
+
+RoleSnapshot StudioSession::roles() const {
+    return m_engine.roles();
+}
+
+OutputGeometry StudioSession::output() const {
+    return m_engine.output();
+}
+
+QSize StudioSession::chosenSize() const {
+    return QSize(m_engine.chosenWidth(), m_engine.chosenHeight());
+}
+
+bool StudioSession::firstRun() const {
+    return m_engine.firstRun();
+}
+
+bool StudioSession::welcomeWanted() const {
+    return m_engine.welcomeWanted();
+}
+
+int StudioSession::needUpdate() const {
+    return m_engine.needUpdate();
+}
+
+void StudioSession::setNeedUpdate(int value) {
+    m_engine.setNeedUpdate(value);
+}
+
+QDateTime StudioSession::recordStart() const {
+    return m_engine.recordStart();
+}
+
+QString StudioSession::idlePicture() const {
+    return m_engine.backgroundPicture();
+}
+
+int StudioSession::startCamera() {
+    return m_engine.startPlay();
+}
+
+void StudioSession::stopCamera() {
+    m_engine.stopPlay();
+    m_engine.cameraSwitchedOff();
+    m_engine.showBackground();
+}
+
+int StudioSession::restartCamera() {
+    if (!m_engine.isCameraRunning())
+        return 0;
+    m_engine.stopPlay();
+    return m_engine.startPlay();
+}
+
+QStringList StudioSession::relistCameras() {
+    QStringList names;
+    for (const std::string &name : m_engine.relistCameras())
+        names << QString::fromStdString(name);
+    return names;
+}
+
+int StudioSession::chosenCamera() const {
+    return m_engine.chosenCamera();
+}
+
+QString StudioSession::chosenCameraName() const {
+    return QString::fromStdString(m_engine.chosenCameraName());
+}
+
+void StudioSession::chooseCamera(int index) {
+    m_engine.chooseCamera(index);
+}
+
+std::vector<QSize> StudioSession::cameraSizes(int *index640) {
+    std::vector<QSize> sizes;
+    for (const auto &size : m_engine.sizesOfChosenCamera(index640))
+        sizes.emplace_back(size.first, size.second);
+    return sizes;
+}
+
+int StudioSession::chosenSizeIndex() const {
+    return m_engine.chosenSize();
+}
+
+void StudioSession::chooseSize(int index, const QSize &size) {
+    m_engine.chooseSize(index, size.width(), size.height());
+}
+
+void StudioSession::startScreenCapture() {
+    m_engine.setScreenRunning(true);
+    m_engine.setScreenDialogOpen(true);
+    m_engine.startPlayScreen();
+}
+
+void StudioSession::stopScreenCapture() {
+    m_engine.setScreenDialogOpen(false);
+    m_engine.stopPlayScreen();
+    m_engine.screenCaptureClosed();
+}
+
+void StudioSession::setScreenDialogOpen(bool open) {
+    m_engine.setScreenDialogOpen(open);
+}
+
+void StudioSession::chooseScreenAsMain() {
+    m_engine.chooseScreenAsMain();
+}
+
+void StudioSession::chooseScreenAsSmall() {
+    m_engine.chooseScreenAsSmall();
+}
+
+void StudioSession::writeScreenFrame(const unsigned char *frame) {
+    m_engine.writeScreenFrame(frame);
+}
+
+void StudioSession::enterPictureMode() {
+    m_engine.enterPictureMode();
+}
+
+void StudioSession::leavePictureMode() {
+    m_engine.leavePictureMode();
+}
+
+int StudioSession::publishStill(const QImage &picture) {
+    return m_engine.publishStill(picture);
+}
+
+int StudioSession::setIdlePicture(const QString &path) {
+    return m_engine.setBackgroundPicture(path);
+}
+
+void StudioSession::showIdlePicture() {
+    m_engine.showBackground();
+}
+
+void StudioSession::setBeautyLevel(const std::string &name, float value) {
+    m_engine.setBeautyParam(BeautyParamKind::Level, ParamOp::Set, name, value);
+}
+
+void StudioSession::eraseBeautyLevel(const std::string &name) {
+    m_engine.setBeautyParam(BeautyParamKind::Level, ParamOp::Erase, name, 0);
+}
+
+int StudioSession::beautyLevel(const std::string &name, int fallback) const {
+    const auto levels = m_engine.beautyLevelsSnapshot();
+    const auto found = levels.find(name);
+    return found == levels.end() ? fallback : found->second;
+}
+
+void StudioSession::setFilter(const std::string &name) {
+    m_engine.setBeautyParam(BeautyParamKind::Filter, ParamOp::Set, name, 0);
+}
+
+void StudioSession::removeFilter(const std::string &name) {
+    m_engine.setBeautyParam(BeautyParamKind::Filter, ParamOp::Erase, name, 0);
+}
+
+std::vector<std::string> StudioSession::filters() const {
+    return m_engine.filterNamesSnapshot();
+}
+
+void StudioSession::setProp(int index) {
+    m_engine.setProp(index);
+}
+
+int StudioSession::prop() const {
+    return m_engine.prop();
+}
+
+void StudioSession::setMirror(const MirrorFlags &flags) {
+    m_engine.setMirror(flags);
+}
+
+MirrorFlags StudioSession::mirror() const {
+    return m_engine.mirror();
+}
+
+SubtitleSettings &StudioSession::subtitle() {
+    return m_engine.subtitleSettings();
+}
+
+void StudioSession::applySubtitle(EffectOp op) {
+    m_engine.captureObject().applyEffect(m_engine.subtitleSettings().command(op));
+}
+
+PendantDefinitions &StudioSession::pendants() {
+    return m_engine.pendantDefinitions();
+}
+
+void StudioSession::applyOverlay(const OverlayCommand &command) {
+    m_engine.captureObject().applyOverlay(command);
+}
+
+int StudioSession::startRecording() {
+    if (m_storing)
+        return -1;
+    writeLog("record work start:");
+    return m_engine.startRecord();
+}
+
+void StudioSession::stopRecording() {
+    writeLog("record work  stop");
+    m_engine.stopRecord();
+}
+
+QString StudioSession::proposedRecordingName() {
+    return QString::fromStdString(m_engine.recorderObject().beginSave());
+}
+
+void StudioSession::storeRecording(const QString &target) {
+    if (m_storing)
+        return;
+    joinStoreThread();
+    m_storing = true;
+    const std::string chosen = target.toStdString();
+    m_storeThread = std::thread([this, chosen] {
+        const StoreResult result = m_engine.recorderObject().finishSave(
+            chosen, [this](int percent) { emit storeProgress(percent); });
+        m_storing = false;
+        emit recordingStored(result.outcome, QString::fromStdString(result.location),
+                             QString::fromStdString(result.reason));
+        QMetaObject::invokeMethod(
+            this, [this] { joinStoreThread(); }, Qt::QueuedConnection);
+    });
+}
+
+QString StudioSession::recordingPath() const {
+    return QString::fromStdString(m_engine.recorderObject().recordingPath());
+}
+
+QImage StudioSession::outputSnapshot() const {
+    return m_engine.outputSnapshot();
+}
+
+void StudioSession::joinStoreThread() {
+    if (!m_storing && m_storeThread.joinable())
+        m_storeThread.join();
+}
+
+void StudioSession::onStartButtonsVisibilityChanged(bool visible) {
+    emit startButtonsVisibilityChanged(visible);
+}
+
+void StudioSession::onSubScreenVisibilityChanged(bool visible) {
+    emit subScreenVisibilityChanged(visible);
+}
+
+void StudioSession::onRecordingEnded(RecordingEnd how, const std::string &reason) {
+    emit recordingEnded(how, QString::fromStdString(reason));
+}
+
+void StudioSession::onWarning(const std::string &text, const std::string &title) {
+    emit warning(QString::fromStdString(text), QString::fromStdString(title));
+}
+
+void StudioSession::saveSettings() {
+    m_engine.saveConfig();
+}
+
+void StudioSession::shutdown(int timeoutMs) {
+    if (m_shuttingDown)
+        return;
+    m_shuttingDown = true;
+    m_engine.requestStopAll();
+    m_shutdownDeadline = QDateTime::currentMSecsSinceEpoch() + timeoutMs;
+    pollShutdown();
+    if (m_shuttingDown)
+        m_shutdownTimer.start();
+}
+
+void StudioSession::pollShutdown() {
+    const bool ended = m_engine.allWorkersEnded() && !m_storing;
+    if (!ended && QDateTime::currentMSecsSinceEpoch() < m_shutdownDeadline)
+        return;
+    m_shutdownTimer.stop();
+    std::vector<std::string> running = m_engine.joinEndedWorkers();
+    if (m_storing)
+        running.push_back("recording save");
+    else
+        joinStoreThread();
+    for (const std::string &name : running)
+        writeLog("quit: the " + name + " did not end in time");
+    m_engine.saveConfig();
+    m_shuttingDown = false;
+    emit shutdownFinished(running.empty());
+}
