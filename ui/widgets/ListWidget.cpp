@@ -1,0 +1,3 @@
+#include "ui/widgets/ListWidget.h"
+
+ListWidget::ListWidget(QWidget *parent) : QListWidget(parent) {}
