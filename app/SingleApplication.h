@@ -5,8 +5,6 @@
 #include <QSharedMemory>
 #include <QString>
 
-class QLockFile;
-
 class SingleApplication : public QApplication {
     Q_OBJECT
 public:
@@ -16,6 +14,10 @@ public:
     bool alreadyRunning() const { return m_running; }
     bool postToRunningInstance(const QString &message);
 
+    // Where every start of this user meets: the session's runtime folder when it is ours and
+    // private, else the settings folder. The guard's lock and channel files live here.
+    static QString instanceFolder();
+
 public slots:
     void checkForMessage();
 
@@ -23,8 +25,10 @@ signals:
     void messageAvailable(QString message);
 
 private:
-    bool claimOwnership(const QString &uniqueKey);
+    bool claimOwnership(const QString &lockPath);
+    int lockChannel() const;
     QSharedMemory m_sharedMemory;
+    QString m_channelLockPath;
     bool m_running = false;
     int m_ownerLock = -1;
 };

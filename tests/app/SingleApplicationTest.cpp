@@ -1,20 +1,36 @@
 #include "app/SingleApplication.h"
 #include "app/TerminationSignals.h"
 
+#include <QDir>
 #include <QProcess>
 #include <QSharedMemory>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
-QString startProbe(QProcess &probe) {
-    probe.start(QStringLiteral(PROBE_PATH), QStringList());
+// Starts the probe with its own temporary folder, as two starts from different shells would.
+QString startProbe(QProcess &probe, const QStringList &arguments = {},
+                   QProcessEnvironment environment = QProcessEnvironment::systemEnvironment()) {
+    static int starts = 0;
+    const QString temporary =
+        qEnvironmentVariable("VH_TEST_SCRATCH") + QStringLiteral("/tmp-%1").arg(++starts);
+    QDir().mkpath(temporary);
+    environment.insert(QStringLiteral("TMPDIR"), temporary);
+    probe.setProcessEnvironment(environment);
+    probe.start(QStringLiteral(PROBE_PATH), arguments);
     if (!probe.waitForStarted(5000) || !probe.waitForReadyRead(10000))
         return QString();
     return QString::fromUtf8(probe.readLine()).trimmed();
+}
+
+QString settingsFolder() {
+    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/VantorelleBanlv/Config");
 }
 
 } // namespace
@@ -23,6 +39,8 @@ class SingleApplicationTest : public QObject {
     Q_OBJECT
 private slots:
     void secondStartReturnsAtOnceAndCrashedOwnerDoesNotBlock();
+    void guardIsFoundWhateverTheTemporaryFolder_data();
+    void guardIsFoundWhateverTheTemporaryFolder();
     void pendingMessageIsDeliveredOnce();
     void terminationSignalReachesTheEventLoop();
 };
@@ -47,7 +65,9 @@ void SingleApplicationTest::secondStartReturnsAtOnceAndCrashedOwnerDoesNotBlock(
     QCOMPARE(second.exitCode(), 0);
 
     // The owner's segment still reads "0" after the second start.
-    QSharedMemory segment(QStringLiteral("VantorelleBanlv"));
+    QSharedMemory segment;
+    segment.setNativeKey(SingleApplication::instanceFolder() +
+                         QStringLiteral("/VantorelleBanlv.channel"));
     QVERIFY(segment.attach(QSharedMemory::ReadOnly));
     QCOMPARE(static_cast<const char *>(segment.constData())[0], '0');
     segment.detach();
@@ -70,21 +90,73 @@ void SingleApplicationTest::pendingMessageIsDeliveredOnce() {
     QVERIFY(!app->alreadyRunning());
     QSignalSpy spy(app, &SingleApplication::messageAvailable);
 
-    QSharedMemory writer(QStringLiteral("VantorelleBanlvTest"));
-    QVERIFY(writer.attach());
-    const QByteArray message = QByteArray("1") + QStringLiteral("你好 hello").toUtf8() + '\0';
-    writer.lock();
-    memcpy(writer.data(), message.constData(), static_cast<size_t>(message.size()));
-    writer.unlock();
+    // Posted by a later start whose temporary folder differs from ours.
+    QProcess later;
+    QCOMPARE(
+        startProbe(later, {QStringLiteral("VantorelleBanlvTest"), QStringLiteral("你好 hello")}),
+        QStringLiteral("running"));
+    QVERIFY(later.waitForFinished(5000));
 
     QTRY_COMPARE_WITH_TIMEOUT(spy.count(), 1, 2500);
     QCOMPARE(spy.at(0).at(0).toString(), QStringLiteral("你好 hello"));
-    writer.lock();
-    QCOMPARE(static_cast<const char *>(writer.constData())[0], '0');
-    writer.unlock();
     QTest::qWait(1500);
     QCOMPARE(spy.count(), 1);
-    writer.detach();
+}
+
+void SingleApplicationTest::guardIsFoundWhateverTheTemporaryFolder_data() {
+    QTest::addColumn<QString>("runtime");     // how the runtime folder is set up
+    QTest::addColumn<QString>("guardFolder"); // "runtime", "settings", or empty for either
+    QTest::newRow("private runtime folder") << "private"
+                                            << "runtime";
+    QTest::newRow("no runtime folder set") << "unset"
+                                           << "settings";
+    // The toolkit may make a missing runtime folder itself, private to us.
+    QTest::newRow("runtime folder missing") << "missing"
+                                            << "";
+    QTest::newRow("runtime folder others can read") << "open"
+                                                    << "settings";
+    QTest::newRow("runtime folder is a file") << "file"
+                                              << "settings";
+    QTest::newRow("runtime folder of another user") << "foreign"
+                                                    << "settings";
+}
+
+void SingleApplicationTest::guardIsFoundWhateverTheTemporaryFolder() {
+    QFETCH(QString, runtime);
+    QFETCH(QString, guardFolder);
+    if (runtime == QLatin1String("foreign") && ::geteuid() != 0)
+        QSKIP("needs root to hand a folder to another user");
+    QTemporaryDir scratch;
+    QVERIFY(scratch.isValid());
+    const QString folder = scratch.filePath(QStringLiteral("run"));
+    const QByteArray native = QFile::encodeName(folder);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
+    if (runtime == QLatin1String("unset"))
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    else if (runtime == QLatin1String("file"))
+        QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
+    else if (runtime != QLatin1String("missing"))
+        QCOMPARE(::mkdir(native.constData(), runtime == QLatin1String("open") ? 0755 : 0700), 0);
+    if (runtime == QLatin1String("open"))
+        QCOMPARE(::chmod(native.constData(), 0755), 0); // past the umask
+    if (runtime == QLatin1String("foreign"))
+        QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
+    const QString lockName = QStringLiteral("/VantorelleBanlv.lock");
+    QFile::remove(settingsFolder() + lockName);
+
+    QProcess first;
+    QCOMPARE(startProbe(first, {}, environment), QStringLiteral("first"));
+    if (!guardFolder.isEmpty()) {
+        const bool inRuntime = guardFolder == QLatin1String("runtime");
+        QCOMPARE(QFile::exists(folder + lockName), inRuntime);
+        QCOMPARE(QFile::exists(settingsFolder() + lockName), !inRuntime);
+    }
+    QProcess second;
+    QCOMPARE(startProbe(second, {}, environment), QStringLiteral("running"));
+    QVERIFY(second.waitForFinished(5000));
+    first.terminate();
+    QVERIFY(first.waitForFinished(5000));
 }
 
 int main(int argc, char *argv[]) {
