@@ -18,7 +18,7 @@ function(vh_add_test)
     endif()
     add_test(NAME ${T_NAME} COMMAND ${VH_TEST_WRAPPER} ${mode} ${T_COMMAND})
     set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT}
-        ENVIRONMENT "VH_DATA_DIR=${VH_DATA_DIR};VH_TESTDATA_DIR=${CMAKE_SOURCE_DIR}/tests/data;VH_FACE_CLIP=${VH_FACE_CLIP}")
+        ENVIRONMENT "VH_DATA_DIR=${VH_DATA_DIR};VH_TESTDATA_DIR=${CMAKE_SOURCE_DIR}/tests/data;VH_FACE_CLIP=${VH_FACE_CLIP};${VH_SANITIZER_ENV}")
 endfunction()
 
 # vh_add_gtest(<target> SOURCES ... LIBS ... [GUI])
