@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XRes.h>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -26,6 +27,17 @@ struct Xlib {
     Status (*sendEvent)(Display *, Window, Bool, long, XEvent *) = nullptr;
     int (*sync)(Display *, Bool) = nullptr;
     XErrorHandler (*setErrorHandler)(XErrorHandler) = nullptr;
+};
+
+// libXRes, loaded beside libX11: the server's word on which process owns a window. Without it no
+// window can be trusted to belong to the process, and the caller falls back to signals.
+struct XResLib {
+    bool ready = false;
+    Bool (*queryExtension)(Display *, int *, int *) = nullptr;
+    Status (*queryClientIds)(Display *, long, XResClientIdSpec *, long *,
+                             XResClientIdValue **) = nullptr;
+    pid_t (*clientPid)(XResClientIdValue *) = nullptr;
+    void (*destroyClientIds)(long, XResClientIdValue *) = nullptr;
 };
 
 template <typename F> bool bind(void *library, const char *name, F &function) {
@@ -55,6 +67,21 @@ const Xlib &xlib() {
     return loaded;
 }
 
+const XResLib &xres() {
+    static const XResLib loaded = [] {
+        XResLib api;
+        void *library = dlopen("libXRes.so.1", RTLD_LAZY | RTLD_LOCAL);
+        if (!library)
+            return api;
+        api.ready = bind(library, "XResQueryExtension", api.queryExtension) &&
+                    bind(library, "XResQueryClientIds", api.queryClientIds) &&
+                    bind(library, "XResGetClientPid", api.clientPid) &&
+                    bind(library, "XResClientIdsDestroy", api.destroyClientIds);
+        return api;
+    }();
+    return loaded;
+}
+
 // Windows vanish while we look at them; the errors that causes are expected and harmless, and
 // Xlib's default handler would end the calling process over them.
 int ignoreXError(Display *, XErrorEvent *) {
@@ -73,6 +100,8 @@ public:
         stateAtom_ = x.internAtom(display, "WM_STATE", True);
         protocolsAtom_ = x.internAtom(display, "WM_PROTOCOLS", True);
         deleteAtom_ = x.internAtom(display, "WM_DELETE_WINDOW", True);
+        int eventBase = 0, errorBase = 0;
+        canConfirmOwner_ = xres().ready && xres().queryExtension(display, &eventBase, &errorBase);
     }
 
     int closeWindowsOf(unsigned long pid) {
@@ -87,7 +116,8 @@ public:
             pending.pop_back();
             unsigned long owner = 0;
             if (readPid(window, owner)) {
-                if (owner == pid && acceptsDelete(window) && sendDelete(window))
+                if (owner == pid && ownedBy(window, pid) && acceptsDelete(window) &&
+                    sendDelete(window))
                     ++asked;
                 continue;
             }
@@ -155,6 +185,29 @@ private:
         return found;
     }
 
+    // _NET_WM_PID is written by the window's own client and may name any process; the server
+    // knows which connection made the window and that connection's process. A window is only
+    // taken as the process's own when the server confirms it.
+    bool ownedBy(Window window, unsigned long pid) {
+        if (!canConfirmOwner_)
+            return false;
+        XResClientIdSpec spec{window, XRES_CLIENT_ID_PID_MASK};
+        long count = 0;
+        XResClientIdValue *ids = nullptr;
+        if (xres().queryClientIds(display_, 1, &spec, &count, &ids) != Success)
+            return false;
+        bool confirmed = false;
+        for (long i = 0; i < count; ++i) {
+            const pid_t owner = xres().clientPid(&ids[i]);
+            confirmed = owner > 0 && static_cast<unsigned long>(owner) == pid;
+            if (!confirmed)
+                break;
+        }
+        if (ids)
+            xres().destroyClientIds(count, ids);
+        return confirmed;
+    }
+
     // Only a window that asked for WM_DELETE_WINDOW may be sent it.
     bool acceptsDelete(Window window) {
         unsigned long count = 0;
@@ -187,6 +240,7 @@ private:
     Atom stateAtom_ = None;
     Atom protocolsAtom_ = None;
     Atom deleteAtom_ = None;
+    bool canConfirmOwner_ = false;
 };
 
 } // namespace

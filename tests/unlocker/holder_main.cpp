@@ -7,6 +7,8 @@
 //   holder window-framed FILE   the same window inside a frame, as a window manager does it
 //   holder window-no-protocol FILE  a window that does not take WM_DELETE_WINDOW; SIGTERM ends it
 //   holder window-stubborn FILE a window that ignores WM_DELETE_WINDOW, and ignores SIGTERM
+//   holder window-claims:PID FILE  a window that names process PID as its owner (_NET_WM_PID)
+//                               and closes on WM_DELETE_WINDOW (exit status 7)
 // It writes one byte "R" to standard output once it holds the file (and its window is up).
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -38,7 +40,9 @@ void reportReady() {
         pause();
 }
 
-[[noreturn]] void runWindow(bool framed, bool advertiseDelete, bool honourDelete) {
+// `claimedPid` is the process the window names as its owner; 0 for this one.
+[[noreturn]] void runWindow(bool framed, bool advertiseDelete, bool honourDelete,
+                            unsigned long claimedPid = 0) {
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         _exit(4);
@@ -48,7 +52,7 @@ void reportReady() {
         parent = XCreateSimpleWindow(display, root, 10, 10, 220, 180, 0, 0, 0);
     const Window window = XCreateSimpleWindow(display, parent, 0, 20, 200, 150, 0, 0, 0);
 
-    const unsigned long pid = static_cast<unsigned long>(getpid());
+    const unsigned long pid = claimedPid ? claimedPid : static_cast<unsigned long>(getpid());
     XChangeProperty(display, window, XInternAtom(display, "_NET_WM_PID", False), XA_CARDINAL, 32,
                     PropModeReplace, reinterpret_cast<const unsigned char *>(&pid), 1);
     Atom deleteAtom = XInternAtom(display, "WM_DELETE_WINDOW", False);
@@ -107,6 +111,9 @@ int main(int argc, char **argv) {
         reportReady();
         waitForever();
     }
+    const std::string claims = "window-claims:";
+    if (mode.compare(0, claims.size(), claims) == 0)
+        runWindow(false, true, true, std::stoul(mode.substr(claims.size())));
     struct WindowMode {
         const char *name;
         bool framed, advertiseDelete, honourDelete, ignoreSignals;
