@@ -1,0 +1,52 @@
+#pragma once
+// The small white bar under the region frame: desktop as small picture, desktop as main
+// picture, and end the capture. It follows the frame, and dragging it drags the frame along.
+#include <QWidget>
+
+class PushButton;
+class StudioSession;
+
+class CapScreenToolWidget : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kHeight = 32;
+    static constexpr int kGap = 2;
+    static constexpr int kMinimumWidth = 400;
+    static constexpr int kMaximumWidth = 1000;
+
+    CapScreenToolWidget(StudioSession &session, int x, int y, int width);
+
+    PushButton *subButton() const { return m_subButton; }
+    PushButton *mainButton() const { return m_mainButton; }
+    PushButton *quitButton() const { return m_quitButton; }
+
+signals:
+    void transferCoordinate(int x, int y);
+    // The desktop became the small picture: the sub-picture window follows the frame's size.
+    void signalCapscreendialogTransGeometoryToLeftbottom();
+    // The desktop became the main picture: the sub-picture window returns to its start place.
+    void signalRestoreSubscreen();
+    void signalDestroyCapscreendialog();
+
+public slots:
+    void moveWithCapscreenwidget(int x, int y, int width, int height);
+    // Ends the region capture (once; later calls do nothing).
+    void destoryToolwidget();
+    void switchMainmode();
+    void switchSubmode();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    StudioSession &m_session;
+    int m_offsetX = 0;
+    int m_offsetY = 0;
+    PushButton *m_subButton;
+    PushButton *m_mainButton;
+    PushButton *m_quitButton;
+    int m_pressed = 0;
+    bool m_ended = false;
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The red frame that marks the desktop region being streamed. It is moved by its inside and
+// resized by its edges and corners; the grab thread follows its geometry.
+#include <QDialog>
+#include <QImage>
+
+#include "ui/capture/FrameZones.h"
+
+class CaptureScreenThread;
+class StudioSession;
+
+class CaptureScreenDialog : public QDialog {
+    Q_OBJECT
+public:
+    explicit CaptureScreenDialog(StudioSession &session);
+    ~CaptureScreenDialog() override;
+
+    CaptureScreenThread *grabThread() const { return m_thread; }
+    QImage lastFrame() const { return m_lastFrame; }
+    FrameZone zone() const { return m_zone; }
+
+signals:
+    void transferGeometoryToThread(int x, int y, int width, int height);
+    void transferNewgeometroyToToolwidget(int x, int y, int width, int height);
+
+public slots:
+    // The tool bar was dragged to (x, y): the frame sits right above it.
+    void moveWithToolwidget(int x, int y);
+    void captureScreenFromThread(const QImage &picture);
+    // Stops the grab loop (waiting for it) and closes the frame.
+    void destroyCapscreendialog();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void paintFrame(QPainter &painter) const;
+    void updateMask();
+    void reportGeometry();
+
+    QImage m_lastFrame;
+    FrameZone m_zone = FrameZone::Inside;
+    int m_offsetX = 0;
+    int m_offsetY = 0;
+    bool m_pressed = false;
+    int m_margin = FrameZones::kMargin;
+    CaptureScreenThread *m_thread = nullptr;
+    bool m_masked = false;
+};
