@@ -28,7 +28,8 @@ const char *flagText(bool on) {
 
 } // namespace
 
-CaptureManager::CaptureManager(std::shared_ptr<CCaptureVideo> captureObject)
+CaptureManager::CaptureManager(std::shared_ptr<CCaptureVideo> captureObject,
+                               std::shared_ptr<VideoOutputIo> cameraOutputIo)
     : m_guiAnchor(std::make_unique<QObject>()) {
     initLog();
     if (codecLibrary.load() != 0)
@@ -51,6 +52,7 @@ CaptureManager::CaptureManager(std::shared_ptr<CCaptureVideo> captureObject)
     lastFrame1280 = makeFrameBuffer(kFrame1280Bytes);
     backgroundPath = QString::fromUtf8(kIdlePicture);
     feed = std::make_unique<FrameFeed>();
+    feed->startCameraOutput(std::move(cameraOutputIo));
     capture->initGraph(640, 480);
     initConfig();
     subtitle.applySubtitleSettings();

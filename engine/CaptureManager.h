@@ -31,13 +31,16 @@ class CCaptureVideo;
 class FrameFeed;
 class QObject;
 class StudioWindowInterface;
+class VideoOutputIo;
 struct GLFWwindow;
 
 class CaptureManager {
 public:
-    // The capture object can be given (a replayed camera); by default it uses the system's.
+    // The capture object can be given (a replayed camera), and so can the devices the virtual
+    // camera writes to (a replayed loopback device); by default both are the system's.
     // Check codecLibraryLoaded() afterwards: without the recorder library the program cannot run.
-    explicit CaptureManager(std::shared_ptr<CCaptureVideo> captureObject = nullptr);
+    explicit CaptureManager(std::shared_ptr<CCaptureVideo> captureObject = nullptr,
+                            std::shared_ptr<VideoOutputIo> cameraOutputIo = nullptr);
     // Stops what still runs and joins every thread it owns.
     ~CaptureManager();
     CaptureManager(const CaptureManager &) = delete;

@@ -1,6 +1,7 @@
 #include "engine/FrameFeed.h"
 
 #include "EffectManager.h"
+#include "capture/VirtualCameraOutput.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
 
@@ -97,6 +98,7 @@ FrameFeed::FrameFeed() : m_idle640(kSmallBytes, 0), m_idle1280(kLargeBytes, 0) {
 }
 
 FrameFeed::~FrameFeed() {
+    m_camera.reset();
     for (Region *region : {&m_flag, &m_large, &m_small}) {
         region->memory.close();
         if (region->created)
@@ -151,6 +153,23 @@ void FrameFeed::dropAlpha(const unsigned char *source, unsigned char *target, st
     dropAlphaPlain(source, target, pixels);
 }
 
+int FrameFeed::startCameraOutput(std::shared_ptr<VideoOutputIo> io) {
+    if (m_camera && m_camera->isRunning())
+        return 0;
+    m_camera = std::make_unique<VirtualCameraOutput>(std::move(io), logLine);
+    return m_camera->start();
+}
+
+void FrameFeed::toCamera(const unsigned char *picture, bool large) {
+    if (m_camera && picture != nullptr)
+        m_camera->publish(picture, large ? kLargeWidth : kSmallWidth,
+                          large ? kLargeHeight : kSmallHeight);
+}
+
+void FrameFeed::pictureWritten(bool large) {
+    toCamera(large ? picture1280() : picture640(), large);
+}
+
 int FrameFeed::publishFrame(const unsigned char *frame, int width, int height) {
     if (frame == nullptr)
         return -1;
@@ -162,6 +181,7 @@ int FrameFeed::publishFrame(const unsigned char *frame, int width, int height) {
     if (target == nullptr)
         return -1;
     dropAlpha(frame, target, static_cast<std::size_t>(width) * height);
+    toCamera(target, width == kLargeWidth);
     return 0;
 }
 
@@ -218,6 +238,7 @@ int FrameFeed::publishStartupPicture(const std::string &path) {
     setFlag(kFlagSmall);
     if (unsigned char *small = picture640())
         std::memcpy(small, m_idle640.data(), kSmallBytes);
+    toCamera(m_idle640.data(), false);
     return 0;
 }
 
@@ -232,6 +253,8 @@ int FrameFeed::showIdlePicture(const std::string &path, bool large, unsigned cha
     }
     if (lastFrame640 != nullptr)
         copyIdle640WithAlpha(lastFrame640);
+    // Sent once; the output repeats it while no source runs.
+    toCamera(large ? m_idle1280.data() : m_idle640.data(), large);
     return 0;
 }
 
@@ -242,5 +265,6 @@ int FrameFeed::replaceIdlePicture(const std::string &path, unsigned char *lastFr
         std::memcpy(target, m_idle640.data(), kSmallBytes);
     if (lastFrame640 != nullptr)
         copyIdle640WithAlpha(lastFrame640);
+    toCamera(m_idle640.data(), false);
     return 0;
 }

@@ -9,8 +9,12 @@
 #include "platform/SharedMemory.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
+
+class VideoOutputIo;
+class VirtualCameraOutput;
 
 class FrameFeed {
 public:
@@ -52,6 +56,16 @@ public:
     // Copies pixels 4-byte to 3-byte, dropping every fourth byte.
     static void dropAlpha(const unsigned char *source, unsigned char *target, std::size_t pixels);
 
+    // --- camera for other programs ------------------------------------------------------------
+    // From now on every picture written to the feed also goes, at its size, to a v4l2loopback
+    // device reached through io (null: the machine's own devices). Frames are handed to the
+    // output's worker, so a writer never waits for the device. Without a device, or when it goes
+    // away, the output writes one log line and the feed works as before. 0 when a device takes
+    // the frames.
+    int startCameraOutput(std::shared_ptr<VideoOutputIo> io = nullptr);
+    // A writer filled the region of this size itself (the frame loops): its picture goes on.
+    void pictureWritten(bool large);
+
     // --- idle picture -------------------------------------------------------------------------
     // Reads the picture and makes its two feed versions: 640 x 480 with its aspect ratio kept,
     // centred on black, and 1280 x 720 stretched, both bottom-up. -1 (and the versions kept as
@@ -83,6 +97,7 @@ private:
     };
     void openRegion(Region &region);
     void copyIdle640WithAlpha(unsigned char *frame) const;
+    void toCamera(const unsigned char *picture, bool large);
 
     Region m_flag{kFlagName, kFlagBytes};
     Region m_large{kLargeName, kLargeBytes};
@@ -91,4 +106,5 @@ private:
     std::string m_unavailableReason;
     std::vector<unsigned char> m_idle640;
     std::vector<unsigned char> m_idle1280;
+    std::unique_ptr<VirtualCameraOutput> m_camera;
 };

@@ -24,6 +24,8 @@ void LoopOutput::publishMain(const unsigned char *frame, const OutputGeometry &o
     unsigned char *last = out.high() ? m_engine.lastFrame1280.get() : m_engine.lastFrame640.get();
     copyFrameOutside(frame, out.width, out.height, box, picture, last);
     m_engine.m_lastOutputLarge = out.high();
+    // With the box the small source filled last: the whole output picture.
+    feed.pictureWritten(out.high());
 }
 
 void LoopOutput::fillBox(const QImage &picture, const OutputGeometry &out, const PipBox &box) {

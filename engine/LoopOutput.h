@@ -19,7 +19,7 @@ public:
     static QSize sinkSize(PictureSink *sink);
 
     // The main source's frame into the feed and the last-frame buffer of its size, leaving the
-    // picture-in-picture box out.
+    // picture-in-picture box out; the feed hands the finished picture to the virtual camera.
     void publishMain(const unsigned char *frame, const OutputGeometry &out, const PipBox &box);
     // The small picture into the box of the output.
     void fillBox(const QImage &picture, const OutputGeometry &out, const PipBox &box);

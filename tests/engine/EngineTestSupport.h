@@ -5,6 +5,7 @@
 #include "ReplayVideoIo.h"
 #include "capture/CCaptureVideo.h"
 #include "capture/CCodecMutex.h"
+#include "capture/VideoOutputIo.h"
 #include "engine/CaptureManager.h"
 #include "engine/StudioWindowInterface.h"
 
@@ -80,13 +81,15 @@ inline std::shared_ptr<ReplayVideoIo> replay(const std::string &text) {
     return io;
 }
 
-inline std::unique_ptr<CaptureManager> makeEngine(std::shared_ptr<VideoIo> io) {
+// Null cameraOutputIo: the virtual camera looks for the machine's own loopback devices.
+inline std::unique_ptr<CaptureManager>
+makeEngine(std::shared_ptr<VideoIo> io, std::shared_ptr<VideoOutputIo> cameraOutputIo = nullptr) {
     // Bundles, pendant frames and the idle picture are found relative to the data folder.
     if (const char *data = std::getenv("VH_DATA_DIR"))
         QDir::setCurrent(QString::fromUtf8(data));
     auto capture =
         std::make_shared<CCaptureVideo>(std::move(io), std::make_shared<capturetest::NoAudio>());
-    return std::make_unique<CaptureManager>(capture);
+    return std::make_unique<CaptureManager>(capture, std::move(cameraOutputIo));
 }
 
 // No beauty level, colour filter or prop: the beauty renderer leaves frames exactly as they
