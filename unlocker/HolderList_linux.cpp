@@ -36,7 +36,7 @@ struct Target {
 bool parseMapsLine(const char *line, unsigned long long &start, dev_t &device,
                    unsigned long long &inode) {
     unsigned int major = 0, minor = 0;
-    if (std::sscanf(line, "%llx-%*llx %*s %*s %x:%x %llu", &start, &major, &minor, &inode) != 4)
+    if (std::sscanf(line, "%llx-%*s %*s %*s %x:%x %llu", &start, &major, &minor, &inode) != 4)
         return false;
     device = makedev(major, minor);
     return true;
