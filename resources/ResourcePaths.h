@@ -91,6 +91,8 @@ constexpr char kNext[] = ":/huamianwidget/right_normal";             // 30 x 16
 constexpr char kFilterFrame[] = ":/huamianwidget/lvjing_front";      // 80 x 80, over tiles
 } // namespace beauty
 
+// The tile pictures themselves (80 x 80, drawn by tools/tiles) are named by the effect
+// catalogues, effects/EffectCatalogues.h: filterAt/propAt/pendantAt(i)->tilePicture.
 namespace props {
 constexpr char kTileFrame[] = ":/huamianwidget/tietu_front"; // 80 x 80, over tiles
 } // namespace props
@@ -123,6 +125,7 @@ constexpr char kItemHover[] = ":/huamianwidget/tupian_hover"; // 80 x 80 tile
 namespace settings {
 constexpr char kBackground[] = ":/set/Resources/set/box-set.png";   // 382 x 365
 constexpr char kUpload[] = ":/set/Resources/set/upload-normal.png"; // 60 x 20, also feedback
+constexpr char kUpdateCheck[] = ":/set/Resources/set/update-check.png"; // 60 x 20
 constexpr char kMirrorBoth[] = ":/set/Resources/set/frame-shuang-normal.png"; // 74 x 95 each
 constexpr char kMirrorBothOn[] = ":/set/Resources/set/frame-shuang-hover.png";
 constexpr char kMirrorLeftRight[] = ":/set/Resources/set/frame-level-normal.png";
@@ -219,6 +222,7 @@ constexpr const char *kPictures[] = {
     pictures::kItemHover,
     settings::kBackground,
     settings::kUpload,
+    settings::kUpdateCheck,
     settings::kMirrorBoth,
     settings::kMirrorBothOn,
     settings::kMirrorLeftRight,

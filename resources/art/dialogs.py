@@ -94,6 +94,13 @@ def upload_button():
     return svg(60, 20, body)
 
 
+def update_check_button():
+    """The settings dialog's update check, a sibling of the upload pill."""
+    body = (hairline_rect(0, 0, 60, 20, 10, VIOLET_SOFT, TINT)
+            + icon("restore", 8, 3, 14, VIOLET, 2.4) + text(26, 10, "检查", 11, VIOLET, 500, "start"))
+    return svg(60, 20, body)
+
+
 def mirror_button(glyph, caption, active):
     w, h = 74, 95
     defs = ""
@@ -268,6 +275,7 @@ def register(reg):
     reg.add(":/set/Resources/set/box-set.png", 382, 365, settings_background())
     reg.add(":/set/Resources/set/xinbanben.png", 421, 435, update_background())
     reg.add(":/set/Resources/set/upload-normal.png", 60, 20, upload_button())
+    reg.add(":/set/Resources/set/update-check.png", 60, 20, update_check_button())
     for name, glyph, caption in (("shuang", "mirror_both", "双向镜像"),
                                  ("level", "mirror_h", "水平镜像"),
                                  ("vertical", "mirror_v", "垂直镜像")):
