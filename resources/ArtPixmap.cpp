@@ -11,6 +11,9 @@
 // which also keeps the collection's object in the link.
 static void initCollection() {
     Q_INIT_RESOURCE(vh_art);
+#ifdef VH_TILE_ART
+    Q_INIT_RESOURCE(vh_tiles);
+#endif
 }
 
 void ArtPixmap::registerCollection() {

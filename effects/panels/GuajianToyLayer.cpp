@@ -1,0 +1,96 @@
+#include "effects/panels/GuajianToyLayer.h"
+
+#include "effects/PendantDefinitions.h"
+#include "effects/panels/GuajianLayerWidget.h"
+#include "engine/StudioSession.h"
+
+#include <QWidget>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+int number(const PendantDefinitions::Definition &definition, const char *key) {
+    const auto it = definition.find(key);
+    return it == definition.end() ? 0 : std::atoi(it->second.c_str());
+}
+
+bool validKind(int kind) {
+    return kind >= 0 && kind < PendantDefinitions::kPendantCount;
+}
+
+} // namespace
+
+GuajianToyLayer::GuajianToyLayer(StudioSession &session, QWidget *preview)
+    : QObject(preview), m_session(session), m_preview(preview), m_high(session.output().high()) {
+    setObjectName("pendantLayer");
+}
+
+GuajianLayerWidget *GuajianToyLayer::handle(int kind) const {
+    return validKind(kind) ? m_pendantLayers[static_cast<std::size_t>(kind)] : nullptr;
+}
+
+void GuajianToyLayer::createGuajiaToy(int number) {
+    if (!validKind(number))
+        return;
+    GuajianLayerWidget *&slot = m_pendantLayers[static_cast<std::size_t>(number)];
+    delete slot;
+    const OutputGeometry out = m_session.output();
+    const PendantDefinitions::Definition &definition =
+        m_session.pendants().definitionForOutput(number, out.width, out.height);
+    slot = new GuajianLayerWidget(m_session, number, m_preview);
+    slot->move(GuajianLayerWidget::placeFor(number, out.high(), ::number(definition, "pos_x"),
+                                            ::number(definition, "pos_y")));
+    connect(slot, &GuajianLayerWidget::signalChangePos, this, &GuajianToyLayer::changeGuajianPos);
+    connect(this, &GuajianToyLayer::signalTransmitPos, slot,
+            &GuajianLayerWidget::getTransmittedPos);
+    slot->show();
+    slot->raise();
+}
+
+void GuajianToyLayer::deleteGuajianToy(QString name) {
+    const int kind = PendantDefinitions::kindOf(name.toStdString());
+    if (!validKind(kind))
+        return;
+    delete m_pendantLayers[static_cast<std::size_t>(kind)];
+    m_pendantLayers[static_cast<std::size_t>(kind)] = nullptr;
+}
+
+void GuajianToyLayer::changeGuajianPos(QPoint guajian_layer_pos) {
+    QPoint at = m_preview->mapFromGlobal(guajian_layer_pos);
+    const int side = GuajianLayerWidget::kSide;
+    if (at.x() <= 0)
+        at.setX(0);
+    if (at.x() + side >= GuajianLayerWidget::kPreviewWidth)
+        at.setX(GuajianLayerWidget::kPreviewWidth - side / 2);
+    if (at.y() <= 0)
+        at.setY(0);
+    if (at.y() + side >= GuajianLayerWidget::kPreviewHeight)
+        at.setY(GuajianLayerWidget::kPreviewHeight - side / 2);
+    emit signalTransmitPos(at);
+}
+
+void GuajianToyLayer::updateGuajian() {
+    const OutputGeometry out = m_session.output();
+    if (out.high() == m_high)
+        return;
+    m_high = out.high();
+    PendantDefinitions &pendants = m_session.pendants();
+    for (int kind = 0; kind < PendantDefinitions::kPendantCount; ++kind) {
+        GuajianLayerWidget *handle = m_pendantLayers[static_cast<std::size_t>(kind)];
+        if (handle == nullptr)
+            continue;
+        PendantDefinitions::Definition &current = pendants.definition(kind, m_high);
+        const PendantDefinitions::Definition &left = pendants.definition(kind, !m_high);
+        current["pos_x"] = std::to_string(number(left, "pos_x"));
+        current["pos_y"] = std::to_string(number(left, "pos_y"));
+        OverlayCommand command;
+        command.params = current;
+        command.op = EffectOp::Update;
+        command.name = PendantDefinitions::pendantName(kind);
+        m_session.applyOverlay(command);
+        handle->move(GuajianLayerWidget::placeFor(kind, m_high, number(current, "pos_x"),
+                                                  number(current, "pos_y")));
+    }
+}

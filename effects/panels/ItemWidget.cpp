@@ -1,0 +1,146 @@
+#include "effects/panels/ItemWidget.h"
+
+#include "effects/EffectCatalogues.h"
+#include "effects/PendantDefinitions.h"
+#include "engine/StudioSession.h"
+#include "resources/ArtPixmap.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kCaptionWidth = 80;
+constexpr int kGap = 10;
+const QColor kCaptionColour(142, 142, 142);
+
+// Picture and frame on one transparent canvas of the picture's size.
+QImage composite(const QImage &picture, const QImage &frame) {
+    QImage out(picture.size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(picture.devicePixelRatio());
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(0, 0, picture);
+    painter.drawImage(QRectF(QPointF(0, 0), QSizeF(picture.size()) / picture.devicePixelRatio()),
+                      frame);
+    return out;
+}
+
+} // namespace
+
+ItemWidget::ItemWidget(StudioSession &session, const QString &picturePath, const QString &framePath,
+                       const QString &caption, QWidget *parent)
+    : QWidget(parent), m_session(session) {
+    setCursor(Qt::PointingHandCursor);
+    const qreal ratio = devicePixelRatioF();
+    m_frame = ArtPixmap::load(framePath, ratio).toImage();
+
+    m_pictureLabel = new QLabel(this);
+    m_pictureLabel->setObjectName("tilePicture");
+    m_pictureLabel->setFixedSize(ArtPixmap::logicalSize(framePath));
+    m_caption = new QLabel(caption, this);
+    m_caption->setObjectName("tileCaption");
+    m_caption->setAlignment(Qt::AlignHCenter);
+    m_caption->setFixedWidth(kCaptionWidth);
+    m_caption->setFont(QFont("Microsoft YaHei", 9, QFont::Normal));
+    QPalette palette = m_caption->palette();
+    palette.setColor(QPalette::WindowText, kCaptionColour);
+    m_caption->setPalette(palette);
+
+    auto *gap = new QWidget(this);
+    gap->setFixedSize(kGap, kGap);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_pictureLabel, 0, Qt::AlignHCenter);
+    layout->addWidget(gap, 0, Qt::AlignHCenter);
+    layout->addWidget(m_caption, 0, Qt::AlignHCenter);
+    layout->addStretch();
+
+    loadPicture(picturePath);
+    show(m_picture);
+}
+
+QString ItemWidget::caption() const {
+    return m_caption->text();
+}
+
+void ItemWidget::loadPicture(const QString &path) {
+    m_picture = ArtPixmap::load(path, devicePixelRatioF()).toImage();
+    if (m_picture.isNull()) {
+        // A tile whose picture is missing still shows where it is.
+        m_picture = QImage(m_frame.size(), QImage::Format_ARGB32_Premultiplied);
+        m_picture.setDevicePixelRatio(m_frame.devicePixelRatio());
+        m_picture.fill(QColor(0xf7, 0xf3, 0xfc));
+    }
+    m_hover = composite(m_picture, m_frame);
+    m_selectedLook = composite(m_picture, m_frame);
+}
+
+void ItemWidget::show(const QImage &look) {
+    m_shown = look;
+    m_pictureLabel->setPixmap(QPixmap::fromImage(look));
+}
+
+void ItemWidget::setItem(const QString &picturePath, const QString &caption) {
+    m_caption->setText(caption);
+    loadPicture(picturePath);
+    show(m_selected ? m_selectedLook : m_picture);
+}
+
+void ItemWidget::setSelected(bool selected) {
+    m_selected = selected;
+    show(selected ? m_selectedLook : m_picture);
+}
+
+void ItemWidget::recoverLJ(int number) {
+    if (number == m_number)
+        setSelected(false);
+}
+
+void ItemWidget::enterEvent(QEvent *) {
+    if (!m_selected)
+        show(m_hover);
+}
+
+void ItemWidget::leaveEvent(QEvent *) {
+    if (!m_selected)
+        show(m_picture);
+}
+
+void ItemWidget::mousePressEvent(QMouseEvent *) {
+    const bool selecting = !m_selected;
+    setSelected(selecting);
+    applyClick(selecting);
+    emit signalNumber(m_number);
+}
+
+// Filters first, then props, then pendants: the caption decides what the tile is.
+void ItemWidget::applyClick(bool selecting) {
+    const std::string key = caption().toStdString();
+    const std::string filter = EffectCatalogues::filterNameForCaption(key);
+    if (!filter.empty()) {
+        if (selecting)
+            m_session.setFilter(filter);
+        else
+            m_session.removeFilter(filter);
+        return;
+    }
+    const int prop = EffectCatalogues::propIndexForCaption(key);
+    if (prop >= 0) {
+        m_session.setProp(selecting ? prop : 0);
+        return;
+    }
+    const std::string pendant = EffectCatalogues::pendantNameForCaption(key);
+    if (!pendant.empty() && selecting) {
+        const int kind = PendantDefinitions::kindOf(pendant);
+        const OutputGeometry out = m_session.output();
+        OverlayCommand command;
+        command.params = m_session.pendants().definitionForOutput(kind, out.width, out.height);
+        command.op = EffectOp::Add;
+        command.name = pendant;
+        m_session.applyOverlay(command);
+    }
+}

@@ -1,0 +1,58 @@
+#include "effects/panels/TieTuWidget.h"
+
+#include "effects/EffectCatalogues.h"
+#include "effects/panels/ItemWidget.h"
+#include "engine/StudioSession.h"
+#include "resources/ResourcePaths.h"
+
+#include <QGridLayout>
+
+namespace {
+constexpr int kWidth = 320;
+constexpr int kColumns = 3;
+constexpr int kTileHeight = 120;
+constexpr int kTopMargin = 16;
+} // namespace
+
+TieTuWidget::TieTuWidget(StudioSession &session, QWidget *parent) : QWidget(parent) {
+    setObjectName("propPage");
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setFixedWidth(kWidth);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(0, kTopMargin, 0, 0);
+    grid->setSpacing(0);
+    const int inForce = session.prop();
+    for (int i = 0; i < EffectCatalogues::kPropCount; ++i) {
+        const PropCatalogueEntry *entry = EffectCatalogues::propAt(i);
+        auto *tile = new ItemWidget(session, entry->tilePicture, res::props::kTileFrame,
+                                    QString::fromUtf8(entry->caption), this);
+        tile->setObjectName(QString("propTile%1").arg(i));
+        tile->setNumber(i);
+        tile->setFixedHeight(kTileHeight);
+        if (entry->index == inForce) {
+            tile->setSelected(true);
+            m_selected = i;
+        }
+        connect(tile, &ItemWidget::signalNumber, this, &TieTuWidget::judgetLJNumber);
+        connect(this, &TieTuWidget::triggerRecoverLJ, tile, &ItemWidget::recoverLJ);
+        grid->addWidget(tile, i / kColumns, i % kColumns);
+        m_tiles.push_back(tile);
+    }
+}
+
+void TieTuWidget::judgetLJNumber(int number) {
+    if (m_selected == -1) {
+        m_selected = number;
+    } else if (number == m_selected) {
+        emit triggerRecoverLJ(number);
+        m_selected = -1;
+    } else {
+        emit triggerRecoverLJ(m_selected);
+        m_selected = number;
+    }
+}

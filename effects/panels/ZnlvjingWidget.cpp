@@ -1,0 +1,151 @@
+#include "effects/panels/ZnlvjingWidget.h"
+
+#include "effects/EffectCatalogues.h"
+#include "effects/panels/ItemWidget.h"
+#include "engine/StudioSession.h"
+#include "resources/ArtPixmap.h"
+#include "resources/ResourcePaths.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalMapper>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kColumns = 3;
+constexpr int kPerPage = EffectCatalogues::kFiltersPerPage;
+constexpr int kTileHeight = 120;
+constexpr QSize kPageButton(30, 16);
+constexpr int kHeaderSpacing = 2;
+constexpr int kHeaderMargin = 12;
+
+QString look(const char *image) {
+    const QString url = QString("border-image: url(%1);").arg(image);
+    return QString("QPushButton{%1}QPushButton:hover{%1}QPushButton:pressed{%1}").arg(url);
+}
+
+} // namespace
+
+ZnlvjingWidget::ZnlvjingWidget(StudioSession &session, QWidget *parent)
+    : QWidget(parent), m_session(session) {
+    setObjectName("filterGrid");
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setFixedWidth(kWidth);
+    m_pageCount = (EffectCatalogues::kFilterCount + kPerPage - 1) / kPerPage;
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(kHeaderSpacing);
+    header->setContentsMargins(kHeaderMargin, 0, kHeaderMargin, 0);
+    auto *title = new QLabel(this);
+    title->setPixmap(ArtPixmap::load(res::beauty::kFilterHeader, devicePixelRatioF()));
+    header->addWidget(title, 0, Qt::AlignVCenter);
+    header->addStretch();
+    m_previous = new QPushButton(this);
+    m_previous->setObjectName("filterPrevious");
+    m_next = new QPushButton(this);
+    m_next->setObjectName("filterNext");
+    for (QPushButton *button : {m_previous, m_next}) {
+        button->setFixedSize(kPageButton);
+        button->setCursor(Qt::PointingHandCursor);
+        button->setFocusPolicy(Qt::NoFocus);
+        header->addWidget(button);
+    }
+    auto *mapper = new QSignalMapper(this);
+    mapper->setMapping(m_previous, QStringLiteral("previous"));
+    mapper->setMapping(m_next, QStringLiteral("next"));
+    connect(m_previous, &QPushButton::clicked, mapper, qOverload<>(&QSignalMapper::map));
+    connect(m_next, &QPushButton::clicked, mapper, qOverload<>(&QSignalMapper::map));
+    connect(mapper, &QSignalMapper::mappedString, this, &ZnlvjingWidget::showFilter);
+
+    auto *grid = new QGridLayout;
+    grid->setSpacing(0);
+    grid->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < kPerPage; ++i) {
+        const FilterCatalogueEntry *entry = EffectCatalogues::filterAt(i);
+        auto *tile = new ItemWidget(session, entry->tilePicture, res::beauty::kFilterFrame,
+                                    QString::fromUtf8(entry->caption), this);
+        tile->setObjectName(QString("filterTile%1").arg(i));
+        tile->setNumber(i);
+        tile->setFixedHeight(kTileHeight);
+        connect(tile, &ItemWidget::signalNumber, this, &ZnlvjingWidget::judgetLJNumber);
+        connect(this, &ZnlvjingWidget::triggerRecoverLJ, tile, &ItemWidget::recoverLJ);
+        grid->addWidget(tile, i / kColumns, i % kColumns);
+        m_tiles.push_back(tile);
+    }
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(header);
+    layout->addLayout(grid);
+    setButtonLooks();
+    markFromEngine();
+}
+
+void ZnlvjingWidget::judgetLJNumber(int number) {
+    if (m_selected == -1) {
+        m_selected = number;
+    } else if (number == m_selected) {
+        emit triggerRecoverLJ(number);
+        m_selected = -1;
+    } else {
+        emit triggerRecoverLJ(m_selected);
+        m_selected = number;
+    }
+}
+
+void ZnlvjingWidget::showFilter(QString text) {
+    int page = m_page;
+    if (text == "first") {
+        page = 1;
+    } else if (text == "previous") {
+        if (page > 1)
+            --page;
+    } else if (text == "next") {
+        if (page < m_pageCount)
+            ++page;
+    } else if (text == "last") {
+        page = m_pageCount;
+    } else {
+        bool ok = false;
+        const int number = text.toInt(&ok);
+        // A page that does not exist is not shown (it would have no tiles to fill).
+        if (!ok || number < 1 || number > m_pageCount)
+            return;
+        page = number;
+    }
+    m_page = page;
+    setButtonLooks();
+    for (int i = 0; i < kPerPage; ++i) {
+        const FilterCatalogueEntry *entry = EffectCatalogues::filterAt((m_page - 1) * kPerPage + i);
+        if (entry != nullptr)
+            m_tiles[i]->setItem(entry->tilePicture, QString::fromUtf8(entry->caption));
+        m_tiles[i]->setVisible(entry != nullptr);
+    }
+    markFromEngine();
+}
+
+// A tile is marked when the engine's filter is its filter, by catalogue name or by the name a
+// click sets (they differ for one filter).
+void ZnlvjingWidget::markFromEngine() {
+    const std::vector<std::string> filters = m_session.filters();
+    m_selected = -1;
+    for (int i = 0; i < kPerPage; ++i) {
+        const FilterCatalogueEntry *entry = EffectCatalogues::filterAt((m_page - 1) * kPerPage + i);
+        const bool inForce =
+            entry != nullptr && !filters.empty() &&
+            (filters.front() == entry->catalogueName || filters.front() == entry->nameOnClick);
+        m_tiles[i]->setSelected(inForce);
+        if (inForce)
+            m_selected = i;
+    }
+}
+
+void ZnlvjingWidget::setButtonLooks() {
+    m_previous->setStyleSheet(
+        look(m_page > 1 ? res::beauty::kPrevious : res::beauty::kPreviousGrey));
+    m_next->setStyleSheet(look(m_page < m_pageCount ? res::beauty::kNext : res::beauty::kNextGrey));
+}

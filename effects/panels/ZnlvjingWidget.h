@@ -1,0 +1,42 @@
+#pragma once
+// The colour-filter grid of the beauty page: six tiles per page with previous and next.
+// After every page turn the tiles are marked from the engine's filter list, so the mark always
+// sits on the filter in force, whichever page it is on.
+#include <QWidget>
+
+#include <vector>
+
+class ItemWidget;
+class QPushButton;
+class StudioSession;
+
+class ZnlvjingWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit ZnlvjingWidget(StudioSession &session, QWidget *parent = nullptr);
+
+    int currentPage() const { return m_page; }
+    int pageCount() const { return m_pageCount; }
+    int selectedNumber() const { return m_selected; }
+    ItemWidget *tile(int i) const { return m_tiles.at(static_cast<std::size_t>(i)); }
+
+signals:
+    void triggerRecoverLJ(int number);
+
+public slots:
+    void judgetLJNumber(int number);
+    // "first", "previous", "next", "last" or a page number.
+    void showFilter(QString text);
+
+private:
+    void markFromEngine();
+    void setButtonLooks();
+
+    StudioSession &m_session;
+    std::vector<ItemWidget *> m_tiles;
+    QPushButton *m_previous = nullptr;
+    QPushButton *m_next = nullptr;
+    int m_selected = -1;
+    int m_page = 1;
+    int m_pageCount = 1;
+};
