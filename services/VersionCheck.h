@@ -14,8 +14,9 @@ public:
     // The engine's NeedUpdate after a check that returned checkCode.
     static int needUpdate(int checkCode, int result);
 
-    // The start-up check of the studio window, with its log lines; returns NeedUpdate.
-    static int startupCheck(HttpClient &client);
+    // The start-up check of the studio window, with its log lines; returns NeedUpdate and, when
+    // code is given, checkVersion's result.
+    static int startupCheck(HttpClient &client, int *code = nullptr);
 };
 
 } // namespace services

@@ -1,0 +1,85 @@
+#include "services/AsyncVersionCheck.h"
+
+#include "services/VersionCheck.h"
+
+#include <QMetaObject>
+
+#include <mutex>
+#include <thread>
+
+namespace services {
+
+// What the worker shares with its checker: the checker may be gone by the time the worker ends,
+// so the worker reaches it only through this link, under its lock.
+struct AsyncVersionCheck::Link {
+    std::mutex mutex;
+    AsyncVersionCheck *owner = nullptr;
+};
+
+AsyncVersionCheck::AsyncVersionCheck(QObject *parent) : QObject(parent) {
+    qRegisterMetaType<VersionCheckOutcome>("services::VersionCheckOutcome");
+}
+
+AsyncVersionCheck::AsyncVersionCheck(ServiceSettings settings, QObject *parent)
+    : AsyncVersionCheck(parent) {
+    m_settings = std::move(settings);
+    m_haveSettings = true;
+}
+
+AsyncVersionCheck::~AsyncVersionCheck() {
+    if (m_link) {
+        std::lock_guard<std::mutex> lock(m_link->mutex);
+        m_link->owner = nullptr;
+    }
+}
+
+bool AsyncVersionCheck::start(int showAlways) {
+    if (m_running) {
+        return false;
+    }
+    if (m_link) {
+        std::lock_guard<std::mutex> lock(m_link->mutex);
+        m_link->owner = nullptr;
+    }
+    m_link = std::make_shared<Link>();
+    m_link->owner = this;
+    m_running = true;
+    const bool haveSettings = m_haveSettings;
+    const ServiceSettings settings = m_settings;
+    std::thread([link = m_link, haveSettings, settings, showAlways] {
+        HttpClient client = haveSettings ? HttpClient(settings) : HttpClient();
+        VersionCheckOutcome outcome;
+        outcome.showAlways = showAlways;
+        client.setPromptOpener([&outcome](const UpdateOffer &offer) {
+            outcome.opensPrompt = true;
+            outcome.offer = offer;
+        });
+        if (showAlways == 0) {
+            outcome.needUpdate = VersionCheck::startupCheck(client, &outcome.code);
+        } else {
+            outcome.code = client.checkVersion(showAlways);
+            outcome.needUpdate =
+                VersionCheck::needUpdate(outcome.code, client.versionResult.result);
+        }
+        if (outcome.code == 0 && !outcome.opensPrompt) {
+            outcome.offer = UpdateOffer{client.maxVersion, client.versionResult.result,
+                                        client.content, client.url};
+        }
+        // Posting under the lock: the checker cannot be destroyed half-way through the post,
+        // and Qt drops a posted call whose receiver is destroyed before it runs.
+        std::lock_guard<std::mutex> lock(link->mutex);
+        if (link->owner != nullptr) {
+            AsyncVersionCheck *owner = link->owner;
+            QMetaObject::invokeMethod(
+                owner, [owner, outcome] { owner->deliver(outcome); }, Qt::QueuedConnection);
+        }
+    }).detach();
+    return true;
+}
+
+void AsyncVersionCheck::deliver(const VersionCheckOutcome &outcome) {
+    m_running = false;
+    emit finished(outcome);
+}
+
+} // namespace services

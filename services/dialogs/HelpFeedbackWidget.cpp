@@ -1,0 +1,260 @@
+#include "services/dialogs/HelpFeedbackWidget.h"
+
+#include "resources/ArtPixmap.h"
+#include "resources/ResourcePaths.h"
+#include "services/dialogs/SubmitThread.h"
+#include "ui/widgets/message_widget.h"
+
+#include <QFile>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+namespace {
+constexpr QSize kSize(380, 300);
+constexpr QSize kSizeWithPicture(380, 400);
+constexpr QSize kCloseSize(12, 12);
+constexpr QSize kUploadSize(60, 20);
+constexpr QSize kSubmitSize(80, 30);
+constexpr QSize kPreviewSize(80, 80);
+constexpr int kContentMaxHeight = 60;
+constexpr int kContactMaxHeight = 50;
+constexpr int kEditMaxWidth = 200;
+constexpr int kGapHeight = 10;
+const QColor kLabelGrey(142, 142, 142);
+const QColor kEditGrey(105, 105, 105);
+
+const char kCloseStyle[] =
+    "QPushButton{border-image: url(:/titlewidget/close_normal);}"
+    "QPushButton:hover{border-image: url(:/titlewidget/close_normal_hover);}"
+    "QPushButton:pressed{border-image: url(:/titlewidget/close_normal_press);}";
+const char kUploadStyle[] =
+    "QPushButton{border-image: url(:/set/Resources/set/upload-normal.png);}"
+    "QPushButton:hover{border-image: url(:/set/Resources/set/upload-normal.png);}"
+    "QPushButton:pressed{border-image: url(:/set/Resources/set/upload-normal.png);}";
+const char kSubmitStyle[] = "QPushButton{border-image: url(:/submitwidget/submit_submit);}"
+                            "QPushButton:hover{border-image: url(:/submitwidget/submit_submit);}"
+                            "QPushButton:pressed{border-image: url(:/submitwidget/submit_submit);}";
+
+QFont textFont() {
+    return QFont(QStringLiteral("Microsoft YaHei"), 10, QFont::Normal);
+}
+
+QLabel *greyLabel(const QString &text, QWidget *parent) {
+    auto *label = new QLabel(text, parent);
+    label->setFont(textFont());
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kLabelGrey);
+    label->setPalette(palette);
+    return label;
+}
+
+QTextEdit *textEdit(const char *name, const QString &placeholder, int maxHeight, QWidget *parent) {
+    auto *edit = new QTextEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setAcceptRichText(false);
+    edit->setPlaceholderText(placeholder);
+    edit->setMaximumSize(kEditMaxWidth, maxHeight);
+    edit->setFont(textFont());
+    QPalette palette = edit->palette();
+    palette.setColor(QPalette::Text, kEditGrey);
+    edit->setPalette(palette);
+    return edit;
+}
+
+QPushButton *imageButton(const char *name, QSize size, const char *style, QWidget *parent) {
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setFixedSize(size);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QLatin1String(style));
+    return button;
+}
+} // namespace
+
+HelpFeedbackWidget::HelpFeedbackWidget(QWidget *parent)
+    : QDialog(parent), m_backgroundPath(QLatin1String(res::message::kBackground)) {
+    setObjectName(QStringLiteral("helpFeedbackWidget"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(kSize);
+    buildLayout();
+    m_thread = new SubmitThread(this);
+    connect(m_thread, &SubmitThread::triggerMessage, this, &HelpFeedbackWidget::returnResult);
+}
+
+HelpFeedbackWidget::~HelpFeedbackWidget() {
+    if (m_thread->isRunning()) {
+        // The post goes on without the dialog; the thread ends and removes itself.
+        disconnect(m_thread, nullptr, this, nullptr);
+        m_thread->setParent(nullptr);
+        connect(m_thread, &QThread::finished, m_thread, &QObject::deleteLater);
+    }
+}
+
+void HelpFeedbackWidget::buildLayout() {
+    auto *title = new QLabel(QStringLiteral("问题反馈"), this);
+    title->setObjectName(QStringLiteral("title"));
+    title->setFont(QFont(QStringLiteral("Microsoft YaHei"), 11, QFont::DemiBold));
+    QPalette palette = title->palette();
+    palette.setColor(QPalette::WindowText, kLabelGrey);
+    title->setPalette(palette);
+    auto *close = imageButton("closeButton", kCloseSize, kCloseStyle, this);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    auto *titleRow = new QHBoxLayout;
+    titleRow->addWidget(title, 1);
+    titleRow->addWidget(close, 2, Qt::AlignRight);
+
+    contentEdit = textEdit("contentEdit", QStringLiteral("请说说您在使用中遇到的问题"),
+                           kContentMaxHeight, this);
+    contactEdit = textEdit("contactEdit", QStringLiteral("请留下您的手机/邮箱/QQ,方便我们联系您"),
+                           kContactMaxHeight, this);
+    auto *upload = imageButton("uploadButton", kUploadSize, kUploadStyle, this);
+    connect(upload, &QPushButton::clicked, this, &HelpFeedbackWidget::chosePicture);
+    previewLabel = new QLabel(this);
+    previewLabel->setObjectName(QStringLiteral("previewLabel"));
+    previewLabel->setFixedSize(kPreviewSize);
+    previewLabel->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    previewLabel->hide();
+    m_previewBlank = new QLabel(this);
+    m_previewBlank->hide();
+
+    auto *grid = new QGridLayout;
+    grid->addWidget(greyLabel(QStringLiteral("   问题描述"), this), 0, 0);
+    grid->addWidget(contentEdit, 0, 1);
+    grid->addWidget(greyLabel(QStringLiteral("   图片描述"), this), 1, 0);
+    grid->addWidget(upload, 1, 1, Qt::AlignLeft);
+    grid->addWidget(m_previewBlank, 2, 0);
+    grid->addWidget(previewLabel, 2, 1);
+    grid->addWidget(greyLabel(QStringLiteral("   联系方式"), this), 3, 0);
+    grid->addWidget(contactEdit, 3, 1);
+    auto *gap = new QLabel(this);
+    gap->setFixedHeight(kGapHeight);
+    grid->addWidget(gap, 4, 0, 1, 2);
+
+    m_submit = imageButton("submitButton", kSubmitSize, kSubmitStyle, this);
+    connect(m_submit, &QPushButton::clicked, this, &HelpFeedbackWidget::submitFeedback);
+    auto *buttonRow = new QHBoxLayout;
+    buttonRow->addStretch();
+    buttonRow->addWidget(m_submit);
+    buttonRow->addStretch();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 0, 30, 10);
+    layout->addLayout(titleRow);
+    layout->addLayout(grid);
+    layout->addLayout(buttonRow);
+}
+
+QString HelpFeedbackWidget::checkInput(const QString &content, const QString &contact,
+                                       const QString &picturePath) {
+    if (content.isEmpty())
+        return QStringLiteral("请输入您遇到的问题!");
+    if (content.length() > kMaxTextLength)
+        return QStringLiteral("反馈内容不能超过一百个文字!");
+    if (contact.isEmpty())
+        return QStringLiteral("请输入您的qq号，方便我们修复后联系您!");
+    if (contact.length() > kMaxTextLength)
+        return QStringLiteral("反馈联系方式不能超过一百个文字!");
+    if (!picturePath.isEmpty()) {
+        QFile picture(picturePath);
+        if (!picture.open(QIODevice::ReadOnly))
+            return QStringLiteral("上传图片错误，请重新上传！");
+        const qint64 kib = picture.size() / 1024;
+        picture.close();
+        if (kib > kMaxPictureKiB)
+            return QStringLiteral("上传图片大小不能超过1M！");
+    }
+    return QString();
+}
+
+void HelpFeedbackWidget::setServiceSettings(const services::ServiceSettings &settings) {
+    m_thread->setServiceSettings(settings);
+}
+
+void HelpFeedbackWidget::chosePicture() {
+    m_picturePath.clear();
+    const QString path =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Open File"), QString(),
+                                     QStringLiteral("img_file(*.bmp *.jpg *.png)"));
+    setPicture(path);
+}
+
+void HelpFeedbackWidget::setPicture(const QString &path) {
+    m_picturePath.clear();
+    const QPixmap picture = path.isEmpty() ? QPixmap() : QPixmap(path);
+    if (path.isEmpty()) {
+        previewLabel->clear();
+        previewLabel->hide();
+        setFixedSize(kSize);
+        return;
+    }
+    m_picturePath = path;
+    // An unreadable picture stays chosen: the check at submit tells the user about it.
+    previewLabel->setPixmap(picture.isNull() ? QPixmap()
+                                             : picture.scaled(kPreviewSize, Qt::KeepAspectRatio,
+                                                              Qt::FastTransformation));
+    previewLabel->show();
+    setFixedSize(kSizeWithPicture);
+}
+
+void HelpFeedbackWidget::submitFeedback() {
+    if (m_thread->isRunning())
+        return;
+    const QString content = contentEdit->toPlainText();
+    const QString contact = contactEdit->toPlainText();
+    const QString problem = checkInput(content, contact, m_picturePath);
+    if (!problem.isEmpty()) {
+        showMessage(problem);
+        return;
+    }
+    m_thread->setInput(contact, content, m_picturePath);
+    m_submit->setEnabled(false);
+    m_thread->start(QThread::InheritPriority);
+}
+
+void HelpFeedbackWidget::returnResult(QString message, int ok) {
+    m_submit->setEnabled(true);
+    showMessage(message);
+    if (ok != 0)
+        close();
+}
+
+void HelpFeedbackWidget::showMessage(const QString &text) {
+    // Without a parent: the message outlives the dialog that closes after a success.
+    auto *message = new message_widget(text);
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    message->show();
+}
+
+void HelpFeedbackWidget::paintEvent(QPaintEvent *) {
+    if (m_background.isNull())
+        m_background = ArtPixmap::load(m_backgroundPath, devicePixelRatioF());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(rect(), m_background);
+}
+
+void HelpFeedbackWidget::mousePressEvent(QMouseEvent *event) {
+    m_pressed = true;
+    m_offset = event->globalPos() - pos();
+    QDialog::mousePressEvent(event);
+}
+
+void HelpFeedbackWidget::mouseMoveEvent(QMouseEvent *event) {
+    if (m_pressed)
+        move(event->globalPos() - m_offset);
+    QDialog::mouseMoveEvent(event);
+}
+
+void HelpFeedbackWidget::mouseReleaseEvent(QMouseEvent *event) {
+    m_pressed = false;
+    QDialog::mouseReleaseEvent(event);
+}

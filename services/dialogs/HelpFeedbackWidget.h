@@ -1,0 +1,61 @@
+#pragma once
+// The feedback dialog: a problem description, a contact and optionally one picture, checked
+// here and sent by a SubmitThread; the outcome comes back to returnResult.
+#include "services/ServiceSettings.h"
+
+#include <QDialog>
+#include <QPixmap>
+
+class QLabel;
+class QPushButton;
+class QTextEdit;
+class SubmitThread;
+
+class HelpFeedbackWidget : public QDialog {
+    Q_OBJECT
+public:
+    static constexpr int kMaxTextLength = 100;
+    static constexpr qint64 kMaxPictureKiB = 1024;
+
+    explicit HelpFeedbackWidget(QWidget *parent = nullptr);
+    ~HelpFeedbackWidget() override;
+
+    // The message for the first check the input fails, in the order the user is told; empty
+    // when the input may be sent.
+    static QString checkInput(const QString &content, const QString &contact,
+                              const QString &picturePath);
+
+    QString picturePath() const { return m_picturePath; }
+    SubmitThread *submitThread() const { return m_thread; }
+    // Service settings for the submissions instead of the program's config.ini.
+    void setServiceSettings(const services::ServiceSettings &settings);
+
+public slots:
+    void chosePicture();
+    void submitFeedback();
+    void returnResult(QString message, int ok);
+    // Takes a picture as chosePicture does with the file the user picked (empty: none).
+    void setPicture(const QString &path);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    void buildLayout();
+    void showMessage(const QString &text);
+
+    QTextEdit *contentEdit = nullptr;
+    QTextEdit *contactEdit = nullptr;
+    QString m_picturePath;
+    QLabel *previewLabel = nullptr;
+    QLabel *m_previewBlank = nullptr;
+    QPushButton *m_submit = nullptr;
+    SubmitThread *m_thread = nullptr;
+    QString m_backgroundPath;
+    QPixmap m_background;
+    bool m_pressed = false;
+    QPoint m_offset;
+};

@@ -1,0 +1,196 @@
+#include "services/dialogs/update_widget.h"
+
+#include "platform/Log.h"
+#include "resources/ArtPixmap.h"
+#include "resources/ResourcePaths.h"
+#include "ui/widgets/message_widget.h"
+
+#include <QDesktopServices>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+constexpr QSize kSize(421, 435);
+constexpr QSize kUpdateButtonSize(104, 30);
+constexpr QSize kCancelButtonSize(80, 30);
+constexpr int kTopGap = 130;
+constexpr int kHeadlineHeight = 30;
+constexpr int kNotesIndent = 90;
+constexpr int kNotesRightGap = 40;
+constexpr int kBottomGap = 55;
+constexpr int kHeadlinePoints = 12;
+constexpr int kNotesPoints = 10;
+const QColor kGrey(142, 142, 142);
+
+const char kUpdateStyle[] =
+    "QPushButton{border-image: url(:/contentwidget/Resources/set/btn-update.png);}"
+    "QPushButton:hover{border-image: url(:/contentwidget/Resources/set/btn-update.png);}"
+    "QPushButton:pressed{border-image: url(:/contentwidget/Resources/set/btn-update.png);}";
+const char kCancelStyle[] = "QPushButton{border-image: url(:/submitwidget/submit_cancel);}"
+                            "QPushButton:hover{border-image: url(:/submitwidget/submit_cancel);}"
+                            "QPushButton:pressed{border-image: url(:/submitwidget/submit_cancel);}";
+
+QLabel *greyLabel(const QString &text, int points, QWidget *parent) {
+    auto *label = new QLabel(parent);
+    // Everything shown here comes from the network: never read it as rich text.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    label->setFont(QFont(QStringLiteral("Microsoft YaHei"), points, QFont::Normal));
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, kGrey);
+    label->setPalette(palette);
+    return label;
+}
+
+QPushButton *imageButton(const char *name, QSize size, const char *style, QWidget *parent) {
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setFixedSize(size);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QLatin1String(style));
+    return button;
+}
+} // namespace
+
+update_widget::update_widget(QString maxVersion, int result, QString content, QString url,
+                             QWidget *parent)
+    : QDialog(parent), m_backgroundPath(QLatin1String(res::update::kBackground)),
+      m_title(headline(result, maxVersion)), m_url(std::move(url)), m_content(std::move(content)),
+      m_opener([](const QUrl &page) { return QDesktopServices::openUrl(page); }) {
+    setObjectName(QStringLiteral("updateWidget"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(kSize);
+    buildLayout(result);
+}
+
+QString update_widget::headline(int result, const QString &maxVersion) {
+    switch (result) {
+    case 0:
+        return QStringLiteral("当前版本已为最新版本，无需升级");
+    case 1:
+        return QStringLiteral("%1%2%3").arg(QStringLiteral("检测的新版本Vantorelle"), maxVersion,
+                                            QStringLiteral("，是否升级？"));
+    case 2:
+        return QStringLiteral("%1%2%3").arg(QStringLiteral("建议升级到新版本Vantorelle"),
+                                            maxVersion, QString());
+    default:
+        return QString();
+    }
+}
+
+QUrl update_widget::downloadUrl(const QString &text) {
+    const QUrl page(text.trimmed(), QUrl::TolerantMode);
+    const QString scheme = page.scheme().toLower();
+    if (!page.isValid() || page.host().isEmpty() ||
+        (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
+        return QUrl();
+    return page;
+}
+
+void update_widget::setUrlOpener(UrlOpener opener) {
+    m_opener = std::move(opener);
+}
+
+void update_widget::buildLayout(int result) {
+    auto *top = new QLabel(this);
+    top->setFixedHeight(kTopGap);
+
+    auto *title = greyLabel(m_title, kHeadlinePoints, this);
+    title->setObjectName(QStringLiteral("headline"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setFixedHeight(kHeadlineHeight);
+
+    // Release notes of any length: wrapped, and scrolled when they outgrow the card.
+    auto *notes = greyLabel(m_content, kNotesPoints, this);
+    notes->setObjectName(QStringLiteral("releaseNotes"));
+    notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    notes->setWordWrap(true);
+    notes->setFixedWidth(kSize.width() - kNotesIndent - kNotesRightGap);
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("releaseNotesArea"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(notes);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
+                                         "{background: transparent;}"));
+    auto *notesRow = new QHBoxLayout;
+    auto *indent = new QLabel(this);
+    indent->setFixedWidth(kNotesIndent);
+    notesRow->addWidget(indent);
+    notesRow->addWidget(scroll, 1);
+
+    auto *update = imageButton("updateButton", kUpdateButtonSize, kUpdateStyle, this);
+    auto *cancel = imageButton("cancelButton", kCancelButtonSize, kCancelStyle, this);
+    connect(update, &QPushButton::clicked, this, &update_widget::update);
+    connect(cancel, &QPushButton::clicked, this, &QWidget::close);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    // An offer with an unknown result still needs a way out: it gets the cancel button.
+    const bool showUpdate = result == 1 || result == 2;
+    const bool showCancel = result != 2;
+    update->setVisible(showUpdate);
+    cancel->setVisible(showCancel);
+    if (showUpdate)
+        buttons->addWidget(update);
+    if (showUpdate && showCancel)
+        buttons->addSpacing(16);
+    if (showCancel)
+        buttons->addWidget(cancel);
+    buttons->addStretch();
+
+    auto *bottom = new QLabel(this);
+    bottom->setFixedHeight(kBottomGap);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(top);
+    layout->addWidget(title);
+    layout->addLayout(notesRow, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(bottom);
+}
+
+void update_widget::update() {
+    const QUrl page = downloadUrl(m_url);
+    if (page.isEmpty()) {
+        writeLog("update: refused download address " + m_url.toStdString());
+        auto *message = new message_widget(QStringLiteral("下载地址无效，请稍后再试！"), this);
+        message->setAttribute(Qt::WA_DeleteOnClose);
+        message->show();
+        return;
+    }
+    if (m_opener)
+        m_opener(page);
+    close();
+}
+
+void update_widget::paintEvent(QPaintEvent *) {
+    if (m_background.isNull())
+        m_background = ArtPixmap::load(m_backgroundPath, devicePixelRatioF());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(rect(), m_background);
+}
+
+void update_widget::mousePressEvent(QMouseEvent *event) {
+    m_pressed = true;
+    m_offset = event->globalPos() - pos();
+    QDialog::mousePressEvent(event);
+}
+
+void update_widget::mouseMoveEvent(QMouseEvent *event) {
+    if (m_pressed)
+        move(event->globalPos() - m_offset);
+    QDialog::mouseMoveEvent(event);
+}
+
+void update_widget::mouseReleaseEvent(QMouseEvent *event) {
+    m_pressed = false;
+    QDialog::mouseReleaseEvent(event);
+}

@@ -1,0 +1,101 @@
+#include "ui/output/RecordQuitDlg.h"
+
+#include "resources/ArtPixmap.h"
+#include "resources/ResourcePaths.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr QSize kSize(337, 174);
+constexpr QSize kButtonSize(80, 30);
+constexpr int kButtonGap = 24;
+const QColor kTextColour(142, 142, 142);
+const char kConfirmStyle[] =
+    "QPushButton{border-image: url(:/contentwidget/Resources/set/btn-confirm.png);}";
+const char kCancelStyle[] = "QPushButton{border-image: url(:/submitwidget/submit_cancel);}";
+
+QPushButton *imageButton(const char *name, const char *style, QWidget *parent) {
+    auto *button = new QPushButton(parent);
+    button->setObjectName(QLatin1String(name));
+    button->setFixedSize(kButtonSize);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QLatin1String(style));
+    return button;
+}
+} // namespace
+
+RecordQuitDlg::RecordQuitDlg(const QString &videoFolder, QWidget *parent) : QDialog(parent) {
+    setObjectName(QStringLiteral("recordQuitDlg"));
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(kSize);
+
+    auto *question = new QLabel(QStringLiteral("正在录制，确定要退出吗？"), this);
+    question->setObjectName(QStringLiteral("question"));
+    question->setFont(QFont(QStringLiteral("Microsoft YaHei"), 11, QFont::Normal));
+    question->setAlignment(Qt::AlignCenter);
+    auto *detail = new QLabel(this);
+    detail->setObjectName(QStringLiteral("detail"));
+    detail->setTextFormat(Qt::PlainText);
+    detail->setText(QStringLiteral("退出时录制将停止，录像保存在：\n%1").arg(videoFolder));
+    detail->setFont(QFont(QStringLiteral("Microsoft YaHei"), 9, QFont::Normal));
+    detail->setAlignment(Qt::AlignCenter);
+    detail->setWordWrap(true);
+    for (QLabel *label : {question, detail}) {
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, kTextColour);
+        label->setPalette(palette);
+    }
+
+    auto *quit = imageButton("quitButton", kConfirmStyle, this);
+    auto *stay = imageButton("stayButton", kCancelStyle, this);
+    connect(quit, &QPushButton::clicked, this, &QDialog::accept);
+    connect(stay, &QPushButton::clicked, this, &QDialog::reject);
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    row->addWidget(quit);
+    row->addSpacing(kButtonGap);
+    row->addWidget(stay);
+    row->addStretch();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(16, 18, 16, 14);
+    layout->setSpacing(6);
+    layout->addWidget(question);
+    layout->addWidget(detail);
+    layout->addStretch();
+    layout->addLayout(row);
+    stay->setFocus();
+}
+
+void RecordQuitDlg::paintEvent(QPaintEvent *) {
+    if (m_background.isNull())
+        m_background =
+            ArtPixmap::load(QLatin1String(res::message::kBackground), devicePixelRatioF());
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawPixmap(rect(), m_background);
+}
+
+void RecordQuitDlg::mousePressEvent(QMouseEvent *event) {
+    m_pressed = true;
+    m_offset = event->globalPos() - pos();
+    QDialog::mousePressEvent(event);
+}
+
+void RecordQuitDlg::mouseMoveEvent(QMouseEvent *event) {
+    if (m_pressed)
+        move(event->globalPos() - m_offset);
+    QDialog::mouseMoveEvent(event);
+}
+
+void RecordQuitDlg::mouseReleaseEvent(QMouseEvent *event) {
+    m_pressed = false;
+    QDialog::mouseReleaseEvent(event);
+}
