@@ -8,11 +8,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalMapper>
 #include <QSlider>
+#include <QStyleOption>
 #include <QTimer>
 
 namespace {
@@ -32,6 +34,8 @@ constexpr int kStartVolume = 500;
 constexpr int kFontPoints = 10;
 const QColor kTextColour(142, 142, 142);
 const QColor kPlayingColour(255, 0, 0);
+// The studio's hairline: the white board keeps its edge over white windows and pages.
+const QColor kEdgeColour(0xe7, 0xdf, 0xf2);
 
 const char kPanelStyle[] = "background-color: rgb(255, 255, 255);";
 const char kCloseStyle[] =
@@ -299,4 +303,13 @@ void yinxiao_widget::mouseMoveEvent(QMouseEvent *event) {
 
 void yinxiao_widget::mouseReleaseEvent(QMouseEvent *) {
     m_pressed = false;
+}
+
+void yinxiao_widget::paintEvent(QPaintEvent *) {
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+    painter.setPen(kEdgeColour);
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
 }
