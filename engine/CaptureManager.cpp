@@ -1,6 +1,7 @@
 #include "engine/CaptureManager.h"
 
 #include "capture/CCaptureVideo.h"
+#include "capture/ProgramVideoIo.h"
 #include "engine/CameraLoop.h"
 #include "engine/FrameFeed.h"
 #include "engine/FramePixels.h"
@@ -34,7 +35,9 @@ CaptureManager::CaptureManager(std::shared_ptr<CCaptureVideo> captureObject,
     initLog();
     if (codecLibrary.load() != 0)
         writeLog(std::string(CodecLibrary::kLoadFailedMessage) + " " + codecLibrary.errorText());
-    capture = captureObject ? std::move(captureObject) : std::make_shared<CCaptureVideo>();
+    // The machine's cameras, and the developer's file camera when one is named.
+    capture = captureObject ? std::move(captureObject)
+                            : std::make_shared<CCaptureVideo>(makeProgramVideoIo());
     Recorder::Hooks hooks;
     hooks.micName = [this] {
         return capture->findAudioInputName() == 0 ? std::string(capture->micName) : std::string();

@@ -2,6 +2,7 @@
 
 #include "capture/CCaptureVideo.h"
 #include "engine/CaptureManager.h"
+#include "engine/DeveloperScene.h"
 #include "platform/Log.h"
 
 #include <QDateTime>
@@ -29,6 +30,7 @@ void StudioSession::attachWindow(StudioWindowInterface *window) {
 
 void StudioSession::initDrawing(int width, int height) {
     m_engine.Init(width, height);
+    DeveloperScene::applyFromEnvironment(*this);
 }
 
 bool StudioSession::cameraRunning() const {
