@@ -14,7 +14,7 @@ constexpr int kCheckSize = 192;
 constexpr float kCheckBox = 88.0f;
 // Motion search: the face box shrunk to a small template, looked for in a window reaching
 // three quarters of a box in every direction.
-constexpr int kTemplateSize = 32;
+constexpr int kTemplateSize = FaceAppearance::kSize;
 constexpr float kSearchMargin = 0.75f;
 constexpr int kSearchSize = 80;
 constexpr float kMinMotion = 0.06f; // in box sizes; smaller steps are left to the landmarks
@@ -53,6 +53,15 @@ void FaceTracker::setModels(std::shared_ptr<const TrackerModels> models) {
         const float my = 0.25f * (mean[97] + mean[109] + mean[103] + mean[115]);
         const float down = my - 0.5f * (ly + ry);
         m_geometry = FaceGeometry(down > 0 ? eyes / down : 1.0f);
+        // Measured on the mean shape enlarged, as the pose keeps a face at least a pixel wide.
+        constexpr float kEnlarge = 1000.0f;
+        std::vector<float> large(mean);
+        for (float &v : large)
+            v *= kEnlarge;
+        m_meanPose = m_geometry.pose(large.data());
+        m_meanPose.x /= kEnlarge;
+        m_meanPose.y /= kEnlarge;
+        m_meanPose.scale /= kEnlarge;
         m_models->landmarks.prepare(m_scratch);
     }
     reset();
@@ -207,9 +216,20 @@ bool FaceTracker::compensateMotion(const FrameView &frame, TrackedFace &face) {
 }
 
 bool FaceTracker::followFace(const FrameView &frame, TrackedFace &face) {
+    const float ox = face.box.ox, oy = face.box.oy;
     if (!compensateMotion(frame, face))
         face.sinceCheck = m_tuning.checkInterval; // looks lost: let the detector decide now
-    m_models->landmarks.predict(frame, face.box, face.raw, m_scratch);
+    if (face.covered) {
+        // Landmarks fitted to a hand lead the box astray; the shape is held instead and only
+        // carried along with the picture until the detector sees the whole face again.
+        const float dx = face.box.ox - ox, dy = face.box.oy - oy;
+        for (int k = 0; k < kLandmarkCount; ++k) {
+            face.raw[2 * k] = face.smooth[2 * k] + dx;
+            face.raw[2 * k + 1] = face.smooth[2 * k + 1] + dy;
+        }
+    } else {
+        m_models->landmarks.predict(frame, face.box, face.raw, m_scratch);
+    }
     const BoxFrame fitted = m_models->landmarks.boxFromPoints(face.raw);
     const float size = boxSize(fitted);
     float cx, cy;
@@ -228,10 +248,35 @@ void FaceTracker::startFace(const FrameView &frame, const BoxFrame &box) {
     face.age = 0;
     face.sinceCheck = 0;
     face.misses = 0;
+    face.covered = false;
     m_models->landmarks.predict(frame, box, face.raw, m_scratch);
     finishFace(face, true);
     takeTemplate(frame, face);
+    face.appearance.remember(face.motionTemplate);
+    face.confirmedFrame = m_frame;
     ++m_count;
+}
+
+FacePose FaceTracker::steadyPose(TrackedFace &face) const {
+    // The eyes alone are a dozen points, each shaken by camera noise and lost under a hand;
+    // the whole face fitted to the mean shape averages all of them and weighs lost ones down.
+    const BoxFrame fit = m_models->landmarks.robustBoxFromPoints(face.raw);
+    FacePose whole;
+    whole.x = fit.ox + m_meanPose.x * fit.ux + m_meanPose.y * fit.vx;
+    whole.y = fit.oy + m_meanPose.x * fit.uy + m_meanPose.y * fit.vy;
+    whole.scale = std::max(1.0f, m_meanPose.scale * boxSize(fit));
+    whole.roll = m_meanPose.roll + std::atan2(fit.uy, fit.ux);
+    const FacePose eyes = m_geometry.pose(face.raw);
+    float offset[4];
+    FaceGeometry::toHead(whole, eyes.x, eyes.y, offset[0], offset[1]);
+    offset[2] = std::log(eyes.scale / whole.scale);
+    offset[3] = wrapAngle(eyes.roll - whole.roll);
+    face.eyeOffsetFilter.apply(offset, m_tuning.eyeOffset, 1.0f);
+    FacePose pose;
+    FaceGeometry::fromHead(whole, offset[0], offset[1], pose.x, pose.y);
+    pose.scale = whole.scale * std::exp(offset[2]);
+    pose.roll = whole.roll + offset[3];
+    return pose;
 }
 
 void FaceTracker::finishFace(TrackedFace &face, bool fresh) {
@@ -242,9 +287,10 @@ void FaceTracker::finishFace(TrackedFace &face, bool fresh) {
         face.scaleFilter.reset();
         face.rollFilter.reset();
         face.movableFilter.reset();
+        face.eyeOffsetFilter.reset();
     }
     ++face.age;
-    const FacePose rawPose = m_geometry.pose(face.raw);
+    const FacePose rawPose = steadyPose(face);
     for (int i = 0; i < kLandmarkCount; ++i) {
         face.smooth[2 * i] = face.raw[2 * i];
         face.smooth[2 * i + 1] = face.raw[2 * i + 1];
@@ -267,7 +313,7 @@ void FaceTracker::finishFace(TrackedFace &face, bool fresh) {
     face.movableFilter.apply(movable, m_tuning.movable, 1.0f);
     face.pose = pose;
     FaceGeometry::anchors(pose, movable, face.anchors);
-    face.box = m_models->landmarks.boxFromPoints(face.smooth);
+    face.box = m_models->landmarks.robustBoxFromPoints(face.smooth);
 }
 
 void FaceTracker::removeFace(int i) {
@@ -303,12 +349,24 @@ int FaceTracker::update(const FrameView &frame) {
     }
     for (int i = m_count - 1; i >= 0; --i) {
         TrackedFace &face = *m_faces[i];
-        if (++face.sinceCheck < m_tuning.checkInterval)
+        // A face that no longer looks as it did when last confirmed is checked sooner: it may
+        // only have changed its expression, or a hand may be over it.
+        const double share = face.appearance.visibleShare(face.motionTemplate);
+        const bool changed = face.covered || share < m_tuning.changedShare;
+        if (++face.sinceCheck < (changed ? m_tuning.changedCheckInterval : m_tuning.checkInterval))
             continue;
         face.sinceCheck = 0;
-        if (checkFace(frame, face))
+        if (checkFace(frame, face)) {
             face.misses = 0;
-        else if (++face.misses >= 2)
+            face.covered = false;
+            face.confirmedFrame = m_frame;
+            face.appearance.remember(face.motionTemplate);
+            continue;
+        }
+        ++face.misses;
+        face.covered = share >= m_tuning.coveredShare &&
+                       m_frame - face.confirmedFrame <= m_tuning.longestCover;
+        if (face.misses >= 2 && !face.covered)
             removeFace(i);
     }
     if (m_count == 0 || m_frame % m_tuning.scanInterval == 0)

@@ -4,6 +4,7 @@
 // frames otherwise); followed faces get their landmarks every frame from a box placed on the
 // previous landmarks, are re-checked by the detector every few frames, and are smoothed in
 // time so points stay still on a still face and keep up with a moving one.
+#include "FaceAppearance.h"
 #include "FaceDetector.h"
 #include "FaceGeometry.h"
 #include "FrameView.h"
@@ -23,17 +24,21 @@ struct TrackedFace {
     int age = 0;
     int sinceCheck = 0;
     int misses = 0;
+    long confirmedFrame = 0; // the last frame in which the detector saw the face
+    bool covered = false;    // partly hidden: the detector misses it, most of it is in view
     float raw[2 * kLandmarkCount] = {};
     float smooth[2 * kLandmarkCount] = {};
     FacePose pose;
     float anchors[2 * kAnchorCount] = {};
     BoxFrame box;
-    cv::Mat motionTemplate; // the face box of the previous frame, small and grey
+    cv::Mat motionTemplate;    // the face box of the previous frame, small and grey
+    FaceAppearance appearance; // the face box when the detector last saw it
     OneEuroFilter<2> pointFilters[kLandmarkCount];
     OneEuroFilter<2> centreFilter;
     OneEuroFilter<1> scaleFilter;
     OneEuroFilter<1> rollFilter;
     OneEuroFilter<6> movableFilter;
+    OneEuroFilter<4> eyeOffsetFilter;
 };
 
 struct TrackerTuning {
@@ -42,9 +47,20 @@ struct TrackerTuning {
     OneEuroParams scale{0.015f, 6.0f, 0.12f};
     OneEuroParams roll{0.015f, 6.0f, 0.12f};
     OneEuroParams movable{0.03f, 4.0f, 0.12f};
+    // Where the eyes' own pose lies from the pose of the whole face: changes only as the
+    // expression or the turn of the head does.
+    OneEuroParams eyeOffset{0.01f, 1.0f, 0.1f};
     int checkInterval = 6;      // frames between detector checks of a followed face
     int scanInterval = 8;       // frames between search slices while faces are followed
     float minFaceShare = 0.14f; // smallest face box searched for, as a share of the height
+    // A face that shows less than this share of its confirmed look is checked every
+    // `changedCheckInterval` frames.
+    double changedShare = 0.8;
+    int changedCheckInterval = 2;
+    // A face the detector no longer sees is kept while this much of it is still in view (a
+    // hand over the mouth or an eye), for at most `longestCover` frames.
+    double coveredShare = 0.3;
+    int longestCover = 60;
 };
 
 class FaceTracker {
@@ -80,6 +96,8 @@ private:
     static cv::Matx23f boxCrop(const BoxFrame &box, float margin, int size);
     void startFace(const FrameView &frame, const BoxFrame &box);
     void finishFace(TrackedFace &face, bool fresh);
+    // The pose from every landmark at once, its place set by the eyes over time.
+    FacePose steadyPose(TrackedFace &face) const;
     void removeFace(int i);
     // Warps a picture region into `bgra` (its size fixed) with pictureFromOut, then greys it.
     void extract(const FrameView &frame, const cv::Matx23f &pictureFromOut, cv::Mat &bgra,
@@ -87,6 +105,7 @@ private:
 
     std::shared_ptr<const TrackerModels> m_models;
     FaceGeometry m_geometry;
+    FacePose m_meanPose; // the pose of the model's mean shape, in its box's units
     TrackerTuning m_tuning;
     int m_width = 0, m_height = 0;
     std::vector<ScanTask> m_tasks;

@@ -263,6 +263,69 @@ BoxFrame LandmarkModel::boxFromPoints(const float *points) const {
     return box;
 }
 
+BoxFrame LandmarkModel::weightedBox(const float *points, const float *w) const {
+    float sw = 0, cx = 0, cy = 0, mx = 0, my = 0;
+    for (int i = 0; i < m_parts; ++i) {
+        sw += w[i];
+        cx += w[i] * points[2 * i];
+        cy += w[i] * points[2 * i + 1];
+        mx += w[i] * m_initial[2 * i];
+        my += w[i] * m_initial[2 * i + 1];
+    }
+    if (!(sw > 1e-6f))
+        return boxFromPoints(points);
+    cx /= sw;
+    cy /= sw;
+    mx /= sw;
+    my /= sw;
+    float sa = 0, sb = 0, norm = 0;
+    for (int i = 0; i < m_parts; ++i) {
+        const float x = m_initial[2 * i] - mx, y = m_initial[2 * i + 1] - my;
+        const float px = points[2 * i] - cx, py = points[2 * i + 1] - cy;
+        sa += w[i] * (x * px + y * py);
+        sb += w[i] * (x * py - y * px);
+        norm += w[i] * (x * x + y * y);
+    }
+    if (!(norm > 1e-9f))
+        return boxFromPoints(points);
+    const float a = sa / norm, b = sb / norm;
+    BoxFrame box;
+    box.ux = a;
+    box.uy = b;
+    box.vx = -b;
+    box.vy = a;
+    box.ox = cx - (a * mx - b * my);
+    box.oy = cy - (b * mx + a * my);
+    return box;
+}
+
+BoxFrame LandmarkModel::robustBoxFromPoints(const float *points) const {
+    float weights[kLandmarkCount], residuals[kLandmarkCount], sorted[kLandmarkCount];
+    std::fill(weights, weights + kLandmarkCount, 1.0f);
+    BoxFrame box = boxFromPoints(points);
+    if (m_parts != kLandmarkCount)
+        return box;
+    // A few rounds of reweighting (Tukey's biweight, its width from the median residual).
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < m_parts; ++i) {
+            const float u = m_initial[2 * i], v = m_initial[2 * i + 1];
+            residuals[i] = std::hypot(box.ox + u * box.ux + v * box.vx - points[2 * i],
+                                      box.oy + u * box.uy + v * box.vy - points[2 * i + 1]);
+        }
+        std::copy(residuals, residuals + m_parts, sorted);
+        std::nth_element(sorted, sorted + m_parts / 2, sorted + m_parts);
+        // Never narrower than a small share of the face, so that a good fit is left alone.
+        const float floor = 0.02f * std::hypot(box.ux, box.uy);
+        const float width = 4.685f * std::max(1.4826f * sorted[m_parts / 2], floor);
+        for (int i = 0; i < m_parts; ++i) {
+            const float r = residuals[i] / width;
+            weights[i] = r < 1.0f ? (1.0f - r * r) * (1.0f - r * r) : 0.0f;
+        }
+        box = weightedBox(points, weights);
+    }
+    return box;
+}
+
 std::vector<unsigned char> LandmarkModel::encode(const Source &s) {
     std::vector<unsigned char> out;
     const std::size_t splitsPerTree = (1u << s.depth) - 1;

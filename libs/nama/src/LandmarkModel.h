@@ -41,6 +41,9 @@ public:
     // The box in which the model's mean shape best matches the given points (least squares
     // similarity), the way a tracked face gets its box for the next frame.
     BoxFrame boxFromPoints(const float *points) const;
+    // The same fit with points far off the mean shape weighed down, so that a few points lost
+    // on a hand or in a shadow do not pull the box with them.
+    BoxFrame robustBoxFromPoints(const float *points) const;
 
     const std::vector<float> &meanShape() const { return m_initial; }
 
@@ -63,6 +66,8 @@ private:
     // Centre (cx, cy) of the points and the rotation-and-scale [[a, -b], [b, a]] that best takes
     // the centred mean shape onto them (least squares).
     void fitToMeanShape(const float *points, float &cx, float &cy, float &a, float &b) const;
+    // The fit with a weight per point, as the box it gives.
+    BoxFrame weightedBox(const float *points, const float *weights) const;
     int m_parts = 0;
     int m_cascades = 0;
     int m_trees = 0;
