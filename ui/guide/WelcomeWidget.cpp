@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScreen>
@@ -124,6 +125,7 @@ void WelcomeWidget::runPendingSteps() {
             slide(Direction::Right);
         } else {
             finish();
+            return;
         }
     }
 }
@@ -147,8 +149,12 @@ void WelcomeWidget::finish() {
     m_finished = true;
     m_slide->stop();
     m_pendingSteps = 0;
+    // The owner may delete the guide from its slot (deleteLater when the slot runs inside the
+    // guide's own mouse handling, as it does for a click).
+    const QPointer<WelcomeWidget> self(this);
     emit openStudio();
-    close();
+    if (self)
+        close();
 }
 
 void WelcomeWidget::mousePressEvent(QMouseEvent *event) {

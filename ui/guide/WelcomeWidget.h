@@ -3,12 +3,16 @@
 // "下一步" or a click shows the second page, "我知道了" or another click ends the guide; the
 // strip follows a drag below the top band and the top band drags the window.
 //
-// The guide does not know the studio window. When it ends it emits openStudio() exactly once
-// and closes (hides) itself; the owner opens the studio from that signal and deletes the guide
-// whenever it likes:
+// The guide does not know the studio window. When it ends it emits openStudio() exactly once,
+// then closes (hides) itself. The owner shows the studio from that signal, in the slot itself
+// (a direct connection): the guide's close must find the studio already on screen, or the
+// application would take the guide for its last window and quit. The owner deletes the guide
+// when it likes; from the slot with deleteLater():
 //
 //     auto *guide = new WelcomeWidget;
-//     QObject::connect(guide, &WelcomeWidget::openStudio, [&] { openTheStudio(); });
+//     QObject::connect(guide, &WelcomeWidget::openStudio, [&session] {
+//         (new MainWidget(session))->show();
+//     });
 //     guide->show();
 #include <QPoint>
 #include <QWidget>

@@ -187,7 +187,7 @@ yinxiao_widget *yinxiao_widget::showOrRaise(QWidget *near) {
     if (!g_board) {
         g_board = new yinxiao_widget;
         // The board has no parent; it goes when the program does, which also closes the mixer.
-        connect(qApp, &QCoreApplication::aboutToQuit, g_board.data(), &QObject::deleteLater);
+        connect(qApp, &QCoreApplication::aboutToQuit, g_board.data(), [] { delete g_board; });
         if (near != nullptr) {
             const QRect frame = near->window()->frameGeometry();
             g_board->move(frame.center() - QPoint(kPanelSize.width() / 2, kPanelSize.height() / 2));

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -96,6 +97,22 @@ private slots:
         click(guide, QPoint(500, 400));
         guide.start_use();
         QCOMPARE(studio.count(), 1);
+    }
+
+    // The owner may show the studio and let the guide go right from its slot.
+    void ownerDeletesGuideInSlot() {
+        QPointer<WelcomeWidget> guide = new WelcomeWidget;
+        QWidget studio;
+        connect(guide, &WelcomeWidget::openStudio, this, [&] {
+            studio.show();
+            guide->deleteLater();
+        });
+        guide->show();
+        QVERIFY(QTest::qWaitForWindowExposed(guide));
+        guide->next_step();
+        click(*guide, QPoint(500, 400));
+        QTRY_VERIFY(guide.isNull());
+        QVERIFY(studio.isVisible());
     }
 
     // Drags and clicks on the guide's surface: where the strip goes, and where the guide ends.
