@@ -156,6 +156,7 @@ constexpr char kConfirm[] = ":/contentwidget/Resources/set/btn-confirm.png"; // 
 // Update prompt (421 x 435).
 namespace update {
 constexpr char kBackground[] = ":/set/Resources/set/xinbanben.png";        // 421 x 435
+constexpr char kLatestBackground[] = ":/set/Resources/set/xinbanben-latest.png"; // 421 x 435
 constexpr char kUpdate[] = ":/contentwidget/Resources/set/btn-update.png"; // 104 x 30
 } // namespace update
 
@@ -237,6 +238,7 @@ constexpr const char *kPictures[] = {
     message::kBackground,
     message::kConfirm,
     update::kBackground,
+    update::kLatestBackground,
     update::kUpdate,
     guide::kSettingsPage,
     guide::kEffectsPage,

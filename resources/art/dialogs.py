@@ -61,17 +61,24 @@ def message_background():
     return svg(w, h, body, defs)
 
 
-def update_background():
+def update_background(latest=False):
+    """The update prompt; the `latest` card answers a check that found nothing newer."""
     w, h = 421, 435
     body, defs = dialog_card(w, h, 130, seed=9)
     lens, d = accent_gradient()
     sh, d2 = shadow(blur=5, dy=4, opacity=0.4, colour="#0c0518")
     defs += d + d2
+    if latest:
+        mark = icon("check", 60, 37, 56, WHITE, 2.2)
+        title, line2 = "已是最新版本", "感谢您一直使用 Vantorelle 直播伴侣"
+    else:
+        mark = icon("rocket", 62, 39, 52, WHITE, 1.6)
+        title, line2 = "发现新版本", "更流畅的美颜，更多好玩的特效"
     body += (f'<g filter="url(#{sh})">{circle(88, 65, 40, f"url(#{lens})", WHITE, 3)}</g>'
-             + icon("rocket", 62, 39, 52, WHITE, 1.6)
+             + mark
              + sparkle(140, 30, 7, WHITE, 0.9) + sparkle(40, 104, 5, WHITE, 0.7)
-             + text(150, 54, "发现新版本", 26, WHITE, 700, "start", 2)
-             + text(151, 88, "更流畅的美颜，更多好玩的特效", 13, "#e8d9ff", 400, "start", 1))
+             + text(150, 54, title, 26, WHITE, 700, "start", 2)
+             + text(151, 88, line2, 13, "#e8d9ff", 400, "start", 1))
     return svg(w, h, body, defs)
 
 
@@ -274,6 +281,7 @@ def guide_effects_page():
 def register(reg):
     reg.add(":/set/Resources/set/box-set.png", 382, 365, settings_background())
     reg.add(":/set/Resources/set/xinbanben.png", 421, 435, update_background())
+    reg.add(":/set/Resources/set/xinbanben-latest.png", 421, 435, update_background(latest=True))
     reg.add(":/set/Resources/set/upload-normal.png", 60, 20, upload_button())
     reg.add(":/set/Resources/set/update-check.png", 60, 20, update_check_button())
     for name, glyph, caption in (("shuang", "mirror_both", "双向镜像"),

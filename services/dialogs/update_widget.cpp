@@ -67,6 +67,8 @@ update_widget::update_widget(QString maxVersion, int result, QString content, QS
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kSize);
+    if (result == 0)
+        m_backgroundPath = QLatin1String(res::update::kLatestBackground);
     buildLayout(result);
 }
 

@@ -12,7 +12,17 @@
 
 namespace {
 constexpr int kProgressDelayMs = 400;
+
+// The file is MP4 whatever it is called; a name without one of the offered suffixes gets ".mp4"
+// so that players recognise it.
+QString withVideoSuffix(const QString &path) {
+    static const QStringList offered = {QStringLiteral("mp4"), QStringLiteral("avi"),
+                                        QStringLiteral("wmv"), QStringLiteral("rmvb")};
+    if (offered.contains(QFileInfo(path).suffix().toLower()))
+        return path;
+    return path + QStringLiteral(".mp4");
 }
+} // namespace
 
 RecordWork::RecordWork(StudioSession &session, QWidget *window, QObject *parent)
     : QObject(parent), m_session(session), m_window(window) {
@@ -86,7 +96,8 @@ void RecordWork::offerSave() {
     dialog->setDefaultSuffix(QStringLiteral("mp4"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->selectFile(m_proposedName);
-    connect(dialog, &QFileDialog::fileSelected, this, &RecordWork::store);
+    connect(dialog, &QFileDialog::fileSelected, this,
+            [this](const QString &path) { store(withVideoSuffix(path)); });
     connect(dialog, &QDialog::rejected, this, &RecordWork::keepInVideoFolder);
     m_saveDialog = dialog;
     dialog->open();
