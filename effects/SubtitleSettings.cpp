@@ -8,8 +8,6 @@
 
 namespace {
 
-const char kDefaultText[] = "欢迎来到我的直播间！";
-
 const char *const kFontFiles[SubtitleSettings::kFontCount] = {
     "fonts\\msyh.ttf",
     "C:\\Windows\\Fonts\\simhei.ttf",

@@ -12,6 +12,8 @@ class SubtitleSettings {
 public:
     static constexpr std::size_t kTextBytes = 200;
     static constexpr int kFontCount = 7;
+    // The text a fresh settings file starts with.
+    static constexpr const char *kDefaultText = "欢迎来到我的直播间！";
     // Sends one command to the capture object's filter chain (its applyEffect).
     using EffectSink = std::function<int(EffectCommand)>;
 

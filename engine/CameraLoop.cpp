@@ -29,7 +29,7 @@ constexpr int kSubSurfaceHeight = 150;
 
 void CameraLoop::run(CaptureManager &engine, const std::string &deviceName) {
     engine.cameraLoopDone = 0;
-    EngineListener *listener = engine.m_listener;
+    EngineListener *listener = engine.m_listener.load();
     const auto finish = [&engine, listener](CameraStop why) {
         if (listener)
             listener->onCameraStopped(why);

@@ -2,6 +2,7 @@
 
 #include "capture/CCaptureVideo.h"
 #include "capture/ProgramVideoIo.h"
+#include "effects/CFaceBeauty.h"
 #include "engine/CameraLoop.h"
 #include "engine/FrameFeed.h"
 #include "engine/FramePixels.h"
@@ -45,10 +46,12 @@ CaptureManager::CaptureManager(std::shared_ptr<CCaptureVideo> captureObject,
     hooks.snapToFile = [this](const std::string &path) { return capture->snapToFile(path); };
     hooks.ended = [this](RecordingEnd how, const std::string &reason) {
         if (m_listener)
-            m_listener->onRecordingEnded(how, reason);
+            m_listener.load()->onRecordingEnded(how, reason);
         postToGui([this] { recorder->waitForRecordingEnd(); });
     };
     recorder = std::make_unique<Recorder>(codecLibrary, recording, std::move(hooks));
+    // A missing effect file is told to the user like any other warning, once per file.
+    CFaceBeauty::setWarningHandler([this](const std::string &text) { warn(text); });
     cameraLoopDone = 1;
     screenFrame = makeFrameBuffer(kFrame640Bytes);
     lastFrame640 = makeFrameBuffer(kFrame640Bytes);
@@ -64,6 +67,7 @@ CaptureManager::CaptureManager(std::shared_ptr<CCaptureVideo> captureObject,
 }
 
 CaptureManager::~CaptureManager() {
+    CFaceBeauty::setWarningHandler(nullptr);
     m_listener = nullptr;
     requestStopAll();
     if (m_cameraThread.joinable())
@@ -84,12 +88,12 @@ void CaptureManager::postToGui(std::function<void()> call) {
 void CaptureManager::warn(const std::string &text) {
     writeLog("Warn: " + text);
     if (m_listener)
-        m_listener->onWarning(text, "Warn");
+        m_listener.load()->onWarning(text, "Warn");
 }
 
 void CaptureManager::reportRoles() {
     if (m_listener)
-        m_listener->onRolesChanged(m_roles.snapshot());
+        m_listener.load()->onRolesChanged(m_roles.snapshot());
 }
 
 void CaptureManager::Init(int width, int height) {
@@ -110,7 +114,7 @@ int CaptureManager::startRecord() {
     if (result == 0) {
         m_recordStartMs = QDateTime::currentMSecsSinceEpoch();
         if (m_listener)
-            m_listener->onRecordingStarted();
+            m_listener.load()->onRecordingStarted();
     }
     return result;
 }
@@ -137,17 +141,17 @@ void CaptureManager::adjustWidgetsForNewSource(ScreenRole roleWithNoSource,
     const RoleSnapshot now = m_roles.snapshot();
     if (now.main == SourceNone && now.sub == SourceNone) {
         if (m_listener) {
-            m_listener->onSubScreenVisibilityChanged(false);
-            m_listener->onStartButtonsVisibilityChanged(false);
+            m_listener.load()->onSubScreenVisibilityChanged(false);
+            m_listener.load()->onStartButtonsVisibilityChanged(false);
         }
         m_roles.setScreenRole(roleWithNoSource);
     } else if (now.main != SourceNone && now.sub == SourceNone) {
         if (m_listener)
-            m_listener->onSubScreenVisibilityChanged(true);
+            m_listener.load()->onSubScreenVisibilityChanged(true);
         m_roles.setScreenRole(roleWithMainOnly);
     } else if (now.main == SourceNone && now.sub != SourceNone) {
         if (m_listener)
-            m_listener->onStartButtonsVisibilityChanged(false);
+            m_listener.load()->onStartButtonsVisibilityChanged(false);
         m_roles.setScreenRole(roleWithSubOnly);
     }
 }
@@ -205,9 +209,9 @@ int CaptureManager::stopPlay() {
     const RoleSnapshot now = m_roles.snapshot();
     if (m_listener) {
         if (now.sub == SourceNone || now.sub == SourceCamera)
-            m_listener->onSubScreenVisibilityChanged(false);
+            m_listener.load()->onSubScreenVisibilityChanged(false);
         if (now.main == SourceNone || now.main == SourceCamera)
-            m_listener->onStartButtonsVisibilityChanged(true);
+            m_listener.load()->onStartButtonsVisibilityChanged(true);
     }
     return 0;
 }
@@ -230,9 +234,9 @@ void CaptureManager::stopPlayScreen() {
     if (!m_listener)
         return;
     if (now.sub == SourceNone || now.sub == SourceScreen)
-        m_listener->onSubScreenVisibilityChanged(false);
+        m_listener.load()->onSubScreenVisibilityChanged(false);
     if (now.main == SourceNone || now.main == SourceScreen)
-        m_listener->onStartButtonsVisibilityChanged(true);
+        m_listener.load()->onStartButtonsVisibilityChanged(true);
 }
 
 void CaptureManager::showBackground() {
@@ -327,9 +331,9 @@ QImage CaptureManager::outputSnapshot() const {
     std::unique_lock<CCodecMutex> guard;
     if (preview)
         guard = std::unique_lock<CCodecMutex>(preview->pictureLock());
-    if (m_lastOutputLarge)
-        return uprightPicture(lastFrame1280.get(), 1280, 720);
-    return uprightPicture(lastFrame640.get(), 640, 480);
+    const OutputGeometry written = m_lastOutputLarge ? OutputGeometry::large() : OutputGeometry();
+    return uprightPicture(m_lastOutputLarge ? lastFrame1280.get() : lastFrame640.get(),
+                          written.width, written.height);
 }
 
 void CaptureManager::setBeautyParam(BeautyParamKind kind, ParamOp op, const std::string &name,

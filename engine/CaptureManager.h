@@ -170,7 +170,7 @@ private:
     void reportRoles();
     void warn(const std::string &text);
 
-    EngineListener *m_listener = nullptr;
+    std::atomic<EngineListener *> m_listener{nullptr};
     StudioWindowInterface *m_window = nullptr;
     std::unique_ptr<QObject> m_guiAnchor;
 

@@ -18,7 +18,6 @@ const char kZimuSection[] = "Zimu";
 constexpr double kSettingsVersion = 1.14;
 constexpr float kSettingsVersionStored = 1.14f;
 const char kDefaultFilter[] = "slowlived";
-const char kDefaultSubtitle[] = "欢迎来到我的直播间！";
 constexpr int kFallbackWidth = 640;
 constexpr int kFallbackHeight = 480;
 // Levels travel to setBeautyParam as floats; within this bound every int is exact as a float
@@ -149,7 +148,7 @@ void CaptureManager::writeDefaultConfig() {
     number(kBeautySection, "headIndex", 0);
     propIndex = 0;
 
-    subtitle.resetToDefaults(kDefaultSubtitle);
+    subtitle.resetToDefaults(SubtitleSettings::kDefaultText);
     appendSubtitleEntries(entries);
     platform::writeProfileEntries(configFile, entries.data(), entries.size());
 }
@@ -235,7 +234,7 @@ void CaptureManager::saveConfig() {
 void CaptureManager::loadSubtitleSettings() {
     const StoredValues stored(configFile);
     // Absent keys keep the fresh file's values: a white band, black text, the greeting.
-    subtitle.resetToDefaults(kDefaultSubtitle);
+    subtitle.resetToDefaults(SubtitleSettings::kDefaultText);
     const auto number = [&stored](const char *key, int &member) {
         member = stored.integer(kZimuSection, key, member);
     };

@@ -1,6 +1,7 @@
 #include "engine/FramePixels.h"
 
 #include "engine/FrameFeed.h"
+#include "engine/FrameSettings.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -74,7 +75,7 @@ bool canStream(const unsigned char *feed, const unsigned char *last, int width) 
 
 PipBox pipBoxFor(int frameWidth, int frameHeight, int subWidth, int subHeight) {
     PipBox box;
-    if (frameWidth == 1280) {
+    if (frameWidth == OutputGeometry::kLargeWidth) {
         box.width = 2 * subWidth;
         box.height = 3 * subHeight / 2;
     } else {

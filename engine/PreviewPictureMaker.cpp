@@ -1,5 +1,6 @@
 #include "engine/PreviewPictureMaker.h"
 
+#include "engine/FrameSettings.h"
 #include "engine/PreviewPicture.h"
 
 #include <cstring>
@@ -11,7 +12,7 @@ constexpr int kBandTop = 60; // (480 - 360) / 2 for a 16:9 frame
 } // namespace
 
 PreviewPictureMaker::PreviewPictureMaker(int width, int height)
-    : m_width(width), m_height(height), m_high(width == 1280 && height == 720) {
+    : m_width(width), m_height(height), m_high(OutputGeometry::isLarge(width, height)) {
     for (QImage &picture : m_pictures) {
         picture = m_high ? QImage(kPreviewWidth, kPreviewHeight, QImage::Format_RGB32)
                          : QImage(width, height, QImage::Format_RGB32);

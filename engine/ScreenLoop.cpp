@@ -17,7 +17,7 @@ void ScreenLoop::run(CaptureManager &engine) {
     const auto finish = [&engine] {
         engine.reportRoles();
         if (engine.m_listener)
-            engine.m_listener->onScreenLoopEnded();
+            engine.m_listener.load()->onScreenLoopEnded();
         engine.screenLoopActive = 0;
         engine.postToGui([&engine] { engine.onScreenLoopEnded(); });
     };

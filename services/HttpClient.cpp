@@ -27,8 +27,7 @@ constexpr const char *kFormContentType =
 constexpr std::size_t kMaxVersionLogBytes = 9;
 
 void say(const char *text) {
-    std::printf("%s\n", text);
-    std::fflush(stdout);
+    ServiceLog::write(text);
 }
 
 void initCurlOnce() {

@@ -1,5 +1,7 @@
 #include "services/ServiceSettings.h"
 
+#include "services/ServiceLog.h"
+
 #include "platform/AppFolders.h"
 #include "platform/Paths.h"
 #include "platform/ProfileIni.h"
@@ -38,8 +40,9 @@ std::string checkedHost(const std::string &value, const char *key) {
     if (value.empty() || ServiceSettings::isValidHost(value)) {
         return value;
     }
-    std::printf("service settings: %s \"%s\" is not a host[:port]; ignored\n", key, value.c_str());
-    std::fflush(stdout);
+    ServiceLog::write(("service settings: " + std::string(key) + " \"" + value +
+                       "\" is not a host[:port]; ignored")
+                          .c_str());
     return std::string();
 }
 
@@ -122,9 +125,9 @@ ServiceSettings ServiceSettings::load(const std::string &configFile) {
                                           sizeof(entries) / sizeof(entries[0]));
         }
     } else if (!isValidSalt(settings.tokenSalt)) {
-        std::printf("service settings: %s must be 12 printable characters; feedback is off\n",
-                    kTokenSaltKey);
-        std::fflush(stdout);
+        ServiceLog::write(("service settings: " + std::string(kTokenSaltKey) +
+                           " must be 12 printable characters; feedback is off")
+                              .c_str());
         settings.tokenSalt.clear();
     }
     settings.serviceHost = checkedHost(settings.serviceHost, kServiceHostKey);

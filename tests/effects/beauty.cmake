@@ -3,9 +3,9 @@
 # library with the generated bundles.
 vh_add_gtest(beauty_renderer_tests
     SOURCES
-        ${CMAKE_CURRENT_LIST_DIR}/beauty_RecordingNama.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/beauty_CFaceBeautyTest.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/beauty_CataloguesTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/RecordingNama.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CFaceBeautyTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/CataloguesTest.cpp
     LIBS vh_beauty)
 target_include_directories(beauty_renderer_tests PRIVATE ${CMAKE_SOURCE_DIR}
                            ${CMAKE_SOURCE_DIR}/libs/nama/include)
@@ -14,7 +14,7 @@ if(TARGET nama)
     find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
     vh_add_gtest(beauty_integration_tests
         SOURCES
-            ${CMAKE_CURRENT_LIST_DIR}/beauty_RendererIntegrationTest.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/RendererIntegrationTest.cpp
         LIBS vh_effects opencv_core opencv_imgproc opencv_imgcodecs)
     target_include_directories(beauty_integration_tests PRIVATE ${CMAKE_SOURCE_DIR})
     if(TARGET vh_bundles)

@@ -64,10 +64,30 @@ protected:
     }
 };
 
-std::string runCapturingStdout(const std::function<void()> &work) {
-    ::testing::internal::CaptureStdout();
+// The failure notices the client writes to the log while `work` runs, one per line.
+bool isNotice(const std::string &entry) {
+    return entry == "Post 失败" || entry == "分销发起异常" || entry == "网络初始化失败";
+}
+
+std::string runCollectingNotices(const std::function<void()> &work) {
+    LogCapture log;
+    const std::size_t before = log.entries().size();
     work();
-    return ::testing::internal::GetCapturedStdout();
+    std::string notices;
+    for (std::size_t i = before; i < log.entries().size(); ++i) {
+        if (isNotice(log.entries()[i]))
+            notices += log.entries()[i] + "\n";
+    }
+    return notices;
+}
+
+std::vector<std::string> withoutNotices(const std::vector<std::string> &entries) {
+    std::vector<std::string> kept;
+    for (const std::string &entry : entries) {
+        if (!isNotice(entry))
+            kept.push_back(entry);
+    }
+    return kept;
 }
 
 } // namespace
@@ -96,7 +116,7 @@ TEST_F(ServiceTest, VersionCheckOutcomes) {
         client.maxVersion = "before";
         LogCapture log;
         int code = 99;
-        std::string console = runCapturingStdout([&] { code = client.checkVersion(0); });
+        std::string console = runCollectingNotices([&] { code = client.checkVersion(0); });
 
         EXPECT_EQ(code, c.code);
         EXPECT_EQ(console, c.console);
@@ -116,7 +136,7 @@ TEST_F(ServiceTest, VersionCheckOutcomes) {
                            "httpclient:  versionResult.first:  ",  "0",
                            "httpclient:  max_version:  ",          "1.1.5-bet"};
         }
-        EXPECT_EQ(log.entries(), expectedLog);
+        EXPECT_EQ(withoutNotices(log.entries()), expectedLog);
     }
 }
 
@@ -201,7 +221,7 @@ TEST_F(ServiceTest, UntrustedServiceFailsTheCheck) {
         settings.caFile = c.caFile;
         HttpClient client(settings);
         int code = 0;
-        std::string console = runCapturingStdout([&] { code = client.checkVersion(1); });
+        std::string console = runCollectingNotices([&] { code = client.checkVersion(1); });
         EXPECT_EQ(code, -2);
         EXPECT_EQ(console, "Post 失败\n");
     }
@@ -223,7 +243,7 @@ TEST_F(ServiceTest, NoServiceHostFailsAtOnce) {
     settings.serviceHost.clear();
     HttpClient client(settings);
     auto start = std::chrono::steady_clock::now();
-    std::string console = runCapturingStdout([&] {
+    std::string console = runCollectingNotices([&] {
         EXPECT_EQ(client.checkVersion(1), -2);
         EXPECT_EQ(client.postFeedback({"qq 1", "text", writeFile("never.png", "png")}), -1);
     });
@@ -294,7 +314,7 @@ TEST_F(ServiceTest, FeedbackFailures) {
         service().setSwitches(switches({{"feedback", c.mode}}));
         HttpClient client(service().clientSettings());
         int code = 0;
-        std::string console = runCapturingStdout([&] {
+        std::string console = runCollectingNotices([&] {
             code = client.postFeedback({"a", "b", ""});
         });
         EXPECT_EQ(code, -1);
@@ -321,7 +341,7 @@ TEST_F(ServiceTest, FeedbackWithPicture) {
         service().setSwitches(switches({{"upload", c.upload}}));
         HttpClient client(service().clientSettings());
         int code = -9;
-        std::string console = runCapturingStdout([&] {
+        std::string console = runCollectingNotices([&] {
             code = client.postFeedback({"qq", "看图", path});
         });
         // A picture that is not stored never stops the feedback itself.

@@ -5,16 +5,26 @@
 #include <string>
 #include <vector>
 
+// Captures may nest: an inner one sees the same entries and leaves the sink to the outer one.
 class LogCapture {
 public:
     LogCapture() {
-        lines().clear();
-        services::ServiceLog::setSink(&collect);
+        if (depth()++ == 0) {
+            lines().clear();
+            services::ServiceLog::setSink(&collect);
+        }
     }
-    ~LogCapture() { services::ServiceLog::setSink(nullptr); }
+    ~LogCapture() {
+        if (--depth() == 0)
+            services::ServiceLog::setSink(nullptr);
+    }
     const std::vector<std::string> &entries() const { return lines(); }
 
 private:
+    static int &depth() {
+        static int nesting = 0;
+        return nesting;
+    }
     static std::vector<std::string> &lines() {
         static std::vector<std::string> collected;
         return collected;

@@ -1,6 +1,7 @@
 #include "services/ServiceSettings.h"
 
 #include "platform/ProfileIni.h"
+#include "tests/services/LogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -64,9 +65,11 @@ TEST(ServiceSettingsTest, ValuesThatCannotBeUsedAreDropped) {
     std::ofstream(file)
         << "[service]\nservicehost=evil.example.com/steal?x=\n"
            "UploadHost=pics.example.com:8080\nTokenSalt=short\nCaFile=/etc/ca.pem\n";
-    ::testing::internal::CaptureStdout();
+    LogCapture log;
     ServiceSettings settings = ServiceSettings::load(file);
-    std::string console = ::testing::internal::GetCapturedStdout();
+    std::string console;
+    for (const std::string &entry : log.entries())
+        console += entry + "\n";
     EXPECT_EQ(settings.serviceHost, "");
     EXPECT_EQ(settings.uploadHost, "pics.example.com:8080");
     EXPECT_EQ(settings.tokenSalt, "");

@@ -1,7 +1,7 @@
 // The face-beauty renderer on the real face-effects library and the generated bundles.
 #include "effects/CFaceBeauty.h"
 #include "effects/EffectCatalogues.h"
-#include "tests/support/LogCapture.h"
+#include "tests/support/DiagnosticLogReader.h"
 
 #include <funama.h>
 
@@ -75,7 +75,7 @@ protected:
     }
     fs::path m_previous, m_data;
     std::string m_printed, m_warned;
-    LogCapture m_log;
+    DiagnosticLogReader m_log;
 };
 
 TEST_F(RealRenderer, DrawsBeautyFilterAndPropIntoTheFrame) {

@@ -1,5 +1,5 @@
-#include "engine/RecordArguments.h"
 #include "libs/flashx/FlashX.h"
+#include "engine/RecordArguments.h"
 #include "tests/flashx/MediaProbe.h"
 #include "tests/flashx/TestFeed.h"
 

@@ -1,8 +1,8 @@
 // What the face-beauty renderer asks of the face-effects library, checked call by call.
-#include "beauty_RecordingNama.h"
 #include "effects/CFaceBeauty.h"
+#include "RecordingNama.h"
 #include "effects/EffectCatalogues.h"
-#include "tests/support/LogCapture.h"
+#include "tests/support/DiagnosticLogReader.h"
 
 #include <gtest/gtest.h>
 
@@ -67,7 +67,7 @@ protected:
 
     fs::path m_root, m_previous;
     FrameBuffer m_frame;
-    LogCapture m_log;
+    DiagnosticLogReader m_log;
     std::string m_warned;
 };
 

@@ -1,4 +1,4 @@
-#include "beauty_RecordingNama.h"
+#include "RecordingNama.h"
 
 #include <funama.h>
 

@@ -8,9 +8,9 @@
 #include <sstream>
 #include <string>
 
-class LogCapture {
+class DiagnosticLogReader {
 public:
-    LogCapture() {
+    DiagnosticLogReader() {
         if (logSlot() == 0)
             initLog();
         m_seen = readAll().size();

@@ -1,5 +1,5 @@
-#include "engine/RecordArguments.h"
 #include "libs/flashx/RecordOptions.h"
+#include "engine/RecordArguments.h"
 
 #include <gtest/gtest.h>
 
