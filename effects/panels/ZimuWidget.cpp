@@ -255,19 +255,24 @@ void ZimuWidget::on_zimuKey_click() {
 }
 
 void ZimuWidget::on_zimu_content_changed() {
-    // Putting the shortened text back, or a change made while the message is up, comes back
-    // here; the outer call finishes the work with the box's final text.
-    if (m_inTextChange)
+    // A change made while the message is up (the message runs its own event loop) comes back
+    // here; the outer call then goes round again with the box's newest text.
+    if (m_inTextChange) {
+        m_changedMeanwhile = true;
         return;
+    }
     m_inTextChange = true;
-    const bool cut =
-        characterIndex(m_text->toPlainText(), m_text->toPlainText().size()) > kMaxCharacters;
-    if (cut)
-        cutToLimit();
-    m_session.subtitle().setSubtitleText(m_text->toPlainText().toStdString());
-    updateIfOn();
-    if (cut)
-        m_showMessage(QString::fromUtf8(kTooLong), this);
+    do {
+        m_changedMeanwhile = false;
+        const QString text = m_text->toPlainText();
+        const bool cut = characterIndex(text, text.size()) > kMaxCharacters;
+        if (cut)
+            cutToLimit();
+        m_session.subtitle().setSubtitleText(m_text->toPlainText().toStdString());
+        updateIfOn();
+        if (cut)
+            m_showMessage(QString::fromUtf8(kTooLong), this);
+    } while (m_changedMeanwhile);
     m_inTextChange = false;
 }
 
@@ -283,6 +288,7 @@ void ZimuWidget::cutToLimit() {
     characters.erase(characters.begin() + (cursor - beforeCursor), characters.begin() + cursor);
     characters.resize(kMaxCharacters);
     const int newCursor = cursor - beforeCursor;
+    const QSignalBlocker blocker(m_text);
     m_text->setPlainText(QString::fromUcs4(characters.data(), static_cast<int>(characters.size())));
     QTextCursor place = m_text->textCursor();
     place.setPosition(utf16Position(characters, newCursor));

@@ -57,6 +57,7 @@ private:
     ColorFrame *m_bandColour = nullptr;
     bool m_on = false;
     bool m_inTextChange = false;
+    bool m_changedMeanwhile = false;
     MessageShower m_showMessage;
     ColourDialog m_colourDialog;
 };

@@ -18,7 +18,8 @@ namespace {
 constexpr int kWidth = 320;
 constexpr int kColumns = 3;
 constexpr int kPerPage = EffectCatalogues::kFiltersPerPage;
-constexpr int kTileHeight = 120;
+// Picture, gap and caption; two rows fit under the sliders in the right column.
+constexpr int kTileHeight = 106;
 constexpr QSize kPageButton(30, 16);
 constexpr int kHeaderSpacing = 2;
 constexpr int kHeaderMargin = 12;

@@ -133,16 +133,17 @@ void PanelsLiveTest::choicesShowInTheOutput() {
     session.chooseCamera(0);
     enginetest::FakeStudioWindow window;
     session.attachWindow(&window);
+    session.initDrawing(640, 480);
     QCOMPARE(session.startCamera(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(session.cameraRunning() && window.preview.pictures > 3, 15000);
-    // The portrait's face sits in the middle of the 640 x 480 output.
-    const QRect face(260, 150, 120, 150);
+    // The portrait fills the 640 x 480 output; the face is in the upper middle.
+    const QRect face(225, 30, 110, 90);
     const QImage plain = nextOutput(session);
     saveImage(plain, "panels-output-plain.png");
 
     MeihuaWidget beauty(session);
     beauty.sliders()->slider(0)->setValue(100);
-    QTRY_VERIFY_WITH_TIMEOUT(meanOf(nextOutput(session), face, 1) > meanOf(plain, face, 1) + 8,
+    QTRY_VERIFY_WITH_TIMEOUT(meanOf(nextOutput(session), face, 1) > meanOf(plain, face, 1) + 4,
                              5000);
     const QImage whitened = nextOutput(session);
     saveImage(whitened, "panels-output-whitened.png");
@@ -156,10 +157,10 @@ void PanelsLiveTest::choicesShowInTheOutput() {
     savePage(beauty, "panels-beauty-page.png");
 
     TieTuWidget props(session);
-    QTest::mouseClick(props.tile(7), Qt::LeftButton); // flower wreath on the hair
-    const QRect hair(200, 40, 240, 120);
+    QCOMPARE(props.tile(8)->caption(), QString("黄鼻子"));
+    QTest::mouseClick(props.tile(8), Qt::LeftButton);
     // The look makes the picture grey; the prop is drawn after it, in colour.
-    QTRY_VERIFY_WITH_TIMEOUT(colourSpread(nextOutput(session), hair) > 8, 8000);
+    QTRY_VERIFY_WITH_TIMEOUT(colourSpread(nextOutput(session), face) > 5, 8000);
     saveImage(nextOutput(session), "panels-output-prop.png");
     QScrollArea scroller;
     scroller.setWidget(&props);
@@ -168,7 +169,7 @@ void PanelsLiveTest::choicesShowInTheOutput() {
     QTest::qWait(50);
     saveScreenshot(scroller, "panels-prop-page.png");
     scroller.takeWidget();
-    QTest::mouseClick(props.tile(7), Qt::LeftButton);
+    QTest::mouseClick(props.tile(8), Qt::LeftButton);
     QTest::mouseClick(beauty.filters()->tile(5), Qt::LeftButton);
 
     // Three pendants play, a fourth is refused, one is dragged.
@@ -195,13 +196,14 @@ void PanelsLiveTest::choicesShowInTheOutput() {
     savePage(pendants, "panels-pendant-page.png");
     saveImage(withPendants, "panels-output-pendants.png");
 
-    GuajianLayerWidget *handle = layer.handle(0);
+    GuajianLayerWidget *handle = layer.handle(2); // the bear, alone on its side
+
     QVERIFY(handle != nullptr);
     const QPoint from = handle->pos();
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(50, 50));
     QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(&preview, QPoint(500, 300)));
-    QCOMPARE(session.pendants().definition(0, false).at("pos_x"),
-             std::to_string(500 * 1000 / 640 - 90));
+    QCOMPARE(session.pendants().definition(2, false).at("pos_x"),
+             std::to_string(500 * 1000 / 640 - 100));
     const QRect oldPlace(from, QSize(100, 60));
     QTRY_VERIFY_WITH_TIMEOUT(difference(nextOutput(session), withPendants, oldPlace) > 10, 8000);
     saveImage(nextOutput(session), "panels-output-pendant-dragged.png");

@@ -46,6 +46,7 @@ private slots:
     void subtitleStartsFromSavedSettingsAndSwitches();
     void subtitleTextIsCutAt30Characters_data();
     void subtitleTextIsCutAt30Characters();
+    void subtitleTextChangedWhileTheMessageIsUp();
 };
 
 namespace {
@@ -510,6 +511,22 @@ void PanelsTest::subtitleTextIsCutAt30Characters() {
     QTEST(box->textCursor().position(), "expectedCursor");
     QTEST(int(messages.size()), "messages");
     QCOMPARE(QString::fromStdString(studio.session->subtitle().subtitleText()), expected);
+}
+
+void PanelsTest::subtitleTextChangedWhileTheMessageIsUp() {
+    Studio studio = makeStudio();
+    ZimuWidget page(*studio.session);
+    auto *box = page.findChild<QTextEdit *>("subtitleText");
+    int messages = 0;
+    page.setMessageShower([&](const QString &, QWidget *) {
+        // The user pastes again before closing the first message.
+        if (++messages == 1)
+            box->insertPlainText(QString(40, 'z'));
+    });
+    box->setPlainText(QString(31, 'a'));
+    QCOMPARE(messages, 2);
+    QCOMPARE(box->toPlainText().size(), 30);
+    QCOMPARE(QString::fromStdString(studio.session->subtitle().subtitleText()), box->toPlainText());
 }
 
 int main(int argc, char *argv[]) {
