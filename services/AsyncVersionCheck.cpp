@@ -4,10 +4,31 @@
 
 #include <QMetaObject>
 
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <thread>
 
 namespace services {
+
+namespace {
+// Checks on their way, over all checkers.
+std::mutex g_workersMutex;
+std::condition_variable g_workersEnded;
+int g_workers = 0;
+
+void workerEnded() {
+    std::lock_guard<std::mutex> lock(g_workersMutex);
+    --g_workers;
+    g_workersEnded.notify_all();
+}
+} // namespace
+
+bool AsyncVersionCheck::finishAll(int timeoutMs) {
+    std::unique_lock<std::mutex> lock(g_workersMutex);
+    return g_workersEnded.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                   [] { return g_workers == 0; });
+}
 
 // What the worker shares with its checker: the checker may be gone by the time the worker ends,
 // so the worker reaches it only through this link, under its lock.
@@ -46,6 +67,10 @@ bool AsyncVersionCheck::start(int showAlways) {
     m_running = true;
     const bool haveSettings = m_haveSettings;
     const ServiceSettings settings = m_settings;
+    {
+        std::lock_guard<std::mutex> lock(g_workersMutex);
+        ++g_workers;
+    }
     std::thread([link = m_link, haveSettings, settings, showAlways] {
         HttpClient client = haveSettings ? HttpClient(settings) : HttpClient();
         VersionCheckOutcome outcome;
@@ -65,14 +90,17 @@ bool AsyncVersionCheck::start(int showAlways) {
             outcome.offer = UpdateOffer{client.maxVersion, client.versionResult.result,
                                         client.content, client.url};
         }
-        // Posting under the lock: the checker cannot be destroyed half-way through the post,
-        // and Qt drops a posted call whose receiver is destroyed before it runs.
-        std::lock_guard<std::mutex> lock(link->mutex);
-        if (link->owner != nullptr) {
-            AsyncVersionCheck *owner = link->owner;
-            QMetaObject::invokeMethod(
-                owner, [owner, outcome] { owner->deliver(outcome); }, Qt::QueuedConnection);
+        {
+            // Posting under the lock: the checker cannot be destroyed half-way through the
+            // post, and Qt drops a posted call whose receiver is destroyed before it runs.
+            std::lock_guard<std::mutex> lock(link->mutex);
+            if (link->owner != nullptr) {
+                AsyncVersionCheck *owner = link->owner;
+                QMetaObject::invokeMethod(
+                    owner, [owner, outcome] { owner->deliver(outcome); }, Qt::QueuedConnection);
+            }
         }
+        workerEnded();
     }).detach();
     return true;
 }

@@ -34,6 +34,10 @@ public:
     bool start(int showAlways);
     bool running() const { return m_running; }
 
+    // Waits up to timeoutMs for every check still on its way, also those of checkers already
+    // destroyed (at quit, so no transfer is cut off by the process ending). True when none is left.
+    static bool finishAll(int timeoutMs);
+
 signals:
     // Delivered on the thread this object lives on.
     void finished(const services::VersionCheckOutcome &outcome);

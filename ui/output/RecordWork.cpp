@@ -22,6 +22,12 @@ QString withVideoSuffix(const QString &path) {
         return path;
     return path + QStringLiteral(".mp4");
 }
+
+// Paths under the home folder are shown from "~", so they fit the message box.
+QString shownPath(const QString &path) {
+    const QString home = QDir::homePath() + QLatin1Char('/');
+    return path.startsWith(home) ? QStringLiteral("~/") + path.mid(home.size()) : path;
+}
 } // namespace
 
 RecordWork::RecordWork(StudioSession &session, QWidget *window, QObject *parent)
@@ -138,10 +144,11 @@ void RecordWork::onStored(StoreOutcome outcome, const QString &location, const Q
     switch (outcome) {
     case StoreOutcome::Stored:
         if (keptByCancel)
-            tell(QStringLiteral("录像已保存在视频文件夹：\n%1").arg(location));
+            tell(QStringLiteral("录像已保存在视频文件夹：\n%1").arg(shownPath(location)));
         break;
     case StoreOutcome::Failed:
-        tell(QStringLiteral("录像未能保存（%1），录像保留在：\n%2").arg(reason, location));
+        tell(QStringLiteral("录像未能保存（%1），录像保留在：\n%2")
+                 .arg(reason, shownPath(location)));
         break;
     case StoreOutcome::Missing:
         tell(QStringLiteral("没有找到可以保存的录像！"));
@@ -165,7 +172,7 @@ bool RecordWork::askBeforeQuit() {
         m_quitQuestion->raise();
         return false;
     }
-    auto *question = new RecordQuitDlg(videoFolder(), m_window);
+    auto *question = new RecordQuitDlg(shownPath(videoFolder()), m_window);
     question->setAttribute(Qt::WA_DeleteOnClose);
     connect(question, &QDialog::accepted, this, [this] {
         if (!m_active) {

@@ -296,7 +296,8 @@ void OutputWindowsTest::cancelledSaveKeepsTheRecordingInTheVideoFolder() {
     QCOMPARE(recordingsIn(RecordWork::videoFolder()).size(), before.size() + 1);
     QVERIFY(recordingsIn(logFolder()).isEmpty());
     QTRY_COMPARE(openMessages().size(), 1);
-    QVERIFY(openMessages().first()->text().contains(location));
+    QVERIFY(openMessages().first()->text().contains(
+        QStringLiteral("~/Documents/VantorelleBanlv/Video/") + proposed));
     saveScreenshot(*openMessages().first(), QStringLiteral("record-kept-message.png"));
 }
 

@@ -246,7 +246,8 @@ void UpdatePromptTest::aHangingServiceNeverHoldsTheWindow() {
         QTest::qWait(100);
     }
     QVERIFY(clock.elapsed() < 2000);
-    QTest::qWait(4500); // the abandoned check ends in the background without a receiver
+    // The abandoned check ends in the background without a receiver; quitting can wait for it.
+    QVERIFY(services::AsyncVersionCheck::finishAll(15000));
 }
 
 QTEST_MAIN(UpdatePromptTest)
