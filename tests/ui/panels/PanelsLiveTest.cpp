@@ -165,6 +165,8 @@ void PanelsLiveTest::choicesShowInTheOutput() {
     QScrollArea scroller;
     scroller.setWidget(&props);
     scroller.setFixedSize(320, 433);
+    scroller.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroller.setFrameShape(QFrame::NoFrame);
     scroller.show();
     QTest::qWait(50);
     saveScreenshot(scroller, "panels-prop-page.png");
@@ -231,8 +233,11 @@ void PanelsLiveTest::choicesShowInTheOutput() {
     }
     QVERIFY(difference(fonts[0], fonts[3], band) > 1);
     QVERIFY(difference(fonts[0], fonts[2], band) > 1);
-    session.stopCamera();
-    QTRY_VERIFY_WITH_TIMEOUT(!session.cameraRunning(), 5000);
+    // Quit as the program does: every worker ends before the engine goes.
+    QSignalSpy finished(&session, &StudioSession::shutdownFinished);
+    session.shutdown(15000);
+    QVERIFY(finished.count() == 1 || finished.wait(20000));
+    QCOMPARE(finished.first().first().toBool(), true);
 }
 
 int main(int argc, char *argv[]) {
