@@ -5,7 +5,7 @@
 namespace nama {
 namespace {
 
-constexpr int kCells = 4; // per side
+constexpr int kCells = 6; // per side, so that a hand over one eye fills several
 // A cell whose grey levels spread less than this holds too little of the face to compare.
 constexpr double kTexturedSpread = 3.0;
 // Correlation of a cell with its remembered self from which it counts as still in view;

@@ -10,7 +10,7 @@ namespace nama {
 class FaceAppearance {
 public:
     // Side of the square grey picture taken of the face box.
-    static constexpr int kSize = 32;
+    static constexpr int kSize = 48;
 
     void remember(const cv::Mat &grey);
     bool isKnown() const { return !m_grey.empty(); }

@@ -14,11 +14,12 @@ constexpr int kCheckSize = 192;
 constexpr float kCheckBox = 88.0f;
 // Motion search: the face box shrunk to a small template, looked for in a window reaching
 // three quarters of a box in every direction.
-constexpr int kTemplateSize = FaceAppearance::kSize;
+constexpr int kTemplateSize = 32;
 constexpr float kSearchMargin = 0.75f;
 constexpr int kSearchSize = 80;
 constexpr float kMinMotion = 0.06f; // in box sizes; smaller steps are left to the landmarks
 constexpr double kLostLikeness = 0.3;
+constexpr double kSureLikeness = 0.8;
 // A new face must convince the detector more than a face already followed: patterned clothing
 // and badges score a little above zero now and then, real faces well above.
 constexpr double kNewFaceThreshold = 0.3;
@@ -89,6 +90,8 @@ void FaceTracker::prepare(int width, int height) {
     m_searchBgra.create(kSearchSize, kSearchSize, CV_8UC4);
     m_searchGrey.create(kSearchSize, kSearchSize, CV_8UC1);
     m_templateBgra.create(kTemplateSize, kTemplateSize, CV_8UC4);
+    m_lookBgra.create(FaceAppearance::kSize, FaceAppearance::kSize, CV_8UC4);
+    m_lookGrey.create(FaceAppearance::kSize, FaceAppearance::kSize, CV_8UC1);
     m_matchScores.create(kSearchSize - kTemplateSize + 1, kSearchSize - kTemplateSize + 1,
                          CV_32FC1);
     for (auto &f : m_faces) {
@@ -197,12 +200,13 @@ void FaceTracker::takeTemplate(const FrameView &frame, TrackedFace &face) {
     extract(frame, boxCrop(face.box, 0.0f, kTemplateSize), m_templateBgra, face.motionTemplate);
 }
 
-bool FaceTracker::compensateMotion(const FrameView &frame, TrackedFace &face) {
+bool FaceTracker::compensateMotion(const FrameView &frame, TrackedFace &face, double &likeness) {
     extract(frame, boxCrop(face.box, kSearchMargin, kSearchSize), m_searchBgra, m_searchGrey);
     cv::matchTemplate(m_searchGrey, face.motionTemplate, m_matchScores, cv::TM_CCOEFF_NORMED);
     double best = 0;
     cv::Point at;
     cv::minMaxLoc(m_matchScores, nullptr, &best, nullptr, &at);
+    likeness = best;
     if (best < kLostLikeness)
         return false;
     const float centre = 0.5f * (kSearchSize - kTemplateSize);
@@ -215,11 +219,45 @@ bool FaceTracker::compensateMotion(const FrameView &frame, TrackedFace &face) {
     return true;
 }
 
+bool FaceTracker::confirmFace(const FrameView &frame, TrackedFace &face) {
+    extract(frame, boxCrop(face.box, 0.0f, FaceAppearance::kSize), m_lookBgra, m_lookGrey);
+    // A face that no longer looks as it did when last confirmed is checked at once and then
+    // more often: it may only have changed its expression, or a hand may be over it.
+    const double share = face.appearance.visibleShare(m_lookGrey);
+    const bool changed = share < m_tuning.changedShare;
+    const bool checkNow =
+        (changed && !face.changed) || face.sinceCheck >= m_tuning.checkInterval ||
+        ((changed || face.covered) && face.sinceCheck >= m_tuning.changedCheckInterval);
+    face.changed = changed;
+    ++face.sinceCheck;
+    if (!checkNow)
+        return true;
+    face.sinceCheck = 0;
+    if (checkFace(frame, face)) {
+        face.misses = 0;
+        face.covered = false;
+        face.confirmedFrame = m_frame;
+        face.appearance.remember(m_lookGrey);
+        face.changed = false;
+        return true;
+    }
+    ++face.misses;
+    face.covered =
+        share >= m_tuning.coveredShare && m_frame - face.confirmedFrame <= m_tuning.longestCover;
+    return face.misses < 2 || face.covered;
+}
+
 bool FaceTracker::followFace(const FrameView &frame, TrackedFace &face) {
-    const float ox = face.box.ox, oy = face.box.oy;
-    if (!compensateMotion(frame, face))
+    const BoxFrame before = face.box;
+    double likeness = 0;
+    if (!compensateMotion(frame, face, likeness))
         face.sinceCheck = m_tuning.checkInterval; // looks lost: let the detector decide now
+    if (!confirmFace(frame, face))
+        return false;
+    if (face.covered && likeness < kSureLikeness)
+        face.box = before; // a hand coming or going looks like motion; only a sure match moves
     if (face.covered) {
+        const float ox = before.ox, oy = before.oy;
         // Landmarks fitted to a hand lead the box astray; the shape is held instead and only
         // carried along with the picture until the detector sees the whole face again.
         const float dx = face.box.ox - ox, dy = face.box.oy - oy;
@@ -249,10 +287,12 @@ void FaceTracker::startFace(const FrameView &frame, const BoxFrame &box) {
     face.sinceCheck = 0;
     face.misses = 0;
     face.covered = false;
+    face.changed = false;
     m_models->landmarks.predict(frame, box, face.raw, m_scratch);
     finishFace(face, true);
     takeTemplate(frame, face);
-    face.appearance.remember(face.motionTemplate);
+    extract(frame, boxCrop(face.box, 0.0f, FaceAppearance::kSize), m_lookBgra, m_lookGrey);
+    face.appearance.remember(m_lookGrey);
     face.confirmedFrame = m_frame;
     ++m_count;
 }
@@ -271,7 +311,8 @@ FacePose FaceTracker::steadyPose(TrackedFace &face) const {
     FaceGeometry::toHead(whole, eyes.x, eyes.y, offset[0], offset[1]);
     offset[2] = std::log(eyes.scale / whole.scale);
     offset[3] = wrapAngle(eyes.roll - whole.roll);
-    face.eyeOffsetFilter.apply(offset, m_tuning.eyeOffset, 1.0f);
+    // Over the first frames of a face this is the mean of every offset seen so far.
+    face.eyeOffsetFilter.apply(offset, m_tuning.eyeOffset, 1.0f, 1.0f / face.age);
     FacePose pose;
     FaceGeometry::fromHead(whole, offset[0], offset[1], pose.x, pose.y);
     pose.scale = whole.scale * std::exp(offset[2]);
@@ -346,28 +387,6 @@ int FaceTracker::update(const FrameView &frame) {
                 }
             }
         }
-    }
-    for (int i = m_count - 1; i >= 0; --i) {
-        TrackedFace &face = *m_faces[i];
-        // A face that no longer looks as it did when last confirmed is checked sooner: it may
-        // only have changed its expression, or a hand may be over it.
-        const double share = face.appearance.visibleShare(face.motionTemplate);
-        const bool changed = face.covered || share < m_tuning.changedShare;
-        if (++face.sinceCheck < (changed ? m_tuning.changedCheckInterval : m_tuning.checkInterval))
-            continue;
-        face.sinceCheck = 0;
-        if (checkFace(frame, face)) {
-            face.misses = 0;
-            face.covered = false;
-            face.confirmedFrame = m_frame;
-            face.appearance.remember(face.motionTemplate);
-            continue;
-        }
-        ++face.misses;
-        face.covered = share >= m_tuning.coveredShare &&
-                       m_frame - face.confirmedFrame <= m_tuning.longestCover;
-        if (face.misses >= 2 && !face.covered)
-            removeFace(i);
     }
     if (m_count == 0 || m_frame % m_tuning.scanInterval == 0)
         runScan(frame);

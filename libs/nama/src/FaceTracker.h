@@ -26,6 +26,7 @@ struct TrackedFace {
     int misses = 0;
     long confirmedFrame = 0; // the last frame in which the detector saw the face
     bool covered = false;    // partly hidden: the detector misses it, most of it is in view
+    bool changed = false;    // looks unlike the face last confirmed
     float raw[2 * kLandmarkCount] = {};
     float smooth[2 * kLandmarkCount] = {};
     FacePose pose;
@@ -53,10 +54,10 @@ struct TrackerTuning {
     int checkInterval = 6;      // frames between detector checks of a followed face
     int scanInterval = 8;       // frames between search slices while faces are followed
     float minFaceShare = 0.14f; // smallest face box searched for, as a share of the height
-    // A face that shows less than this share of its confirmed look is checked every
-    // `changedCheckInterval` frames.
-    double changedShare = 0.8;
-    int changedCheckInterval = 2;
+    // A face that shows less than this share of its confirmed look is checked at once, then
+    // every `changedCheckInterval` frames.
+    double changedShare = 0.85;
+    int changedCheckInterval = 3;
     // A face the detector no longer sees is kept while this much of it is still in view (a
     // hand over the mouth or an eye), for at most `longestCover` frames.
     double coveredShare = 0.3;
@@ -88,10 +89,12 @@ private:
     void buildScanTasks();
     void runScan(const FrameView &frame);
     bool checkFace(const FrameView &frame, const TrackedFace &face);
+    // Runs the detector's check when it is due; false when the face is to be dropped.
+    bool confirmFace(const FrameView &frame, TrackedFace &face);
     bool followFace(const FrameView &frame, TrackedFace &face);
     // Moves the face's box by the motion of its picture since the last frame; false when the
     // picture no longer resembles the face it followed.
-    bool compensateMotion(const FrameView &frame, TrackedFace &face);
+    bool compensateMotion(const FrameView &frame, TrackedFace &face, double &likeness);
     void takeTemplate(const FrameView &frame, TrackedFace &face);
     static cv::Matx23f boxCrop(const BoxFrame &box, float margin, int size);
     void startFace(const FrameView &frame, const BoxFrame &box);
@@ -116,7 +119,7 @@ private:
     int m_count = 0;
     LandmarkModel::Scratch m_scratch;
     cv::Mat m_scanBgra, m_scanGrey, m_checkBgra, m_checkGrey;
-    cv::Mat m_searchBgra, m_searchGrey, m_templateBgra, m_matchScores;
+    cv::Mat m_searchBgra, m_searchGrey, m_templateBgra, m_lookBgra, m_lookGrey, m_matchScores;
     Detection m_found[16];
 };
 

@@ -17,8 +17,9 @@ public:
     void reset() { m_primed = false; }
 
     // `speedUnit` turns the speed into the units beta is tuned in (for points: the face
-    // scale in pixels, so the filter behaves the same for near and far faces).
-    void apply(float *values, const OneEuroParams &p, float speedUnit) {
+    // scale in pixels, so the filter behaves the same for near and far faces). `minAlpha`
+    // keeps a young signal from trailing its first, least sure values for long.
+    void apply(float *values, const OneEuroParams &p, float speedUnit, float minAlpha = 0.0f) {
         if (!m_primed) {
             for (int i = 0; i < N; ++i) {
                 m_value[i] = values[i];
@@ -34,7 +35,7 @@ public:
             speed2 += m_speed[i] * m_speed[i];
         }
         const float speed = std::sqrt(speed2) / (speedUnit > 1e-6f ? speedUnit : 1e-6f);
-        const float a = alpha(p.minCutoff + p.beta * speed);
+        const float a = std::fmax(alpha(p.minCutoff + p.beta * speed), minAlpha);
         for (int i = 0; i < N; ++i) {
             m_value[i] += a * (values[i] - m_value[i]);
             values[i] = m_value[i];
