@@ -31,6 +31,7 @@ private slots:
     void everyTilePictureIsInTheCollection();
     void filterClicksAndPages_data();
     void filterClicksAndPages();
+    void hoverAfterPageTurnShowsTheNewPicture();
     void filterMarksAtStart_data();
     void filterMarksAtStart();
     void propClicks_data();
@@ -146,6 +147,28 @@ void PanelsTest::filterClicksAndPages() {
     QFETCH(int, marked);
     checkMarks(grid, marked);
     QCOMPARE(grid.tile(0)->caption(), grid.currentPage() == 1 ? QString("日系") : QString("女神"));
+}
+
+void PanelsTest::hoverAfterPageTurnShowsTheNewPicture() {
+    Studio studio = makeStudio();
+    ZnlvjingWidget grid(*studio.session);
+    grid.show();
+    QTest::mouseClick(grid.findChild<QPushButton *>("filterNext"), Qt::LeftButton);
+    ItemWidget *tile = grid.tile(2); // "清爽" on page 2
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(tile, &enter);
+    const QImage page2 =
+        ArtPixmap::load(EffectCatalogues::filterAt(8)->tilePicture, tile->devicePixelRatioF())
+            .toImage();
+    const QImage hover = tile->shownPicture().convertToFormat(QImage::Format_ARGB32);
+    const QPoint middle(page2.width() / 2, page2.height() / 2);
+    QCOMPARE(hover.pixel(middle), page2.convertToFormat(QImage::Format_ARGB32).pixel(middle));
+    // The frame is drawn over it: its ring shows at the edge, where the plain picture has none.
+    QVERIFY(hover.pixel(page2.width() / 2, 1) != page2.pixel(page2.width() / 2, 1));
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(tile, &leave);
+    QCOMPARE(tile->shownPicture().convertToFormat(QImage::Format_ARGB32),
+             page2.convertToFormat(QImage::Format_ARGB32));
 }
 
 void PanelsTest::filterMarksAtStart_data() {
