@@ -10,8 +10,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -22,6 +22,7 @@ constexpr int kTopGap = 130;
 constexpr int kHeadlineHeight = 30;
 constexpr int kNotesIndent = 90;
 constexpr int kNotesRightGap = 40;
+constexpr int kNotesButtonGap = 12;
 constexpr int kBottomGap = 55;
 constexpr int kHeadlinePoints = 12;
 constexpr int kNotesPoints = 10;
@@ -109,24 +110,31 @@ void update_widget::buildLayout(int result) {
     title->setAlignment(Qt::AlignCenter);
     title->setFixedHeight(kHeadlineHeight);
 
-    // Release notes of any length: wrapped, and scrolled when they outgrow the card.
-    auto *notes = greyLabel(m_content, kNotesPoints, this);
+    // Release notes of any length, as plain text: wrapped, and scrolled when they outgrow the
+    // card.
+    auto *notes = new QPlainTextEdit(this);
     notes->setObjectName(QStringLiteral("releaseNotes"));
-    notes->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    notes->setWordWrap(true);
-    notes->setFixedWidth(kSize.width() - kNotesIndent - kNotesRightGap);
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("releaseNotesArea"));
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(notes);
-    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget"
-                                         "{background: transparent;}"));
+    notes->setReadOnly(true);
+    notes->setPlainText(m_content);
+    notes->setFrameShape(QFrame::NoFrame);
+    notes->setFocusPolicy(Qt::NoFocus);
+    notes->setContextMenuPolicy(Qt::NoContextMenu);
+    notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    notes->setFont(QFont(QStringLiteral("Microsoft YaHei"), kNotesPoints, QFont::Normal));
+    notes->document()->setDocumentMargin(0);
+    notes->viewport()->setAutoFillBackground(false);
+    notes->setStyleSheet(QStringLiteral(
+        "QPlainTextEdit{background: transparent; color: rgb(142, 142, 142);}"
+        "QScrollBar:vertical{width: 6px; background: transparent; margin: 0;}"
+        "QScrollBar::handle:vertical{background: #e7dff2; border-radius: 3px; min-height: 24px;}"
+        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical{height: 0;}"
+        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical{background: none;}"));
     auto *notesRow = new QHBoxLayout;
     auto *indent = new QLabel(this);
     indent->setFixedWidth(kNotesIndent);
     notesRow->addWidget(indent);
-    notesRow->addWidget(scroll, 1);
+    notesRow->addWidget(notes, 1);
+    notesRow->addSpacing(kNotesRightGap);
 
     auto *update = imageButton("updateButton", kUpdateButtonSize, kUpdateStyle, this);
     auto *cancel = imageButton("cancelButton", kCancelButtonSize, kCancelStyle, this);
@@ -154,6 +162,7 @@ void update_widget::buildLayout(int result) {
     layout->addWidget(top);
     layout->addWidget(title);
     layout->addLayout(notesRow, 1);
+    layout->addSpacing(kNotesButtonGap);
     layout->addLayout(buttons);
     layout->addWidget(bottom);
 }

@@ -253,7 +253,6 @@ void OutputWindowsTest::recordingStoredByName() {
     startRecording(work, 2500);
     if (QTest::currentTestFailed())
         return;
-    saveScreenshot(*m_window, QStringLiteral("record-running.png"));
     work.toggle();
     QVERIFY(!work.active());
     QFileDialog *save = waitForSaveDialog(work);

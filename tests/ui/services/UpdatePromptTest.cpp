@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QtTest>
@@ -142,16 +143,17 @@ void UpdatePromptTest::downloadAddress() {
 }
 
 void UpdatePromptTest::networkTextIsShownPlainAndWrapped() {
-    const QString notes =
-        QStringLiteral("<b>粗体</b><img src=\"file:///etc/hostname\"> "
-                       "一段很长很长的说明文字，超过一行时应当自动换行而不是被截断。");
+    QString notes = QStringLiteral("<b>粗体</b><img src=\"file:///etc/hostname\"> "
+                                   "一段很长很长的说明文字，超过一行时应当自动换行而不是被截断。");
+    for (int line = 1; line <= 12; ++line)
+        notes += QStringLiteral("\n%1. 更新说明的第%1条").arg(line);
     update_widget prompt(QStringLiteral("<i>9</i>"), 1, notes, QStringLiteral("https://x.invalid"));
-    auto *shownNotes = prompt.findChild<QLabel *>(QStringLiteral("releaseNotes"));
+    auto *shownNotes = prompt.findChild<QPlainTextEdit *>(QStringLiteral("releaseNotes"));
     auto *headline = prompt.findChild<QLabel *>(QStringLiteral("headline"));
-    QCOMPARE(shownNotes->textFormat(), Qt::PlainText);
     QCOMPARE(headline->textFormat(), Qt::PlainText);
-    QCOMPARE(shownNotes->text(), notes);
-    QVERIFY(shownNotes->wordWrap());
+    QCOMPARE(shownNotes->toPlainText(), notes);
+    QVERIFY(shownNotes->isReadOnly());
+    QCOMPARE(shownNotes->lineWrapMode(), QPlainTextEdit::WidgetWidth);
     prompt.show();
     QVERIFY(QTest::qWaitForWindowExposed(&prompt));
     saveScreenshot(prompt, QStringLiteral("update-prompt-plain-text.png"));
@@ -203,6 +205,7 @@ void UpdatePromptTest::checksFollowTheReply() {
     QCOMPARE(prompter.prompt() != nullptr, startupPrompt);
     if (prompter.prompt()) {
         QVERIFY(QTest::qWaitForWindowExposed(prompter.prompt()));
+        QTest::qWait(100);
         saveScreenshot(*prompter.prompt(), QStringLiteral("update-startup-%1.png").arg(result));
         prompter.prompt()->close();
     }
