@@ -28,11 +28,11 @@ QImage ScreenFit::letterboxed(const QImage &grab) {
     QPainter painter(&canvas);
     if (aspect < 4.0f / 3.0f) {
         const int width = static_cast<int>(480.0 / grab.height() * grab.width());
-        const QImage scaled = grab.scaled(width, kHeight, Qt::KeepAspectRatio);
+        const QImage scaled = grab.scaled(width, kHeight);
         painter.drawImage((kWidth - scaled.width()) / 2, 0, scaled);
     } else {
         const int height = static_cast<int>(640.0 / grab.width() * grab.height());
-        const QImage scaled = grab.scaled(kWidth, height, Qt::KeepAspectRatio);
+        const QImage scaled = grab.scaled(kWidth, height);
         painter.drawImage(0, (kHeight - scaled.height()) / 2, scaled);
     }
     return canvas;

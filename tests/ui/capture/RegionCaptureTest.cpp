@@ -1,0 +1,301 @@
+// The region frame over a known pattern on the virtual screen: what the feed shows alone and as
+// the small picture beside the replayed camera, how the frame moves and resizes, the tool bar
+// following it, and closing.
+#include "EngineTestSupport.h"
+
+#include "ReplayFrames.h"
+#include "engine/FrameFeed.h"
+#include "engine/StudioSession.h"
+#include "ui/capture/CapScreenToolWidget.h"
+#include "ui/capture/CaptureScreenDialog.h"
+#include "ui/capture/CaptureScreenThread.h"
+#include "ui/capture/RegionCapture.h"
+#include "ui/capture/ScreenFit.h"
+#include "ui/widgets/PushButton.h"
+
+#include <QPainter>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <filesystem>
+
+using namespace enginetest;
+
+namespace {
+
+// Red and green count the screen column and row (each wraps every 256 pixels), so an area off
+// by a few pixels shows at once.
+QColor patternAt(int x, int y) {
+    return QColor(x % 256, y % 256, 128);
+}
+
+class PatternWindow : public QWidget {
+public:
+    PatternWindow() {
+        setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        setGeometry(screen);
+        m_pattern = QImage(screen.size(), QImage::Format_RGB32);
+        for (int y = 0; y < m_pattern.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(m_pattern.scanLine(y));
+            for (int x = 0; x < m_pattern.width(); ++x)
+                line[x] = patternAt(x, y).rgb();
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).drawImage(0, 0, m_pattern); }
+
+private:
+    QImage m_pattern;
+};
+
+bool alike(const QColor &a, const QColor &b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
+}
+
+// Where output pixel (u, v) of `drawn` comes from in the grab rectangle.
+QPoint source(const QRect &grab, const QRect &drawn, int u, int v) {
+    return QPoint(grab.x() + (u - drawn.x()) * grab.width() / drawn.width(),
+                  grab.y() + (v - drawn.y()) * grab.height() / drawn.height());
+}
+
+// The picture shows the grab drawn into `drawn`, at points away from the pattern's wraps.
+bool showsArea(const QImage &picture, const QRect &grab, const QRect &drawn, int tolerance) {
+    int checked = 0;
+    for (int i = 1; i < 8; ++i) {
+        for (int j = 1; j < 8; ++j) {
+            const int u = drawn.x() + drawn.width() * i / 8;
+            const int v = drawn.y() + drawn.height() * j / 8;
+            const QPoint from = source(grab, drawn, u, v);
+            if (from.x() % 256 < 12 || from.x() % 256 > 243 || from.y() % 256 < 12 ||
+                from.y() % 256 > 243)
+                continue;
+            ++checked;
+            if (!alike(picture.pixelColor(u, v), patternAt(from.x(), from.y()), tolerance))
+                return false;
+        }
+    }
+    return checked > 10;
+}
+
+QRect letterboxedArea(const QSize &grab) {
+    const float aspect = float(grab.width()) / float(grab.height());
+    if (aspect < 4.0f / 3.0f) {
+        const int w = int(480.0 / grab.height() * grab.width());
+        return QRect((640 - w) / 2, 0, w, 480);
+    }
+    const int h = int(640.0 / grab.width() * grab.height());
+    return QRect(0, (480 - h) / 2, 640, h);
+}
+
+bool showsCamera(const QImage &picture, const QRect &area) {
+    const auto near = [&](int u, int v, ReplayColour c) {
+        return alike(picture.pixelColor(area.x() + u, area.y() + v), QColor(c.red, c.green, c.blue),
+                     30);
+    };
+    const int w = area.width(), h = area.height();
+    return near(w / 4, h / 4, ReplayFrames::kTopLeft) &&
+           near(3 * w / 4, h / 4, ReplayFrames::kTopRight) &&
+           near(w / 4, 3 * h / 4, ReplayFrames::kBottomLeft) &&
+           near(3 * w / 4, 3 * h / 4, ReplayFrames::kBottomRight);
+}
+
+void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &global, Qt::MouseButtons buttons) {
+    const QPoint local = global - widget->geometry().topLeft();
+    QMouseEvent event(type, local, global,
+                      type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QApplication::sendEvent(widget, &event);
+}
+
+// Drags from one screen point to another as a user would: a hover first (which picks the zone).
+void drag(QWidget *widget, const QPoint &from, const QPoint &to) {
+    sendMouse(widget, QEvent::MouseMove, from, Qt::NoButton);
+    sendMouse(widget, QEvent::MouseButtonPress, from, Qt::LeftButton);
+    sendMouse(widget, QEvent::MouseMove, (from + to) / 2, Qt::LeftButton);
+    sendMouse(widget, QEvent::MouseMove, to, Qt::LeftButton);
+    sendMouse(widget, QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+void saveScreen(const char *name) {
+    std::filesystem::create_directories(SCREENSHOT_DIR);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString(SCREENSHOT_DIR) + "/" + name);
+}
+
+} // namespace
+
+class RegionCaptureTest : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void smallPictureBesideTheCameraThenSwapped();
+    void desktopAloneFollowsTheFrame();
+    void toolBarFollowsTheFrame_data();
+    void toolBarFollowsTheFrame();
+    void closesRightAfterOpening();
+
+private:
+    QImage output() { return m_engine->outputSnapshot().convertToFormat(QImage::Format_RGB32); }
+    void waitForArea(const QRect &frame);
+
+    std::unique_ptr<CaptureManager> m_engine;
+    std::unique_ptr<StudioSession> m_session;
+    std::unique_ptr<PatternWindow> m_pattern;
+    FakeStudioWindow m_window;
+};
+
+void RegionCaptureTest::init() {
+    std::filesystem::remove_all(homeFolder() + "/.config");
+    m_engine = makeEngine(
+        ReplayVideoIo::fromFile(std::string(VH_CAPTURE_REPLAY_DIR) + "/uvc-webcam.replay"));
+    switchBeautyOff(*m_engine);
+    m_session = std::make_unique<StudioSession>(*m_engine);
+    m_session->attachWindow(&m_window);
+    m_session->initDrawing(640, 480);
+    connect(m_session.get(), &StudioSession::warning,
+            [](const QString &text, const QString &title) {
+                qWarning() << "engine warning" << title << text;
+            });
+    connect(m_session.get(), &StudioSession::cameraStopped,
+            [](CameraStop) { qWarning() << "camera stopped"; });
+    m_pattern = std::make_unique<PatternWindow>();
+    m_pattern->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_pattern.get()));
+}
+
+void RegionCaptureTest::cleanup() {
+    if (m_session) {
+        QSignalSpy done(m_session.get(), &StudioSession::shutdownFinished);
+        m_session->shutdown();
+        QVERIFY(done.wait(10000) || done.count() == 1);
+    }
+    m_session.reset();
+    m_engine.reset();
+    m_pattern.reset();
+}
+
+void RegionCaptureTest::waitForArea(const QRect &frame) {
+    const QRect grab = ScreenFit::grabRect(frame);
+    QTRY_VERIFY_WITH_TIMEOUT(showsArea(output(), grab, letterboxedArea(grab.size()), 4), 5000);
+}
+
+void RegionCaptureTest::desktopAloneFollowsTheFrame() {
+    RegionCapture capture(*m_session);
+    QVERIFY(capture.open());
+    CaptureScreenDialog *frame = capture.frame();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QCOMPARE(frame->geometry(), RegionCapture::kStartFrame);
+    QCOMPARE(capture.toolBar()->geometry().topLeft(), QPoint(300, 602));
+    QTRY_VERIFY_WITH_TIMEOUT(m_engine->roles().main == SourceScreen, 5000);
+    waitForArea(frame->geometry());
+    QCOMPARE(m_session->roles().screen, ScreenRole::Main);
+    // The picture the frame gets back is the one in the feed.
+    QTRY_VERIFY(!frame->lastFrame().isNull());
+    QVERIFY(showsArea(frame->lastFrame(), QRect(307, 307, 385, 285), QRect(0, 3, 640, 473), 4));
+    saveScreen("region-frame-start.png");
+    output().save(QString(SCREENSHOT_DIR) + "/region-feed-start.png");
+
+    // Bottom-right corner dragged out, then the whole frame dragged by its inside.
+    drag(frame, QPoint(699, 599), QPoint(1000, 650));
+    QCOMPARE(frame->geometry(), QRect(300, 300, 700, 350));
+    QCOMPARE(capture.toolBar()->geometry(), QRect(300, 652, 700, 32));
+    waitForArea(frame->geometry());
+    drag(frame, QPoint(500, 305), QPoint(700, 105));
+    QCOMPARE(frame->geometry(), QRect(500, 100, 700, 350));
+    waitForArea(frame->geometry());
+    saveScreen("region-frame-moved.png");
+    // A frame dragged half off the screen publishes black where there is no screen.
+    frame->move(1400, 100);
+    QTRY_VERIFY_WITH_TIMEOUT(output().pixelColor(600, 240) == QColor(Qt::black), 5000);
+
+    QSignalSpy closed(&capture, &RegionCapture::closed);
+    QTest::mouseClick(capture.toolBar()->quitButton(), Qt::LeftButton);
+    QCOMPARE(closed.count(), 1);
+    QVERIFY(!frame->isVisible());
+    QVERIFY(!frame->grabThread()->isRunning());
+    QVERIFY(!m_session->screenRunning());
+}
+
+void RegionCaptureTest::smallPictureBesideTheCameraThenSwapped() {
+    QCOMPARE(m_session->startCamera(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(showsCamera(output(), QRect(0, 0, 640, 480)), 10000);
+    RegionCapture capture(*m_session);
+    QSignalSpy sizes(&capture, &RegionCapture::smallPictureFrameChanged);
+    QSignalSpy restore(&capture, &RegionCapture::restoreSubPicture);
+    QVERIFY(capture.open());
+    QVERIFY(QTest::qWaitForWindowExposed(capture.frame()));
+    QCOMPARE(m_session->roles().screen, ScreenRole::Small);
+    QCOMPARE(capture.toolBar()->subButton()->state(), int(PushButton::Pressed));
+    const QRect grab = ScreenFit::grabRect(capture.frame()->geometry());
+    // The camera fills the output; the desktop, stretched, fills the 200 x 150 box at the
+    // bottom right.
+    const QRect box(440, 330, 200, 150);
+    QTRY_VERIFY_WITH_TIMEOUT(showsArea(output(), grab, box, 10), 10000);
+    QVERIFY(showsCamera(output(), QRect(0, 0, 640, 480)));
+    output().save(QString(SCREENSHOT_DIR) + "/region-feed-small.png");
+
+    // Pressing "sub" again adds nothing: one size report per frame change.
+    QTest::mouseClick(capture.toolBar()->subButton(), Qt::LeftButton);
+    QTest::mouseClick(capture.toolBar()->subButton(), Qt::LeftButton);
+    sizes.clear();
+    drag(capture.frame(), QPoint(699, 599), QPoint(801, 651));
+    QCOMPARE(sizes.count(), 2);
+    QCOMPARE(sizes.last().at(2).toInt(), 500);
+    QCOMPARE(sizes.last().at(3).toInt(), 350);
+
+    QTest::mouseClick(capture.toolBar()->mainButton(), Qt::LeftButton);
+    QCOMPARE(restore.count(), 1);
+    QCOMPARE(capture.toolBar()->subButton()->state(), int(PushButton::Normal));
+    QTRY_COMPARE(m_engine->roles().main, SourceScreen);
+    QCOMPARE(m_engine->roles().sub, SourceCamera);
+    const QRect large = ScreenFit::grabRect(capture.frame()->geometry());
+    QTRY_VERIFY_WITH_TIMEOUT(showsArea(output(), large, QRect(0, 3, 640, 320), 4), 10000);
+    QVERIFY(showsCamera(output(), box));
+    sizes.clear();
+    drag(capture.frame(), QPoint(799, 649), QPoint(751, 601));
+    QCOMPARE(sizes.count(), 0);
+    output().save(QString(SCREENSHOT_DIR) + "/region-feed-swapped.png");
+
+    // Closing while the camera is the small picture makes it the main one again.
+    capture.close();
+    QTRY_COMPARE(m_engine->roles().main, SourceCamera);
+    QTRY_VERIFY_WITH_TIMEOUT(showsCamera(output(), QRect(0, 0, 640, 480)), 5000);
+}
+
+void RegionCaptureTest::toolBarFollowsTheFrame_data() {
+    QTest::addColumn<QRect>("frame");
+    QTest::addColumn<QRect>("toolBar");
+    QTest::newRow("width taken") << QRect(100, 50, 600, 200) << QRect(100, 252, 600, 32);
+    QTest::newRow("narrower than 400 keeps") << QRect(10, 20, 300, 100) << QRect(10, 122, 400, 32);
+    QTest::newRow("wider than 1000 keeps") << QRect(0, 0, 1200, 300) << QRect(0, 302, 400, 32);
+    QTest::newRow("1000 taken") << QRect(0, 0, 1000, 300) << QRect(0, 302, 1000, 32);
+}
+
+void RegionCaptureTest::toolBarFollowsTheFrame() {
+    QFETCH(QRect, frame);
+    QFETCH(QRect, toolBar);
+    CapScreenToolWidget tools(*m_session, 300, 600, 400);
+    tools.moveWithCapscreenwidget(frame.x(), frame.y(), frame.width(), frame.height());
+    QCOMPARE(tools.geometry(), toolBar);
+}
+
+void RegionCaptureTest::closesRightAfterOpening() {
+    RegionCapture capture(*m_session);
+    QVERIFY(capture.open());
+    capture.close();
+    QVERIFY(!capture.isOpen());
+    QVERIFY(!capture.frame()->grabThread()->isRunning());
+    QVERIFY(!capture.frame()->isVisible());
+    QVERIFY(!m_session->screenRunning());
+}
+
+QObject *makeRegionCaptureTest() {
+    return new RegionCaptureTest;
+}
+
+#include "RegionCaptureTest.moc"
