@@ -37,14 +37,13 @@ struct AsyncVersionCheck::Link {
     AsyncVersionCheck *owner = nullptr;
 };
 
-AsyncVersionCheck::AsyncVersionCheck(QObject *parent) : QObject(parent) {
-    qRegisterMetaType<VersionCheckOutcome>("services::VersionCheckOutcome");
-}
+// The settings are read here, on the thread that owns the settings file, never on a worker.
+AsyncVersionCheck::AsyncVersionCheck(QObject *parent)
+    : AsyncVersionCheck(ServiceSettings::load(ServiceSettings::defaultConfigFile()), parent) {}
 
 AsyncVersionCheck::AsyncVersionCheck(ServiceSettings settings, QObject *parent)
-    : AsyncVersionCheck(parent) {
-    m_settings = std::move(settings);
-    m_haveSettings = true;
+    : QObject(parent), m_settings(std::move(settings)) {
+    qRegisterMetaType<VersionCheckOutcome>("services::VersionCheckOutcome");
 }
 
 AsyncVersionCheck::~AsyncVersionCheck() {
@@ -65,14 +64,13 @@ bool AsyncVersionCheck::start(int showAlways) {
     m_link = std::make_shared<Link>();
     m_link->owner = this;
     m_running = true;
-    const bool haveSettings = m_haveSettings;
     const ServiceSettings settings = m_settings;
     {
         std::lock_guard<std::mutex> lock(g_workersMutex);
         ++g_workers;
     }
-    std::thread([link = m_link, haveSettings, settings, showAlways] {
-        HttpClient client = haveSettings ? HttpClient(settings) : HttpClient();
+    std::thread([link = m_link, settings, showAlways] {
+        HttpClient client(settings);
         VersionCheckOutcome outcome;
         outcome.showAlways = showAlways;
         client.setPromptOpener([&outcome](const UpdateOffer &offer) {

@@ -24,7 +24,7 @@ struct VersionCheckOutcome {
 class AsyncVersionCheck : public QObject {
     Q_OBJECT
 public:
-    // Reads the service settings from the program's config.ini, on the worker.
+    // Reads the service settings from the program's config.ini.
     explicit AsyncVersionCheck(QObject *parent = nullptr);
     AsyncVersionCheck(ServiceSettings settings, QObject *parent = nullptr);
     ~AsyncVersionCheck() override;
@@ -46,7 +46,6 @@ private:
     struct Link;
     void deliver(const VersionCheckOutcome &outcome);
 
-    bool m_haveSettings = false;
     ServiceSettings m_settings;
     std::shared_ptr<Link> m_link;
     bool m_running = false;

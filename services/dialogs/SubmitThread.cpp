@@ -16,7 +16,10 @@ std::vector<SubmitThread *> &liveThreads() {
 }
 } // namespace
 
-SubmitThread::SubmitThread(QObject *parent) : QThread(parent) {
+// The settings are read here, on the thread that owns the settings file, never on the worker.
+SubmitThread::SubmitThread(QObject *parent)
+    : QThread(parent),
+      m_settings(services::ServiceSettings::load(services::ServiceSettings::defaultConfigFile())) {
     liveThreads().push_back(this);
 }
 
@@ -35,7 +38,6 @@ void SubmitThread::setInput(const QString &contact, const QString &content,
 
 void SubmitThread::setServiceSettings(const services::ServiceSettings &settings) {
     m_settings = settings;
-    m_haveSettings = true;
 }
 
 bool SubmitThread::finishAll(int timeoutMs) {
@@ -47,8 +49,7 @@ bool SubmitThread::finishAll(int timeoutMs) {
 }
 
 void SubmitThread::run() {
-    services::HttpClient client =
-        m_haveSettings ? services::HttpClient(m_settings) : services::HttpClient();
+    services::HttpClient client(m_settings);
     services::FeedbackRequest request;
     request.contact = m_contact.toStdString();
     request.content = m_content.toStdString();

@@ -32,6 +32,5 @@ private:
     QString m_contact;
     QString m_content;
     QString m_picturePath;
-    bool m_haveSettings = false;
     services::ServiceSettings m_settings;
 };
