@@ -1,6 +1,6 @@
 #include "ui/StudioWindowFactory.h"
 
-#include "ui/PlainStudioWindow.h"
+#include "ui/main/MainWidget.h"
 
 #include <QPointer>
 
@@ -9,7 +9,7 @@ QPointer<QWidget> g_mainWindow;
 } // namespace
 
 QWidget *createFirstWindow(StudioSession &session) {
-    g_mainWindow = new PlainStudioWindow(session);
+    g_mainWindow = new MainWidget(session);
     return g_mainWindow;
 }
 

@@ -1,0 +1,273 @@
+// The studio window driving the engine as a user does: the camera from the preview and the
+// tool bar, a camera that fails, recording, the slideshow on the preview, window commands and
+// quitting.
+#include "StudioFixture.h"
+
+#include "resources/ResourcePaths.h"
+#include "ui/main/LeftBottomWidget.h"
+#include "ui/main/LeftTopWidget.h"
+#include "ui/main/TitleWidget.h"
+#include "ui/main/TrayMenu.h"
+#include "ui/main/little_widget.h"
+#include "ui/widgets/PushButton.h"
+
+#include <QAction>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+using namespace studiotest;
+using enginetest::configFilePath;
+
+namespace {
+
+void closeBoxes() {
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(widget))
+            box->close();
+}
+
+QMessageBox *openBox() {
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            return box;
+    return nullptr;
+}
+
+} // namespace
+
+class MainWidgetSessionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { initApplication(); }
+    void cleanup() { closeBoxes(); }
+
+    // Start broadcast shows the camera; the camera button stops it and the idle picture is back.
+    void cameraFromPreviewAndToolBar() {
+        Studio studio;
+        QVERIFY(studio.show());
+        LeftTopWidget *preview = studio.window->preview();
+        QTRY_VERIFY(!preview->currentPicture().isNull());
+        const QImage idle = preview->currentPicture();
+        auto *camera = studio.child<PushButton>("cameraButton");
+
+        clickAt(preview, QPoint(220 + 94, 262 + 36));
+        QTRY_VERIFY_WITH_TIMEOUT(studio.session->cameraRunning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            nearColour(preview->currentPicture().pixelColor(160, 120), ReplayFrames::kTopLeft),
+            5000);
+        QVERIFY(
+            nearColour(preview->currentPicture().pixelColor(480, 360), ReplayFrames::kBottomRight));
+        QCOMPARE(camera->state(), int(PushButton::Pressed));
+        QVERIFY(studio.window->toolBar()->cameraOn());
+        QTest::qWait(200);
+        saveScreenshot(studio.window.get(), QStringLiteral("studio-camera.png"));
+
+        QTest::mouseClick(camera, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(studio.engine->cameraLoopEnded(), 5000);
+        QCOMPARE(camera->state(), int(PushButton::Normal));
+        QVERIFY(!studio.window->toolBar()->cameraOn());
+        QTRY_COMPARE_WITH_TIMEOUT(preview->currentPicture(), idle, 3000);
+    }
+
+    // No camera at the chosen index: a "Warn" box, and the button stays off.
+    void cameraThatCannotStart() {
+        Studio studio("");
+        QVERIFY(studio.show());
+        auto *camera = studio.child<PushButton>("cameraButton");
+        QTest::mouseClick(camera, Qt::LeftButton);
+        QCOMPARE(camera->state(), int(PushButton::Normal));
+        QVERIFY(!studio.window->toolBar()->cameraOn());
+        QTRY_VERIFY(openBox());
+        QCOMPARE(openBox()->windowTitle(), QStringLiteral("Warn"));
+        QCOMPARE(openBox()->text(), QStringLiteral("摄像头在别处使用了！"));
+    }
+
+    // The engine turning the camera off by itself (it cannot start, or it is unplugged while
+    // streaming) leaves the button off, so one click starts it again.
+    void cameraEndedByTheEngine_data() {
+        QTest::addColumn<bool>("busy");
+        QTest::newRow("busy at start") << true;
+        QTest::newRow("unplugged while streaming") << false;
+    }
+    void cameraEndedByTheEngine() {
+        QFETCH(bool, busy);
+        Studio studio(enginetest::replay(
+            enginetest::cameraText(0, "Studio Cam", {"640x480 30 15"}, busy ? "busy\n" : "")));
+        QVERIFY(studio.show());
+        QSignalSpy stops(studio.session.get(), &StudioSession::cameraStopped);
+        auto *camera = studio.child<PushButton>("cameraButton");
+        QTest::mouseClick(camera, Qt::LeftButton);
+        QVERIFY(studio.window->toolBar()->cameraOn());
+        if (!busy) {
+            QTRY_VERIFY_WITH_TIMEOUT(
+                nearColour(studio.window->preview()->currentPicture().pixelColor(160, 120),
+                           ReplayFrames::kTopLeft),
+                5000);
+            studio.io->unplug("/dev/video0");
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!stops.isEmpty(), 8000);
+        QCOMPARE(int(stops.last().at(0).value<CameraStop>()),
+                 int(busy ? CameraStop::Busy : CameraStop::Lost));
+        QTRY_VERIFY(!studio.window->toolBar()->cameraOn());
+        QCOMPARE(camera->state(), int(PushButton::Normal));
+        if (busy) {
+            QTRY_VERIFY(openBox());
+            QCOMPARE(openBox()->text(), QStringLiteral("摄像头已在别处使用了！"));
+            closeBoxes();
+        }
+        // One click asks the engine again.
+        QTRY_VERIFY_WITH_TIMEOUT(studio.engine->cameraLoopEnded(), 5000);
+        QTest::mouseClick(camera, Qt::LeftButton);
+        QVERIFY(studio.window->toolBar()->cameraOn());
+        QCOMPARE(camera->state(), int(PushButton::Pressed));
+    }
+
+    // While recording, the preview carries the red dot and the running time.
+    void recordingOverlay() {
+        Studio studio;
+        QVERIFY(studio.show());
+        QTest::mouseClick(studio.child<PushButton>("cameraButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(studio.session->cameraRunning(), 5000);
+        auto *record = studio.child<PushButton>("recordButton");
+        QTest::mouseClick(record, Qt::LeftButton);
+        if (!studio.session->recording())
+            QSKIP("the recorder cannot record here");
+        QCOMPARE(record->state(), int(PushButton::Pressed));
+        LeftTopWidget *preview = studio.window->preview();
+        QTRY_VERIFY_WITH_TIMEOUT(preview->currentPicture().pixelColor(25, 455).red() > 200 &&
+                                     preview->currentPicture().pixelColor(25, 455).green() < 60,
+                                 5000);
+        QTest::qWait(1200);
+        saveScreenshot(studio.window.get(), QStringLiteral("studio-recording.png"));
+        // Stopping asks where the file goes; the answer is given by the save step.
+        bool asked = false;
+        connect(studio.window->toolBar(), &LeftBottomWidget::recordingSaveRequested, this,
+                [&asked] { asked = true; });
+        disconnect(studio.window->toolBar(), &LeftBottomWidget::recordingSaveRequested,
+                   studio.window.get(), nullptr);
+        QTest::mouseClick(record, Qt::LeftButton);
+        QVERIFY(asked);
+        QCOMPARE(record->state(), int(PushButton::Normal));
+        QTRY_VERIFY_WITH_TIMEOUT(!studio.session->recording(), 5000);
+    }
+
+    // The slideshow steps through pictures on the preview, skips missing files, and leaves
+    // the stage picture when it stops.
+    void slideshowOnThePreview() {
+        Studio studio;
+        QVERIFY(studio.show());
+        LeftTopWidget *preview = studio.window->preview();
+        QTemporaryDir dir;
+        QImage red(320, 240, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        const QString redPath = dir.filePath(QStringLiteral("red.png"));
+        QVERIFY(red.save(redPath));
+        QImage wide(400, 100, QImage::Format_RGB32);
+        wide.fill(Qt::blue);
+        const QString widePath = dir.filePath(QStringLiteral("wide.png"));
+        QVERIFY(wide.save(widePath));
+
+        preview->startPic({dir.filePath(QStringLiteral("missing.png")), redPath, widePath});
+        QVERIFY(preview->slideshowRunning());
+        QVERIFY(!preview->startButton()->isVisible());
+        QVERIFY(!preview->arrowButton()->isVisible());
+        QTRY_COMPARE_WITH_TIMEOUT(preview->currentPicture().pixelColor(320, 240), QColor(Qt::red),
+                                  4000);
+        QTRY_COMPARE_WITH_TIMEOUT(preview->currentPicture().pixelColor(320, 240), QColor(Qt::blue),
+                                  3000);
+        // A 4:1 slide is letterboxed on white.
+        QCOMPARE(preview->currentPicture().pixelColor(320, 20), QColor(Qt::white));
+
+        preview->stopPic();
+        QVERIFY(!preview->slideshowRunning());
+        QVERIFY(preview->startButton()->isVisible());
+        const QImage stage =
+            QImage(QLatin1String(res::preview::kStage)).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(preview->currentPicture().convertToFormat(QImage::Format_RGB32), stage);
+        // Stopping a stopped show changes nothing.
+        preview->stopPic();
+        QVERIFY(preview->startButton()->isVisible());
+    }
+
+    // Pressing the title area and moving drags the window; a press on the small picture does not.
+    void dragByTheTitle() {
+        Studio studio;
+        QVERIFY(studio.show());
+        TitleWidget *title = studio.window->title();
+        const QPoint start = studio.window->pos();
+        QTest::mousePress(title, Qt::LeftButton, {}, QPoint(500, 12));
+        dragMove(title, QPoint(560, 42));
+        QTest::mouseRelease(title, Qt::LeftButton, {}, QPoint(560, 42));
+        QCOMPARE(studio.window->pos(), start + QPoint(60, 30));
+
+        little_widget *little = studio.window->subScreenWidget();
+        const QPoint moved = studio.window->pos();
+        QTest::mousePress(little, Qt::LeftButton, {}, QPoint(100, 75));
+        dragMove(little, QPoint(150, 95));
+        QTest::mouseRelease(little, Qt::LeftButton, {}, QPoint(150, 95));
+        QCOMPARE(studio.window->pos(), moved);
+    }
+
+    // The title bar's close hides to the tray; with no tray it minimises instead.
+    void closeToTray_data() {
+        QTest::addColumn<bool>("tray");
+        QTest::newRow("tray") << true;
+        QTest::newRow("no tray") << false;
+    }
+    void closeToTray() {
+        QFETCH(bool, tray);
+        Studio studio;
+        QVERIFY(studio.show());
+        studio.window->setTrayAvailable(tray);
+        QTest::mouseClick(studio.child<QPushButton>("closeButton"), Qt::LeftButton);
+        if (tray) {
+            QVERIFY(!studio.window->isVisible());
+        } else {
+            QVERIFY(studio.window->isVisible());
+            QVERIFY(studio.window->isMinimized());
+        }
+        studio.window->trayiconActivated(QSystemTrayIcon::Context);
+        QCOMPARE(studio.window->isVisible(), !tray);
+        studio.window->trayiconActivated(QSystemTrayIcon::DoubleClick);
+        QVERIFY(studio.window->isVisible());
+        QVERIFY(!studio.window->isMinimized());
+        QCOMPARE(studio.window->size(), QSize(1070, 670));
+    }
+
+    // "退出" and the window's close event stop every source, save the settings and end.
+    void quit_data() {
+        QTest::addColumn<bool>("fromTray");
+        QTest::newRow("tray menu") << true;
+        QTest::newRow("close event") << false;
+    }
+    void quit() {
+        QFETCH(bool, fromTray);
+        Studio studio;
+        QVERIFY(studio.show());
+        QTest::mouseClick(studio.child<PushButton>("cameraButton"), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(studio.session->cameraRunning(), 5000);
+        QFile::remove(QString::fromStdString(configFilePath()));
+        QSignalSpy finished(studio.session.get(), &StudioSession::shutdownFinished);
+        if (fromTray)
+            studio.window->trayMenu()->actions().at(1)->trigger();
+        else
+            QVERIFY(!studio.window->close());
+        // The window ends the program: a nested event loop would return at once from here on.
+        QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 8000);
+        studio.finished = true;
+        QCOMPARE(finished.at(0).at(0).toBool(), true);
+        QVERIFY(studio.engine->allWorkersEnded());
+        QVERIFY(QFile::exists(QString::fromStdString(configFilePath())));
+        QVERIFY(!studio.window->isVisible());
+        QVERIFY(!studio.window->toolBar()->cameraOn());
+        // The application was told to quit: an event loop started now returns at once.
+        QEventLoop loop;
+        QTimer::singleShot(3000, &loop, [&loop] { loop.exit(1); });
+        QCOMPARE(loop.exec(), -1);
+    }
+};
+
+QTEST_MAIN(MainWidgetSessionTest)
+#include "MainWidgetSessionTest.moc"

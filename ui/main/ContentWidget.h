@@ -1,0 +1,37 @@
+#pragma once
+// The studio's content below the title bar: the left column (preview and tool bar) and the
+// right column (pages). It builds the pages and wires them to the preview and the tool bar.
+#include "ui/main/StudioPages.h"
+
+#include <QWidget>
+
+class LeftWidget;
+class QLabel;
+class RightWidget;
+class StudioSession;
+
+class ContentWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit ContentWidget(StudioSession &session, QWidget *parent = nullptr);
+
+    LeftWidget *left() const { return m_left; }
+    RightWidget *right() const { return m_right; }
+    const StudioPages &pages() const { return m_pages; }
+    // Hides or shows the right column and the gaps beside it.
+    void setRightColumnVisible(bool visible);
+
+signals:
+    void transferCapscreensizeToMainscreenwidget(int x, int y, int width, int height);
+    void restoreSubscreenGeometory();
+
+private:
+    StudioPages buildPages();
+
+    StudioSession &m_session;
+    LeftWidget *m_left = nullptr;
+    RightWidget *m_right = nullptr;
+    QLabel *m_gap1 = nullptr;
+    QLabel *m_gap2 = nullptr;
+    StudioPages m_pages;
+};

@@ -1,0 +1,169 @@
+#include "ui/main/LeftBottomWidget.h"
+
+#include "engine/StudioSession.h"
+#include "platform/Log.h"
+#include "resources/ResourcePaths.h"
+#include "ui/widgets/PushButton.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QVBoxLayout>
+
+namespace {
+constexpr QSize kSize(640, 70);
+constexpr int kTopGap = 7;
+const char kCameraBusy[] = "摄像头在别处使用了！";
+} // namespace
+
+LeftBottomWidget::LeftBottomWidget(StudioSession &session, QWidget *parent)
+    : QWidget(parent), m_session(session) {
+    setObjectName(QStringLiteral("leftBottomWidget"));
+    setFixedSize(kSize);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    setPalette(palette);
+    setAutoFillBackground(true);
+
+    auto makeButton = [this](const char *base, const char *name) {
+        auto *button = new PushButton(QLatin1String(base), this);
+        button->setObjectName(QLatin1String(name));
+        return button;
+    };
+    m_screenButton = makeButton(res::toolbar::kScreen, "screenButton");
+    m_soundButton = makeButton(res::toolbar::kSound, "soundButton");
+    m_cameraButton = makeButton(res::toolbar::kCamera, "cameraButton");
+    m_recordButton = makeButton(res::toolbar::kRecord, "recordButton");
+    m_photoButton = makeButton(res::toolbar::kPhoto, "photoButton");
+
+    auto *gap = new QLabel(this);
+    gap->setFixedHeight(kTopGap);
+    auto *row = new QHBoxLayout;
+    for (PushButton *button :
+         {m_screenButton, m_soundButton, m_cameraButton, m_recordButton, m_photoButton})
+        row->addWidget(button);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(gap);
+    layout->addLayout(row);
+
+    connect(m_screenButton, &PushButton::clicked, this, &LeftBottomWidget::ClosePic);
+    connect(m_screenButton, &PushButton::clicked, this, &LeftBottomWidget::captureScreen);
+    connect(m_soundButton, &PushButton::clicked, this, &LeftBottomWidget::YinxiaoWork);
+    connect(m_cameraButton, &PushButton::clicked, this, &LeftBottomWidget::ClosePic);
+    connect(m_cameraButton, &PushButton::clicked, this, &LeftBottomWidget::CaptureWork);
+    connect(m_recordButton, &PushButton::clicked, this, &LeftBottomWidget::RecordWork);
+    connect(m_photoButton, &PushButton::clicked, this, &LeftBottomWidget::PhotoWork);
+
+    // The engine ends the camera by itself when it cannot start or is lost: the button returns
+    // to off so that one click starts it again.
+    connect(&m_session, &StudioSession::cameraStopped, this, [this](CameraStop why) {
+        if (why != CameraStop::ByUser)
+            cameraEnded();
+    });
+    connect(&m_session, &StudioSession::recordingEnded, this, [this](RecordingEnd how) {
+        m_recordButton->setNormal();
+        if (how == RecordingEnd::Failed)
+            emit recordingSaveRequested();
+    });
+}
+
+void LeftBottomWidget::cameraEnded() {
+    m_cameraOn = false;
+    m_cameraButton->setNormal();
+}
+
+void LeftBottomWidget::CaptureWork() {
+    if (!m_cameraOn) {
+        m_cameraOn = true;
+        if (m_session.startCamera() == -1) {
+            m_cameraOn = false;
+            auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Warn"),
+                                        QString::fromUtf8(kCameraBusy), QMessageBox::Yes);
+            box->setDefaultButton(QMessageBox::Yes);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setAttribute(Qt::WA_QuitOnClose, false);
+            box->setObjectName(QStringLiteral("cameraBusyBox"));
+            box->show();
+            m_cameraButton->setNormal();
+            return;
+        }
+        m_cameraButton->setPressed();
+        return;
+    }
+    cameraEnded();
+    // The session promotes the desktop when it was the small picture and shows the idle one.
+    m_session.stopCamera();
+}
+
+void LeftBottomWidget::captureScreen() {
+    if (!m_regionActive) {
+        m_screenButton->setPressed();
+        m_regionActive = true;
+        m_session.startScreenCapture();
+        emit openRegionCapture();
+        return;
+    }
+    closeRegionCapture();
+}
+
+void LeftBottomWidget::closeRegionCapture() {
+    emit closeJiePing();
+    m_screenButton->setNormal();
+    m_session.stopScreenCapture();
+    m_regionActive = false;
+}
+
+void LeftBottomWidget::manageToolwidgetSwitchsignal() {
+    // The region tools connect their geometry to transferCapscreensizeToContentwidget
+    // themselves while the desktop is the small picture.
+}
+
+void LeftBottomWidget::disposeRestoreCapscreenbutton() {
+    m_screenButton->setNormal();
+    m_regionActive = false;
+}
+
+void LeftBottomWidget::BeforePlayPic() {
+    if (m_cameraOn) {
+        cameraEnded();
+        m_session.stopCamera();
+    }
+    if (m_regionActive)
+        closeRegionCapture();
+}
+
+void LeftBottomWidget::YinxiaoWork() {
+    emit openSoundPanel();
+    m_soundButton->setNormal();
+}
+
+void LeftBottomWidget::RecordWork() {
+    if (!m_session.recording()) {
+        writeLog("record work start:");
+        if (m_session.startRecording() != 0) {
+            m_recordButton->setNormal();
+            return;
+        }
+        m_recordButton->setPressed();
+        return;
+    }
+    writeLog("record work  stop");
+    m_session.stopRecording();
+    m_recordButton->setNormal();
+    emit recordingSaveRequested();
+}
+
+void LeftBottomWidget::PhotoWork() {
+    emit photoRequested();
+    m_photoButton->setNormal();
+}
+
+void LeftBottomWidget::endSourcesForQuit() {
+    m_cameraOn = false;
+    m_cameraButton->setNormal();
+    if (m_regionActive)
+        closeRegionCapture();
+}

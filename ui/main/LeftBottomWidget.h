@@ -1,0 +1,65 @@
+#pragma once
+// The tool bar under the preview: desktop region, sound effects, camera, recording, photo.
+// The camera and region buttons remember whether they started their source, so a second click
+// always stops what the first one started.
+#include <QPixmap>
+#include <QWidget>
+
+class PushButton;
+class StudioSession;
+
+class LeftBottomWidget : public QWidget {
+    Q_OBJECT
+public:
+    explicit LeftBottomWidget(StudioSession &session, QWidget *parent = nullptr);
+
+    PushButton *screenButton() const { return m_screenButton; }
+    PushButton *soundButton() const { return m_soundButton; }
+    PushButton *cameraButton() const { return m_cameraButton; }
+    PushButton *recordButton() const { return m_recordButton; }
+    PushButton *photoButton() const { return m_photoButton; }
+    // Whether the camera button last started the camera (the camera-button flag).
+    bool cameraOn() const { return m_cameraOn; }
+    bool regionCaptureActive() const { return m_regionActive; }
+    // The quit sequence: the camera and the region capture end without touching the buttons'
+    // owners again.
+    void endSourcesForQuit();
+
+signals:
+    void transferScreenToLefttopWidget(QPixmap screen);
+    void closeJiePing();
+    void ClosePic();
+    void transferCapscreensizeToContentwidget(int x, int y, int width, int height);
+    void restoreSubscreenGeometory();
+    // The region frame and its tool bar should open (they connect closeJiePing to close).
+    void openRegionCapture();
+    // The sound panel should open; every click opens a further one.
+    void openSoundPanel();
+    // A finished recording waits for the user to choose where it goes.
+    void recordingSaveRequested();
+    // The photo dialog should open.
+    void photoRequested();
+
+public slots:
+    void captureScreen();
+    void manageToolwidgetSwitchsignal();
+    void disposeRestoreCapscreenbutton();
+    void BeforePlayPic();
+    void CaptureWork();
+    void YinxiaoWork();
+    void RecordWork();
+    void PhotoWork();
+
+private:
+    void cameraEnded();
+    void closeRegionCapture();
+
+    StudioSession &m_session;
+    bool m_regionActive = false;
+    PushButton *m_screenButton = nullptr;
+    PushButton *m_soundButton = nullptr;
+    PushButton *m_cameraButton = nullptr;
+    PushButton *m_recordButton = nullptr;
+    PushButton *m_photoButton = nullptr;
+    bool m_cameraOn = false;
+};

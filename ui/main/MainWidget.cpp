@@ -1,0 +1,290 @@
+#include "ui/main/MainWidget.h"
+
+#include "engine/StudioSession.h"
+#include "platform/AppFolders.h"
+#include "resources/ArtPixmap.h"
+#include "resources/ResourcePaths.h"
+#include "ui/main/ContentWidget.h"
+#include "ui/main/LeftBottomWidget.h"
+#include "ui/main/LeftTopWidget.h"
+#include "ui/main/LeftWidget.h"
+#include "ui/main/RightWidget.h"
+#include "ui/main/TitleWidget.h"
+#include "ui/main/TrayMenu.h"
+#include "ui/main/little_widget.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+
+namespace {
+constexpr QPoint kTitlePosition(35, 15);
+constexpr QRect kContentGeometry(35, 50, 1000, 580);
+constexpr int kFullColumnWidth = 1000;
+constexpr int kHalfColumnWidth = 640;
+constexpr QSize kPreviewSize(640, 480);
+} // namespace
+
+MainWidget::MainWidget(StudioSession &session, QWidget *parent)
+    : QWidget(parent), m_session(session) {
+    setObjectName(QStringLiteral("mainWidget"));
+    setWindowTitle(QStringLiteral("Vantorelle直播伴侣"));
+    setWindowIcon(QIcon(QLatin1String(res::tray::kIcon)));
+    m_session.initDrawing(kPreviewSize.width(), kPreviewSize.height());
+    m_backgroundPath = QLatin1String(res::mainwindow::kBackground);
+
+    m_title = new TitleWidget(m_session.needUpdate(), this);
+    m_content = new ContentWidget(m_session, this);
+    m_little = new little_widget(m_session, this);
+    m_little->setGeometry(little_widget::kStartGeometry);
+    m_little->raise();
+    connect(m_content, &ContentWidget::transferCapscreensizeToMainscreenwidget, this,
+            &MainWidget::manageCapscreensize);
+    connect(m_content, &ContentWidget::restoreSubscreenGeometory, m_little,
+            &little_widget::recoverGeometory);
+    connect(this, &MainWidget::transferFinalsizeToSubscreenwidget, m_little,
+            &little_widget::resetSize);
+
+    m_session.attachWindow(this);
+
+    m_title->move(kTitlePosition);
+    m_content->setGeometry(kContentGeometry);
+    setWindowFlags(Qt::FramelessWindowHint);
+    setAutoFillBackground(false);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(kFullSize);
+    m_pressed = false;
+    m_offsetX = m_offsetY = 0;
+    m_rightShown = 1;
+
+    connect(preview(), &LeftTopWidget::hideRight, this, &MainWidget::ProcessRightWidget);
+    connect(m_title, &TitleWidget::closeMainWindow, this, &MainWidget::on_close);
+    connect(m_title, &TitleWidget::miniMainWindow, this, &MainWidget::on_mini);
+    connect(toolBar(), &LeftBottomWidget::recordingSaveRequested, this,
+            &MainWidget::openSaveDialog);
+    connect(toolBar(), &LeftBottomWidget::photoRequested, this, &MainWidget::openPhotoDialog);
+    connectSession();
+    buildTray();
+    m_session.showIdlePicture();
+    m_little->setFocus();
+}
+
+MainWidget::~MainWidget() {
+    m_session.attachWindow(nullptr);
+}
+
+PictureSink *MainWidget::previewHost() {
+    return preview();
+}
+
+PictureSink *MainWidget::subScreen() {
+    return m_little;
+}
+
+LeftTopWidget *MainWidget::preview() const {
+    return m_content->left()->top();
+}
+
+LeftBottomWidget *MainWidget::toolBar() const {
+    return m_content->left()->bottom();
+}
+
+RightWidget *MainWidget::rightColumn() const {
+    return m_content->right();
+}
+
+void MainWidget::connectSession() {
+    connect(&m_session, &StudioSession::startButtonsVisibilityChanged, preview(),
+            &LeftTopWidget::setStartButtonsVisible);
+    connect(&m_session, &StudioSession::subScreenVisibilityChanged, m_little, &QWidget::setVisible);
+    connect(&m_session, &StudioSession::warning, this,
+            [this](const QString &text, const QString &title) {
+                if (m_quitting)
+                    return;
+                auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->setAttribute(Qt::WA_QuitOnClose, false);
+                box->show();
+            });
+    connect(&m_session, &StudioSession::recordingStored, this,
+            [this](StoreOutcome outcome, const QString &location, const QString &reason) {
+                if (outcome != StoreOutcome::Failed || m_quitting)
+                    return;
+                auto *box =
+                    new QMessageBox(QMessageBox::Warning, QStringLiteral("Warn"),
+                                    QStringLiteral("录像未能保存到所选位置（%1），原文件保留在：%2")
+                                        .arg(reason, location),
+                                    QMessageBox::Ok);
+                box->setAttribute(Qt::WA_DeleteOnClose);
+                box->setAttribute(Qt::WA_QuitOnClose, false);
+                box->show();
+            });
+    connect(&m_session, &StudioSession::shutdownFinished, this, [this] {
+        m_quitDone = true;
+        if (m_trayIcon)
+            m_trayIcon->hide();
+        close();
+        // The program ends here even when a modeless box is still open.
+        QCoreApplication::quit();
+    });
+}
+
+void MainWidget::buildTray() {
+    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
+    m_trayIcon = new QSystemTrayIcon(this);
+    m_trayIcon->setToolTip(QStringLiteral("Vantorelle直播伴侣"));
+    m_trayIcon->setIcon(QIcon(QLatin1String(res::tray::kIcon)));
+    m_trayMenu = new TrayMenu(this);
+    connect(m_trayMenu, &TrayMenu::appOpen, this, &MainWidget::showApp);
+    connect(m_trayMenu, &TrayMenu::appQuit, this, &MainWidget::quitApp);
+    connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MainWidget::trayiconActivated);
+    m_trayIcon->setContextMenu(m_trayMenu);
+    m_trayIcon->show();
+}
+
+void MainWidget::on_close() {
+    if (m_trayAvailable)
+        hide();
+    else
+        showMinimized();
+}
+
+void MainWidget::on_mini() {
+    showMinimized();
+}
+
+void MainWidget::showApp() {
+    showNormal();
+    raise();
+    activateWindow();
+}
+
+void MainWidget::trayiconActivated(QSystemTrayIcon::ActivationReason reason) {
+    if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::DoubleClick)
+        showApp();
+}
+
+void MainWidget::ProcessRightWidget() {
+    if (m_rightShown != 0) {
+        m_content->setRightColumnVisible(false);
+        m_title->setFixedWidth(kHalfColumnWidth);
+        m_content->setFixedWidth(kHalfColumnWidth);
+        setFixedWidth(kHalfWidth);
+        m_backgroundPath = QLatin1String(res::mainwindow::kHalfBackground);
+        update();
+        m_rightShown = 0;
+        return;
+    }
+    m_content->setRightColumnVisible(true);
+    m_content->setFixedWidth(kFullColumnWidth);
+    m_backgroundPath = QLatin1String(res::mainwindow::kBackground);
+    m_title->setFixedWidth(kFullColumnWidth);
+    setFixedWidth(kFullSize.width());
+    update();
+    m_rightShown = 1;
+}
+
+void MainWidget::manageCapscreensize(int, int, int width, int height) {
+    if (m_session.roles().screen != ScreenRole::Small)
+        return;
+    const QSize screen = QGuiApplication::primaryScreen()->size();
+    if (screen.width() <= 0 || screen.height() <= 0)
+        return;
+    emit transferFinalsizeToSubscreenwidget(width * kPreviewSize.width() / screen.width(),
+                                            height * kPreviewSize.height() / screen.height());
+}
+
+void MainWidget::openSaveDialog() {
+    if (m_quitting)
+        return;
+    const QString proposed =
+        QString::fromStdString(platform::videoFolder()) + m_session.proposedRecordingName();
+    const QString target =
+        QFileDialog::getSaveFileName(nullptr, QStringLiteral("请选择保存路径"), proposed,
+                                     QStringLiteral("*.mp4 *.avi *.wmv *.rmvb"));
+    m_session.storeRecording(target);
+}
+
+void MainWidget::openPhotoDialog() {
+    const QImage photo = m_session.outputSnapshot();
+    if (photo.isNull())
+        return;
+    const QString proposed =
+        QString::fromStdString(platform::videoFolder()) +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) +
+        QStringLiteral(".png");
+    const QString target = QFileDialog::getSaveFileName(nullptr, QStringLiteral("请选择保存路径"),
+                                                        proposed, QStringLiteral("*.png *.jpg"));
+    if (!target.isEmpty() && !photo.save(target))
+        QMessageBox::warning(nullptr, QStringLiteral("Warn"),
+                             QStringLiteral("照片未能保存：%1").arg(target));
+}
+
+void MainWidget::quitApp() {
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    toolBar()->endSourcesForQuit();
+    // Stops the camera, the desktop and the recording, waits for every worker and saves the
+    // settings; shutdownFinished ends the program.
+    m_session.shutdown();
+}
+
+void MainWidget::paintEvent(QPaintEvent *event) {
+    const qreal ratio = devicePixelRatioF();
+    const QString key =
+        QStringLiteral("%1|%2x%3|%4").arg(m_backgroundPath).arg(width()).arg(height()).arg(ratio);
+    if (key != m_backgroundKey) {
+        // Scaled once per size and picture, never per frame.
+        const QPixmap art = ArtPixmap::load(m_backgroundPath, ratio);
+        m_background = art.scaled((QSizeF(size()) * ratio).toSize(), Qt::IgnoreAspectRatio,
+                                  Qt::SmoothTransformation);
+        m_background.setDevicePixelRatio(ratio);
+        m_backgroundKey = key;
+    }
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(
+        event->rect(), m_background,
+        QRectF(QRectF(event->rect()).topLeft() * ratio, QSizeF(event->rect().size()) * ratio));
+}
+
+void MainWidget::mousePressEvent(QMouseEvent *event) {
+    if (m_little->pressed() || event->button() != Qt::LeftButton)
+        return;
+    // The window system moves the window where it can; otherwise we follow the mouse.
+    if (windowHandle() && windowHandle()->startSystemMove())
+        return;
+    m_pressed = true;
+    const QPoint global = event->globalPos();
+    m_offsetX = global.x() - x();
+    m_offsetY = global.y() - y();
+}
+
+void MainWidget::mouseMoveEvent(QMouseEvent *event) {
+    if (m_little->pressed() || !m_pressed)
+        return;
+    const QPoint global = event->globalPos();
+    move(global.x() - m_offsetX, global.y() - m_offsetY);
+}
+
+void MainWidget::mouseReleaseEvent(QMouseEvent *) {
+    if (m_little->pressed())
+        return;
+    m_pressed = false;
+}
+
+void MainWidget::closeEvent(QCloseEvent *event) {
+    if (m_quitDone) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    quitApp();
+}

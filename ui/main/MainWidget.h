@@ -1,0 +1,90 @@
+#pragma once
+// The studio's one main window: a frameless card with its own title bar, the preview and tool
+// bar on the left, the pages on the right, the floating small picture and the tray icon.
+#include "engine/StudioWindowInterface.h"
+
+#include <QPixmap>
+#include <QSystemTrayIcon>
+#include <QWidget>
+
+class ContentWidget;
+class LeftBottomWidget;
+class LeftTopWidget;
+class RightWidget;
+class StudioSession;
+class TitleWidget;
+class TrayMenu;
+class little_widget;
+
+class MainWidget : public QWidget, public StudioWindowInterface {
+    Q_OBJECT
+public:
+    static constexpr QSize kFullSize{1070, 670};
+    static constexpr int kHalfWidth = 710;
+
+    explicit MainWidget(StudioSession &session, QWidget *parent = nullptr);
+    ~MainWidget() override;
+
+    PictureSink *previewHost() override;
+    PictureSink *subScreen() override;
+
+    ContentWidget *content() const { return m_content; }
+    TitleWidget *title() const { return m_title; }
+    little_widget *subScreenWidget() const { return m_little; }
+    LeftTopWidget *preview() const;
+    LeftBottomWidget *toolBar() const;
+    RightWidget *rightColumn() const;
+    QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
+    TrayMenu *trayMenu() const { return m_trayMenu; }
+    bool rightShown() const { return m_rightShown != 0; }
+    QString backgroundPath() const { return m_backgroundPath; }
+    // Where the desktop has no tray, closing minimises: a hidden window could not be reached.
+    bool trayAvailable() const { return m_trayAvailable; }
+    void setTrayAvailable(bool available) { m_trayAvailable = available; }
+
+signals:
+    void transferFinalsizeToSubscreenwidget(int width, int height);
+
+public slots:
+    void on_close();
+    void on_mini();
+    void ProcessRightWidget();
+    void showApp();
+    void quitApp();
+    void trayiconActivated(QSystemTrayIcon::ActivationReason reason);
+    void manageCapscreensize(int x, int y, int width, int height);
+    // Asks where the finished recording goes and stores it there.
+    void openSaveDialog();
+    // Takes a photo of the output and asks where it goes.
+    void openPhotoDialog();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildTray();
+    void connectSession();
+
+    StudioSession &m_session;
+    ContentWidget *m_content = nullptr;
+    TitleWidget *m_title = nullptr;
+    little_widget *m_little = nullptr;
+    QString m_backgroundPath;
+    bool m_pressed = false;
+    int m_offsetX = 0;
+    int m_offsetY = 0;
+    int m_rightShown = 1;
+
+    QSystemTrayIcon *m_trayIcon = nullptr;
+    TrayMenu *m_trayMenu = nullptr;
+    bool m_trayAvailable = false;
+    // The background scaled for the current size and pixel ratio.
+    QPixmap m_background;
+    QString m_backgroundKey;
+    bool m_quitting = false;
+    bool m_quitDone = false;
+};
