@@ -68,9 +68,14 @@ inline void initApplication() {
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
+// Runs on a scaled screen (QT_SCALE_FACTOR) save beside the others with the scale in the name.
 inline void saveScreenshot(QWidget *widget, const QString &name) {
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-    QVERIFY(widget->grab().save(QStringLiteral(SCREENSHOT_DIR "/") + name));
+    QString file = name;
+    if (widget->devicePixelRatioF() > 1.0)
+        file.insert(file.lastIndexOf(QLatin1Char('.')),
+                    QStringLiteral("@%1x").arg(widget->devicePixelRatioF()));
+    QVERIFY(widget->grab().save(QStringLiteral(SCREENSHOT_DIR "/") + file));
 }
 
 // Mouse moves with a button held, as the window system delivers them (global positions).
