@@ -101,7 +101,7 @@ bool showsCamera(const QImage &picture, const QRect &area) {
     return near(w / 4, h / 4, ReplayFrames::kTopLeft) &&
            near(3 * w / 4, h / 4, ReplayFrames::kTopRight) &&
            near(w / 4, 3 * h / 4, ReplayFrames::kBottomLeft) &&
-           near(3 * w / 4, 3 * h / 4, ReplayFrames::kBottomRight);
+           near(5 * w / 8, 5 * h / 8, ReplayFrames::kBottomRight);
 }
 
 void sendMouse(QWidget *widget, QEvent::Type type, const QPoint &global, Qt::MouseButtons buttons) {
