@@ -64,12 +64,15 @@ QPoint source(const QRect &grab, const QRect &drawn, int u, int v) {
 }
 
 // The picture shows the grab drawn into `drawn`, at points away from the pattern's wraps.
-bool showsArea(const QImage &picture, const QRect &grab, const QRect &drawn, int tolerance) {
+bool showsArea(const QImage &picture, const QRect &grab, const QRect &drawn, int tolerance,
+               const QRect &covered = QRect()) {
     int checked = 0;
     for (int i = 1; i < 8; ++i) {
         for (int j = 1; j < 8; ++j) {
             const int u = drawn.x() + drawn.width() * i / 8;
             const int v = drawn.y() + drawn.height() * j / 8;
+            if (covered.contains(u, v))
+                continue;
             const QPoint from = source(grab, drawn, u, v);
             if (from.x() % 256 < 12 || from.x() % 256 > 243 || from.y() % 256 < 12 ||
                 from.y() % 256 > 243)
@@ -243,7 +246,7 @@ void RegionCaptureTest::smallPictureBesideTheCameraThenSwapped() {
     QTest::mouseClick(capture.toolBar()->subButton(), Qt::LeftButton);
     QTest::mouseClick(capture.toolBar()->subButton(), Qt::LeftButton);
     sizes.clear();
-    drag(capture.frame(), QPoint(699, 599), QPoint(801, 651));
+    drag(capture.frame(), QPoint(699, 599), QPoint(800, 650));
     QCOMPARE(sizes.count(), 2);
     QCOMPARE(sizes.last().at(2).toInt(), 500);
     QCOMPARE(sizes.last().at(3).toInt(), 350);
@@ -254,7 +257,8 @@ void RegionCaptureTest::smallPictureBesideTheCameraThenSwapped() {
     QTRY_COMPARE(m_engine->roles().main, SourceScreen);
     QCOMPARE(m_engine->roles().sub, SourceCamera);
     const QRect large = ScreenFit::grabRect(capture.frame()->geometry());
-    QTRY_VERIFY_WITH_TIMEOUT(showsArea(output(), large, QRect(0, 3, 640, 320), 4), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(showsArea(output(), large, letterboxedArea(large.size()), 4, box),
+                             10000);
     QVERIFY(showsCamera(output(), box));
     sizes.clear();
     drag(capture.frame(), QPoint(799, 649), QPoint(751, 601));
