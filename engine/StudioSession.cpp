@@ -21,7 +21,10 @@ StudioSession::StudioSession(CaptureManager &engine, QObject *parent)
 StudioSession::~StudioSession() {
     m_engine.setListener(nullptr);
     m_engine.setStudioWindow(nullptr);
-    joinStoreThread();
+    // A copy still running when quitting ran out of time is waited for: the recording is the
+    // user's, and the copy thread uses this object.
+    if (m_storeThread.joinable())
+        m_storeThread.join();
 }
 
 void StudioSession::attachWindow(StudioWindowInterface *window) {

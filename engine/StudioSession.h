@@ -110,8 +110,8 @@ public:
     void stopRecording();
     // The file name to propose for the finished recording ("<time stamp>.mp4").
     QString proposedRecordingName();
-    // Copies the finished recording to the target on a worker (an empty target keeps it where
-    // it is); recordingStored reports the outcome, storeProgress the way there.
+    // Copies the finished recording to the target on a worker (an empty target discards it);
+    // recordingStored reports the outcome, storeProgress the way there.
     void storeRecording(const QString &target);
     bool storing() const { return m_storing; }
     QString recordingPath() const;

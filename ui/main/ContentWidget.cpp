@@ -1,9 +1,15 @@
 #include "ui/main/ContentWidget.h"
 
+#include "effects/panels/GuajianToyLayer.h"
+#include "effects/panels/GuajianWidget.h"
+#include "effects/panels/MeihuaWidget.h"
+#include "effects/panels/TieTuWidget.h"
+#include "effects/panels/ZimuWidget.h"
 #include "ui/main/LeftBottomWidget.h"
 #include "ui/main/LeftTopWidget.h"
 #include "ui/main/LeftWidget.h"
 #include "ui/main/RightWidget.h"
+#include "ui/sources/TuPianWidget.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,13 +30,6 @@ const char kPropScrollStyle[] =
     "QScrollBar::sub-line:vertical{subcontrol-position: top; height: 0px; width: 0px;}"
     "QScrollBar:vertical{width: 8px; height: 10px;}QScrollArea{border: 0px;}";
 
-// A page that its panel replaces; it carries the name the panel will have.
-QWidget *emptyPage(const char *name, QWidget *parent) {
-    auto *page = new QWidget(parent);
-    page->setObjectName(QLatin1String(name));
-    page->setMinimumSize(kPageSize);
-    return page;
-}
 } // namespace
 
 ContentWidget::ContentWidget(StudioSession &session, QWidget *parent)
@@ -54,6 +53,7 @@ ContentWidget::ContentWidget(StudioSession &session, QWidget *parent)
     layout->addWidget(m_gap2);
     setFixedSize(kSize);
 
+    connectPages();
     LeftBottomWidget *bar = m_left->bottom();
     connect(bar, &LeftBottomWidget::transferCapscreensizeToContentwidget, this,
             &ContentWidget::transferCapscreensizeToMainscreenwidget);
@@ -63,10 +63,12 @@ ContentWidget::ContentWidget(StudioSession &session, QWidget *parent)
 
 StudioPages ContentWidget::buildPages() {
     StudioPages pages;
-    pages.beauty = emptyPage("beautyPage", this);
-    pages.pendants = emptyPage("pendantPage", this);
-    pages.pictures = emptyPage("picturePage", this);
-    pages.subtitle = emptyPage("subtitlePage", this);
+    pages.beauty = new MeihuaWidget(m_session, this);
+    pages.pendants = new GuajianWidget(m_session, this);
+    pages.pictures = new TuPianWidget(m_session, this);
+    pages.subtitle = new ZimuWidget(m_session, this);
+    for (QWidget *page : {pages.beauty, pages.pendants, pages.pictures, pages.subtitle})
+        page->setMinimumSize(kPageSize);
 
     auto *propArea = new QScrollArea(this);
     propArea->setObjectName(QStringLiteral("propScrollArea"));
@@ -74,15 +76,34 @@ StudioPages ContentWidget::buildPages() {
     propArea->setFixedWidth(kPropAreaWidth);
     propArea->setContentsMargins(0, 0, 0, 0);
     propArea->setStyleSheet(QLatin1String(kPropScrollStyle));
-    propArea->setWidget(emptyPage("propPage", propArea));
+    propArea->setWidget(new TieTuWidget(m_session, propArea));
     pages.props = propArea;
-
-    // The slideshow page drives the preview host and the tool bar:
-    //   pictures startTimer(QList<QString>) -> LeftTopWidget::startPic,
-    //   LeftBottomWidget::BeforePlayPic pictures stopTimer() -> LeftTopWidget::stopPic
-    //   LeftBottomWidget::ClosePic -> pictures ClosePicWork()
-    // The pendant page drives the preview's pendant layer (createGuajiaToy, deleteGuajianToy).
     return pages;
+}
+
+void ContentWidget::connectPages() {
+    // The slideshow page drives the preview host; a show ends the camera and the region first,
+    // and a source started from the tool bar ends the show.
+    auto *pictures = static_cast<TuPianWidget *>(m_pages.pictures);
+    LeftTopWidget *preview = m_left->top();
+    LeftBottomWidget *bar = m_left->bottom();
+    connect(pictures, &TuPianWidget::startTimer, bar, &LeftBottomWidget::BeforePlayPic);
+    connect(pictures, &TuPianWidget::startTimer, preview, &LeftTopWidget::startPic);
+    connect(pictures, &TuPianWidget::stopTimer, preview, &LeftTopWidget::stopPic);
+    connect(bar, &LeftBottomWidget::ClosePic, pictures, &TuPianWidget::ClosePicWork);
+
+    // The pendant page puts its handles on the preview.
+    m_pendantLayer = new GuajianToyLayer(m_session, preview);
+    auto *pendants = static_cast<GuajianWidget *>(m_pages.pendants);
+    connect(pendants, &GuajianWidget::signalGuajianToyNumber, m_pendantLayer,
+            &GuajianToyLayer::createGuajiaToy);
+    connect(pendants, &GuajianWidget::signalDeleteGuajianLayer, m_pendantLayer,
+            &GuajianToyLayer::deleteGuajianToy);
+}
+
+void ContentWidget::updateGuajian() {
+    if (m_pendantLayer)
+        m_pendantLayer->updateGuajian();
 }
 
 void ContentWidget::setRightColumnVisible(bool visible) {

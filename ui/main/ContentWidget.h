@@ -7,6 +7,7 @@
 
 class LeftWidget;
 class QLabel;
+class GuajianToyLayer;
 class RightWidget;
 class StudioSession;
 
@@ -20,6 +21,8 @@ public:
     const StudioPages &pages() const { return m_pages; }
     // Hides or shows the right column and the gaps beside it.
     void setRightColumnVisible(bool visible);
+    // Moves the pendants to the set of the output size now chosen; call after every size choice.
+    void updateGuajian();
 
 signals:
     void transferCapscreensizeToMainscreenwidget(int x, int y, int width, int height);
@@ -27,6 +30,7 @@ signals:
 
 private:
     StudioPages buildPages();
+    void connectPages();
 
     StudioSession &m_session;
     LeftWidget *m_left = nullptr;
@@ -34,4 +38,5 @@ private:
     QLabel *m_gap1 = nullptr;
     QLabel *m_gap2 = nullptr;
     StudioPages m_pages;
+    GuajianToyLayer *m_pendantLayer = nullptr;
 };

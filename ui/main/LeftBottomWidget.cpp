@@ -1,5 +1,12 @@
 #include "ui/main/LeftBottomWidget.h"
 
+#include "ui/capture/CapScreenToolWidget.h"
+#include "ui/capture/CaptureScreenDialog.h"
+#include "ui/capture/RegionCapture.h"
+#include "ui/output/PhotoWork.h"
+#include "ui/output/RecordWork.h"
+#include "ui/widgets/message_widget.h"
+
 #include "engine/StudioSession.h"
 #include "platform/Log.h"
 #include "resources/ResourcePaths.h"
@@ -63,10 +70,14 @@ LeftBottomWidget::LeftBottomWidget(StudioSession &session, QWidget *parent)
         if (why != CameraStop::ByUser)
             cameraEnded();
     });
-    connect(&m_session, &StudioSession::recordingEnded, this, [this](RecordingEnd how) {
-        m_recordButton->setNormal();
-        if (how == RecordingEnd::Failed)
-            emit recordingSaveRequested();
+    // The record flow owns the recording's dialogs and says when the button is on.
+    m_recordFlow = new ::RecordWork(m_session, this, this);
+    m_photoFlow = new ::PhotoWork(m_session, this, this);
+    connect(m_recordFlow, &::RecordWork::activeChanged, this, [this](bool active) {
+        if (active)
+            m_recordButton->setPressed();
+        else
+            m_recordButton->setNormal();
     });
 }
 
@@ -100,9 +111,28 @@ void LeftBottomWidget::CaptureWork() {
 
 void LeftBottomWidget::captureScreen() {
     if (!m_regionActive) {
+        // The frame, its grab thread and its tool bar start the desktop source themselves.
+        auto *region = new RegionCapture(m_session, this);
+        connect(region, &RegionCapture::closed, this, [this, region] {
+            disposeRestoreCapscreenbutton();
+            region->deleteLater();
+        });
+        connect(region, &RegionCapture::smallPictureFrameChanged, this,
+                &LeftBottomWidget::transferCapscreensizeToContentwidget);
+        connect(region, &RegionCapture::restoreSubPicture, this,
+                &LeftBottomWidget::restoreSubscreenGeometory);
+        connect(region, &RegionCapture::unavailable, this, [this, region](const QString &why) {
+            disposeRestoreCapscreenbutton();
+            region->deleteLater();
+            auto *box = new message_widget(why);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->show();
+        });
+        m_region = region;
         m_screenButton->setPressed();
         m_regionActive = true;
-        m_session.startScreenCapture();
+        if (!region->open())
+            return;
         emit openRegionCapture();
         return;
     }
@@ -111,8 +141,9 @@ void LeftBottomWidget::captureScreen() {
 
 void LeftBottomWidget::closeRegionCapture() {
     emit closeJiePing();
+    if (m_region)
+        m_region->close();
     m_screenButton->setNormal();
-    m_session.stopScreenCapture();
     m_regionActive = false;
 }
 
@@ -141,23 +172,12 @@ void LeftBottomWidget::YinxiaoWork() {
 }
 
 void LeftBottomWidget::RecordWork() {
-    if (!m_session.recording()) {
-        writeLog("record work start:");
-        if (m_session.startRecording() != 0) {
-            m_recordButton->setNormal();
-            return;
-        }
-        m_recordButton->setPressed();
-        return;
-    }
-    writeLog("record work  stop");
-    m_session.stopRecording();
-    m_recordButton->setNormal();
-    emit recordingSaveRequested();
+    writeLog(m_session.recording() ? "record work  stop" : "record work start:");
+    m_recordFlow->toggle();
 }
 
 void LeftBottomWidget::PhotoWork() {
-    emit photoRequested();
+    m_photoFlow->takePhoto();
     m_photoButton->setNormal();
 }
 

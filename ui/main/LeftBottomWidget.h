@@ -3,9 +3,13 @@
 // The camera and region buttons remember whether they started their source, so a second click
 // always stops what the first one started.
 #include <QPixmap>
+#include <QPointer>
 #include <QWidget>
 
+class PhotoWork;
 class PushButton;
+class RegionCapture;
+class RecordWork;
 class StudioSession;
 
 class LeftBottomWidget : public QWidget {
@@ -18,6 +22,8 @@ public:
     PushButton *cameraButton() const { return m_cameraButton; }
     PushButton *recordButton() const { return m_recordButton; }
     PushButton *photoButton() const { return m_photoButton; }
+    // The recording's flow (save dialog, kept recordings, the question before quitting).
+    ::RecordWork *recordFlow() const { return m_recordFlow; }
     // Whether the camera button last started the camera (the camera-button flag).
     bool cameraOn() const { return m_cameraOn; }
     bool regionCaptureActive() const { return m_regionActive; }
@@ -33,12 +39,8 @@ signals:
     void restoreSubscreenGeometory();
     // The region frame and its tool bar should open (they connect closeJiePing to close).
     void openRegionCapture();
-    // The sound panel should open; every click opens a further one.
+    // The sound panel should open (or come to the front when it is open).
     void openSoundPanel();
-    // A finished recording waits for the user to choose where it goes.
-    void recordingSaveRequested();
-    // The photo dialog should open.
-    void photoRequested();
 
 public slots:
     void captureScreen();
@@ -56,10 +58,13 @@ private:
 
     StudioSession &m_session;
     bool m_regionActive = false;
+    QPointer<RegionCapture> m_region;
     PushButton *m_screenButton = nullptr;
     PushButton *m_soundButton = nullptr;
     PushButton *m_cameraButton = nullptr;
     PushButton *m_recordButton = nullptr;
     PushButton *m_photoButton = nullptr;
+    ::RecordWork *m_recordFlow = nullptr;
+    ::PhotoWork *m_photoFlow = nullptr;
     bool m_cameraOn = false;
 };

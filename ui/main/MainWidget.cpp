@@ -1,5 +1,13 @@
 #include "ui/main/MainWidget.h"
 
+#include "services/dialogs/HelpFeedbackWidget.h"
+#include "services/dialogs/VersionPrompter.h"
+#include "ui/dialogs/CapSetDlg.h"
+#include "ui/main/ContentWidget.h"
+#include "ui/main/TitleWidget.h"
+#include "ui/output/RecordWork.h"
+#include "ui/sound/yinxiao_widget.h"
+
 #include "engine/StudioSession.h"
 #include "platform/AppFolders.h"
 #include "resources/ArtPixmap.h"
@@ -21,6 +29,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 namespace {
@@ -66,9 +75,25 @@ MainWidget::MainWidget(StudioSession &session, QWidget *parent)
     connect(preview(), &LeftTopWidget::hideRight, this, &MainWidget::ProcessRightWidget);
     connect(m_title, &TitleWidget::closeMainWindow, this, &MainWidget::on_close);
     connect(m_title, &TitleWidget::miniMainWindow, this, &MainWidget::on_mini);
-    connect(toolBar(), &LeftBottomWidget::recordingSaveRequested, this,
-            &MainWidget::openSaveDialog);
-    connect(toolBar(), &LeftBottomWidget::photoRequested, this, &MainWidget::openPhotoDialog);
+    connect(toolBar(), &LeftBottomWidget::openSoundPanel, this,
+            [this] { yinxiao_widget::showOrRaise(this); });
+    connect(m_title, &TitleWidget::settingsRequested, this, [this] {
+        auto *dialog = new CapSetDlg(m_session, this);
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        connect(dialog, &CapSetDlg::signalUpdateGuajian, m_content, &ContentWidget::updateGuajian);
+        connect(dialog, &QObject::destroyed, m_content, &ContentWidget::updateGuajian);
+        dialog->show();
+    });
+    connect(m_title, &TitleWidget::feedbackRequested, this, [] {
+        auto *feedback = new HelpFeedbackWidget;
+        feedback->setAttribute(Qt::WA_DeleteOnClose);
+        feedback->show();
+    });
+    // The version check runs on a worker; the window does not wait for it.
+    m_versionPrompter = new VersionPrompter(this);
+    connect(m_versionPrompter, &VersionPrompter::needUpdateKnown, this,
+            [this](int needUpdate) { m_session.setNeedUpdate(needUpdate); });
+    QTimer::singleShot(0, m_versionPrompter, &VersionPrompter::startupCheck);
     connectSession();
     buildTray();
     m_session.showIdlePicture();
@@ -200,35 +225,16 @@ void MainWidget::manageCapscreensize(int, int, int width, int height) {
                                             height * kPreviewSize.height() / screen.height());
 }
 
-void MainWidget::openSaveDialog() {
-    if (m_quitting)
-        return;
-    const QString proposed =
-        QString::fromStdString(platform::videoFolder()) + m_session.proposedRecordingName();
-    const QString target =
-        QFileDialog::getSaveFileName(nullptr, QStringLiteral("请选择保存路径"), proposed,
-                                     QStringLiteral("*.mp4 *.avi *.wmv *.rmvb"));
-    m_session.storeRecording(target);
-}
-
-void MainWidget::openPhotoDialog() {
-    const QImage photo = m_session.outputSnapshot();
-    if (photo.isNull())
-        return;
-    const QString proposed =
-        QString::fromStdString(platform::videoFolder()) +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss")) +
-        QStringLiteral(".png");
-    const QString target = QFileDialog::getSaveFileName(nullptr, QStringLiteral("请选择保存路径"),
-                                                        proposed, QStringLiteral("*.png *.jpg"));
-    if (!target.isEmpty() && !photo.save(target))
-        QMessageBox::warning(nullptr, QStringLiteral("Warn"),
-                             QStringLiteral("照片未能保存：%1").arg(target));
-}
-
 void MainWidget::quitApp() {
     if (m_quitting)
         return;
+    // A running recording is the user's: they are asked first, and it is kept when they agree.
+    ::RecordWork *recording = toolBar()->recordFlow();
+    if (!recording->askBeforeQuit()) {
+        connect(recording, &::RecordWork::quitApproved, this, &MainWidget::quitApp,
+                Qt::UniqueConnection);
+        return;
+    }
     m_quitting = true;
     toolBar()->endSourcesForQuit();
     // Stops the camera, the desktop and the recording, waits for every worker and saves the

@@ -14,6 +14,7 @@ class RightWidget;
 class StudioSession;
 class TitleWidget;
 class TrayMenu;
+class VersionPrompter;
 class little_widget;
 
 class MainWidget : public QWidget, public StudioWindowInterface {
@@ -53,10 +54,6 @@ public slots:
     void quitApp();
     void trayiconActivated(QSystemTrayIcon::ActivationReason reason);
     void manageCapscreensize(int x, int y, int width, int height);
-    // Asks where the finished recording goes and stores it there.
-    void openSaveDialog();
-    // Takes a photo of the output and asks where it goes.
-    void openPhotoDialog();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -81,6 +78,7 @@ private:
 
     QSystemTrayIcon *m_trayIcon = nullptr;
     TrayMenu *m_trayMenu = nullptr;
+    VersionPrompter *m_versionPrompter = nullptr;
     bool m_trayAvailable = false;
     // The background scaled for the current size and pixel ratio.
     QPixmap m_background;

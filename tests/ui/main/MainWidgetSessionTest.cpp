@@ -9,9 +9,12 @@
 #include "ui/main/TitleWidget.h"
 #include "ui/main/TrayMenu.h"
 #include "ui/main/little_widget.h"
+#include "ui/output/RecordWork.h"
 #include "ui/widgets/PushButton.h"
 
 #include <QAction>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -141,16 +144,16 @@ private slots:
                                  5000);
         QTest::qWait(1200);
         saveScreenshot(studio.window.get(), QStringLiteral("studio-recording.png"));
-        // Stopping asks where the file goes; the answer is given by the save step.
-        bool asked = false;
-        connect(studio.window->toolBar(), &LeftBottomWidget::recordingSaveRequested, this,
-                [&asked] { asked = true; });
-        disconnect(studio.window->toolBar(), &LeftBottomWidget::recordingSaveRequested,
-                   studio.window.get(), nullptr);
+        // Stopping asks where the file goes; cancelling keeps it in the video folder.
         QTest::mouseClick(record, Qt::LeftButton);
-        QVERIFY(asked);
+        RecordWork *flow = studio.window->toolBar()->recordFlow();
+        QTRY_VERIFY_WITH_TIMEOUT(flow->saveDialog() && flow->saveDialog()->isVisible(), 10000);
         QCOMPARE(record->state(), int(PushButton::Normal));
-        QTRY_VERIFY_WITH_TIMEOUT(!studio.session->recording(), 5000);
+        QVERIFY(!studio.session->recording());
+        QSignalSpy kept(flow, &RecordWork::recordingKept);
+        flow->saveDialog()->reject();
+        QTRY_VERIFY_WITH_TIMEOUT(!kept.isEmpty(), 10000);
+        QVERIFY(QFileInfo::exists(kept.first().at(1).toString()));
     }
 
     // The slideshow steps through pictures on the preview, skips missing files, and leaves
