@@ -77,13 +77,10 @@ MainWidget::MainWidget(StudioSession &session, QWidget *parent)
     connect(m_title, &TitleWidget::miniMainWindow, this, &MainWidget::on_mini);
     connect(toolBar(), &LeftBottomWidget::openSoundPanel, this,
             [this] { yinxiao_widget::showOrRaise(this); });
-    connect(m_title, &TitleWidget::settingsRequested, this, [this] {
-        auto *dialog = new CapSetDlg(m_session, this);
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
-        connect(dialog, &CapSetDlg::signalUpdateGuajian, m_content, &ContentWidget::updateGuajian);
-        connect(dialog, &QObject::destroyed, m_content, &ContentWidget::updateGuajian);
-        dialog->show();
-    });
+    connect(m_title, &TitleWidget::settingsRequested, this, &MainWidget::openCaptureSettings);
+    // On the first start the user chooses the camera and the size before anything else.
+    if (m_session.firstRun())
+        QTimer::singleShot(0, this, &MainWidget::openCaptureSettings);
     connect(m_title, &TitleWidget::feedbackRequested, this, [] {
         auto *feedback = new HelpFeedbackWidget;
         feedback->setAttribute(Qt::WA_DeleteOnClose);
@@ -223,6 +220,17 @@ void MainWidget::manageCapscreensize(int, int, int width, int height) {
         return;
     emit transferFinalsizeToSubscreenwidget(width * kPreviewSize.width() / screen.width(),
                                             height * kPreviewSize.height() / screen.height());
+}
+
+void MainWidget::openCaptureSettings() {
+    if (m_quitting)
+        return;
+    CapSetDlg *dialog = CapSetDlg::openOrRaise(m_session);
+    // The pendants follow a size chosen there, also with the camera off.
+    connect(dialog, &CapSetDlg::signalUpdateGuajian, m_content, &ContentWidget::updateGuajian,
+            Qt::UniqueConnection);
+    connect(dialog, &QObject::destroyed, m_content, &ContentWidget::updateGuajian,
+            Qt::UniqueConnection);
 }
 
 void MainWidget::quitApp() {

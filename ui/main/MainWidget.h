@@ -52,6 +52,8 @@ public slots:
     void ProcessRightWidget();
     void showApp();
     void quitApp();
+    // The camera and size dialog, raised when it is already open.
+    void openCaptureSettings();
     void trayiconActivated(QSystemTrayIcon::ActivationReason reason);
     void manageCapscreensize(int x, int y, int width, int height);
 
