@@ -85,9 +85,10 @@ protected:
         engine = makeEngine(io);
         switchBeautyOff(*engine);
         session = std::make_unique<StudioSession>(*engine);
-        QObject::connect(session.get(), &StudioSession::cameraStopped,
+        // Events from the loop threads arrive queued on the test's thread, as a window gets them.
+        QObject::connect(session.get(), &StudioSession::cameraStopped, &receiver,
                          [this](CameraStop why) { stops.push_back(why); });
-        QObject::connect(session.get(), &StudioSession::warning,
+        QObject::connect(session.get(), &StudioSession::warning, &receiver,
                          [this](const QString &text) { warnings << text; });
         session->attachWindow(&window);
         session->initDrawing(640, 480);
@@ -109,6 +110,7 @@ protected:
     FakeStudioWindow window;
     std::unique_ptr<CaptureManager> engine;
     std::unique_ptr<StudioSession> session;
+    QObject receiver;
     std::vector<CameraStop> stops;
     QStringList warnings;
 };

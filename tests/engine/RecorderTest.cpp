@@ -6,6 +6,7 @@
 #include "tests/flashx/TestFeed.h"
 
 #include <gtest/gtest.h>
+#include <mutex>
 
 #include <chrono>
 #include <condition_variable>
@@ -187,7 +188,10 @@ protected:
             std::ofstream(path) << "jpeg";
             return 0;
         };
-        h.ended = [this](RecordingEnd how, const std::string &) { m_ends.push_back(how); };
+        h.ended = [this](RecordingEnd how, const std::string &) {
+            std::lock_guard<std::mutex> lock(m_endsLock);
+            m_ends.push_back(how);
+        };
         return h;
     }
 
@@ -206,6 +210,12 @@ protected:
     std::condition_variable m_hookWake;
     bool m_micReleased = true;
     std::vector<std::string> m_snapshots;
+    // The hook runs on the recording thread, just after it stops counting as running.
+    std::vector<RecordingEnd> ends() {
+        std::lock_guard<std::mutex> lock(m_endsLock);
+        return m_ends;
+    }
+    std::mutex m_endsLock;
     std::vector<RecordingEnd> m_ends;
 };
 
@@ -269,7 +279,7 @@ TEST_F(RecorderWithFakeLibrary, RecordingThatFailsClearsTheFlagAndSaysSo) {
     EXPECT_FALSE(m_recording);
     EXPECT_EQ(recorder.lastResult(), -3);
     EXPECT_TRUE(inOrder(logText(), {"luxiang failed: -3", "luxiang  stop"}));
-    EXPECT_EQ(m_ends, std::vector<RecordingEnd>{RecordingEnd::Failed});
+    EXPECT_EQ(ends(), std::vector<RecordingEnd>{RecordingEnd::Failed});
 }
 
 TEST_F(RecorderWithFakeLibrary, NoNewRecordingWhileThePreviousOneFinishesItsFile) {
@@ -280,8 +290,8 @@ TEST_F(RecorderWithFakeLibrary, NoNewRecordingWhileThePreviousOneFinishesItsFile
     EXPECT_TRUE(recorder.threadRunning());
     EXPECT_EQ(recorder.startRecord(), -1);
     releaseMic();
-    ASSERT_TRUE(waitFor([&] { return !recorder.threadRunning(); }));
-    EXPECT_EQ(m_ends, std::vector<RecordingEnd>{RecordingEnd::Stopped});
+    ASSERT_TRUE(waitFor([&] { return !recorder.threadRunning() && !ends().empty(); }));
+    EXPECT_EQ(ends(), std::vector<RecordingEnd>{RecordingEnd::Stopped});
     EXPECT_EQ(recorder.startRecord(), 0);
     recorder.stopRecord();
 }
