@@ -61,7 +61,7 @@ template <typename T> T *openTopLevel() {
 
 void shot(QWidget *widget, const char *name) {
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-    QTest::qWait(100); // one more frame of the camera on the preview
+    QTest::qWait(400); // a few more frames of the camera, effects settled, on the preview
     QVERIFY(widget->grab().save(QStringLiteral(SCREENSHOT_DIR "/") + QLatin1String(name)));
 }
 
@@ -118,7 +118,7 @@ struct Program {
     std::unique_ptr<StudioSession> session;
 };
 
-const QString kSubtitle = QStringLiteral("你好 session");
+const QString kSubtitle = QStringLiteral("hello 你好");
 
 } // namespace
 
@@ -169,7 +169,7 @@ void WholeSessionTest::firstStartToQuit() {
     shot(guide, "01-guide-first-page.png");
     QTest::mouseClick(guide->findChild<QPushButton *>(QStringLiteral("nextButton")),
                       Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(guide->page() == 1 && guide->idle(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(guide->page() == 2 && guide->idle(), 10000);
     shot(guide, "02-guide-second-page.png");
     QTest::mouseClick(guide->findChild<QPushButton *>(QStringLiteral("iknowButton")),
                       Qt::LeftButton);
@@ -238,7 +238,8 @@ void WholeSessionTest::firstStartToQuit() {
 
     QVERIFY(QFileInfo::exists(m_recording));
     const Probe video = probe(m_recording);
-    QCOMPARE(video.size, QSize(1280, 720));
+    // The recorder always encodes at 640 x 480, whatever the output size.
+    QCOMPARE(video.size, QSize(640, 480));
     QVERIFY2(video.seconds > 4.0 && video.seconds < 7.5,
              qPrintable(QString::number(video.seconds)));
     QVERIFY(QFileInfo(m_photo).size() > 0);
@@ -296,7 +297,13 @@ void WholeSessionTest::chooseEffects(MainWidget *studio) {
     click("effectSwitch");
     click("subtitleTab");
     auto *subtitle = studio->findChild<ZimuWidget *>();
-    QTest::keyClicks(subtitle->findChild<QTextEdit *>(QStringLiteral("subtitleText")), kSubtitle);
+    auto *text = subtitle->findChild<QTextEdit *>(QStringLiteral("subtitleText"));
+    // The page comes with a welcome line: the user replaces it.
+    QTest::keyClick(text, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(text, QStringLiteral("hello "));
+    // Chinese arrives as text from the input method, not as key codes.
+    QTest::sendKeyEvent(QTest::Click, text, Qt::Key_unknown, QStringLiteral("你好"),
+                        Qt::NoModifier);
     QTest::mouseClick(subtitle->findChild<QPushButton *>(QStringLiteral("subtitleSwitch")),
                       Qt::LeftButton);
     shot(studio, "10-subtitle.png");
@@ -322,7 +329,7 @@ QString WholeSessionTest::recordFiveSeconds(Program &program, MainWidget *studio
     QSignalSpy kept(flow, &RecordWork::recordingKept);
     const QString target = QDir::tempPath() + QStringLiteral("/session-out/session-recording.mp4");
     save->selectFile(target);
-    save->accept();
+    static_cast<QDialog *>(save)->accept(); // as the dialog's save button does
     [&] { QTRY_VERIFY_WITH_TIMEOUT(!kept.isEmpty(), 30000); }();
     return kept.isEmpty() ? QString() : kept.first().at(1).toString();
 }
@@ -343,7 +350,7 @@ QString WholeSessionTest::takePhoto(MainWidget *studio) {
     }();
     submit->saveDialog()->selectFile(QDir::tempPath() +
                                      QStringLiteral("/session-out/session-photo.png"));
-    submit->saveDialog()->accept();
+    static_cast<QDialog *>(submit->saveDialog())->accept();
     [&] { QTRY_VERIFY_WITH_TIMEOUT(!stored.isEmpty(), 10000); }();
     return stored.isEmpty() ? QString() : stored.first().at(0).toString();
 }
