@@ -26,6 +26,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -61,6 +62,8 @@ template <typename T> T *openTopLevel() {
 
 void shot(QWidget *widget, const char *name) {
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
+    // The pointer rests outside the windows: no tile shows its hover look.
+    QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
     QTest::qWait(400); // a few more frames of the camera, effects settled, on the preview
     QVERIFY(widget->grab().save(QStringLiteral(SCREENSHOT_DIR "/") + QLatin1String(name)));
 }
@@ -120,6 +123,12 @@ struct Program {
 
 const QString kSubtitle = QStringLiteral("hello 你好");
 
+// Set in the process that plays the second start.
+const char kSecondStart[] = "VH_SESSION_SECOND_START";
+bool secondStart() {
+    return !qEnvironmentVariableIsEmpty(kSecondStart);
+}
+
 } // namespace
 
 class WholeSessionTest : public QObject {
@@ -147,15 +156,19 @@ void WholeSessionTest::initTestCase() {
     qputenv("VH_CAMERA_FILE", clip.toLocal8Bit());
     if (qEnvironmentVariableIsEmpty("SDL_AUDIODRIVER"))
         qputenv("SDL_AUDIODRIVER", "dummy");
-    QDir(homePath(QStringLiteral(".config"))).removeRecursively();
-    QDir(QDir::tempPath() + QStringLiteral("/session-out")).removeRecursively();
-    QDir().mkpath(QDir::tempPath() + QStringLiteral("/session-out"));
+    if (!secondStart()) {
+        QDir(homePath(QStringLiteral(".config"))).removeRecursively();
+        QDir(QDir::tempPath() + QStringLiteral("/session-out")).removeRecursively();
+        QDir().mkpath(QDir::tempPath() + QStringLiteral("/session-out"));
+    }
     ArtPixmap::registerCollection();
     StudioStyle::apply(*qApp);
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
 void WholeSessionTest::firstStartToQuit() {
+    if (secondStart())
+        QSKIP("this process plays the second start");
     Program program;
     QVERIFY(program.engine->codecLibraryLoaded());
     QVERIFY(program.session->welcomeWanted());
@@ -380,9 +393,24 @@ void WholeSessionTest::regionCapture(Program &program, MainWidget *studio) {
     shot(studio, "16-region-closed.png");
 }
 
+// The second start is a new process on the same home folder, like a user starting the program
+// again: this test program runs itself with only this step.
 void WholeSessionTest::secondStartRestoresTheChoices() {
-    if (!m_firstDone)
-        QSKIP("the first start did not finish");
+    if (!secondStart()) {
+        if (!m_firstDone)
+            QSKIP("the first start did not finish");
+        QProcess again;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(kSecondStart), QStringLiteral("1"));
+        again.setProcessEnvironment(environment);
+        again.setProcessChannelMode(QProcess::ForwardedChannels);
+        again.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("secondStartRestoresTheChoices")});
+        QVERIFY(again.waitForFinished(180000));
+        QCOMPARE(again.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(again.exitCode(), 0);
+        return;
+    }
     Program program;
     QVERIFY(!program.session->welcomeWanted());
     QVERIFY(!program.session->firstRun());
@@ -397,6 +425,10 @@ void WholeSessionTest::secondStartRestoresTheChoices() {
 
     auto *beauty = studio->findChild<MeihuaWidget *>();
     QCOMPARE(beauty->sliders()->slider(1)->value(), 500);
+    QCOMPARE(program.session->filters(), std::vector<std::string>{"sakura"});
+    QCOMPARE(program.session->prop(), 11);
+    // Pendants belong to one run: the second start has none.
+    QVERIFY(studio->findChild<GuajianWidget *>()->activeNames().isEmpty());
     QCOMPARE(studio->findChild<ZimuWidget *>()
                  ->findChild<QTextEdit *>(QStringLiteral("subtitleText"))
                  ->toPlainText(),
