@@ -88,8 +88,10 @@ MainWidget::MainWidget(StudioSession &session, QWidget *parent)
     });
     // The version check runs on a worker; the window does not wait for it.
     m_versionPrompter = new VersionPrompter(this);
-    connect(m_versionPrompter, &VersionPrompter::needUpdateKnown, this,
-            [this](int needUpdate) { m_session.setNeedUpdate(needUpdate); });
+    connect(m_versionPrompter, &VersionPrompter::needUpdateKnown, this, [this](int needUpdate) {
+        m_session.setNeedUpdate(needUpdate);
+        m_title->setNeedUpdate(needUpdate);
+    });
     QTimer::singleShot(0, m_versionPrompter, &VersionPrompter::startupCheck);
     connectSession();
     buildTray();

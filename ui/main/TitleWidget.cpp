@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QVariant>
 
 namespace {
 constexpr int kWidth = 1000;
@@ -32,11 +33,7 @@ TitleWidget::TitleWidget(int needUpdate, QWidget *parent) : QWidget(parent) {
 
     m_settingsButton = new QPushButton(this);
     m_settingsButton->setObjectName(QStringLiteral("settingsButton"));
-    m_settingsButton->setStyleSheet(
-        needUpdate != 0 ? stateSheet(res::titlebar::kSettingsUpdate, res::titlebar::kSettingsUpdate,
-                                     res::titlebar::kSettingsUpdate)
-                        : stateSheet(res::titlebar::kSettings, res::titlebar::kSettingsHover,
-                                     res::titlebar::kSettingsPress));
+    setNeedUpdate(needUpdate);
     m_miniButton = new QPushButton(this);
     m_miniButton->setObjectName(QStringLiteral("miniButton"));
     m_miniButton->setStyleSheet(
@@ -99,4 +96,14 @@ void TitleWidget::FeedBackWork() {
 
 void TitleWidget::openCapSetDlg() {
     emit settingsRequested();
+}
+
+void TitleWidget::setNeedUpdate(int needUpdate) {
+    // The start-up check answers from a worker after the window shows; the badge follows it.
+    m_settingsButton->setProperty("needUpdate", needUpdate != 0);
+    m_settingsButton->setStyleSheet(
+        needUpdate != 0 ? stateSheet(res::titlebar::kSettingsUpdate, res::titlebar::kSettingsUpdate,
+                                     res::titlebar::kSettingsUpdate)
+                        : stateSheet(res::titlebar::kSettings, res::titlebar::kSettingsHover,
+                                     res::titlebar::kSettingsPress));
 }

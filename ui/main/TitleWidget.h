@@ -14,6 +14,8 @@ public:
     QPushButton *miniButton() const { return m_miniButton; }
     QPushButton *closeButton() const { return m_closeButton; }
     QPushButton *settingsButton() const { return m_settingsButton; }
+    // Shows or hides the new-version badge on the settings button.
+    void setNeedUpdate(int needUpdate);
 
 signals:
     void closeMainWindow();
