@@ -75,6 +75,26 @@ void shotScreen(const char *name) {
         QStringLiteral(SCREENSHOT_DIR "/") + QLatin1String(name)));
 }
 
+// Strongly blue pixels in an area of a picture: the prop's colour, found nowhere near the head
+// in the face clip itself.
+int bluePixels(const QImage &picture, const QRect &area) {
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+    int count = 0;
+    for (int y = area.top(); y <= area.bottom() && y < rgb.height(); y += 2)
+        for (int x = area.left(); x <= area.right() && x < rgb.width(); x += 2) {
+            const QRgb p = rgb.pixel(x, y);
+            count += qBlue(p) > 170 && qBlue(p) > qRed(p) + 80 ? 1 : 0;
+        }
+    return count;
+}
+
+// This run's diagnostic log.
+QString runLog() {
+    QFile log(QString::fromStdString(logFolder()) +
+              QStringLiteral("/TorvaneLog_%1.log").arg(logSlot()));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+}
+
 // What ffprobe says of a video: "width,height" of the first picture stream and the length.
 struct Probe {
     QSize size;
@@ -258,15 +278,13 @@ void WholeSessionTest::firstStartToQuit() {
     QVERIFY(QFileInfo(m_photo).size() > 0);
     QVERIFY(!QImage(m_photo).isNull());
 
-    QFile log(QString::fromStdString(logFolder()) +
-              QStringLiteral("/TorvaneLog_%1.log").arg(logSlot()));
-    QVERIFY2(log.open(QIODevice::ReadOnly), qPrintable(log.fileName()));
-    const QString logText = QString::fromUtf8(log.readAll());
+    const QString logText = runLog();
+    QVERIFY2(!logText.isEmpty(), "no log of this run");
     for (const char *milestone :
          {"capture manager 构造函数 successfully", "camera initial successfully!",
           "start play thread", "record work start:", "start luxiang", "luxiang  stop",
           "record work  stop", "start  store   video", "stop  store  video",
-          "start play screen thread"})
+          "start play screen thread", "load prop data."})
         QVERIFY2(logText.contains(QString::fromUtf8(milestone)), milestone);
 
     // The windows go before the session that feeds them, as at the program's end.
@@ -443,6 +461,10 @@ void WholeSessionTest::secondStartRestoresTheChoices() {
                       Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(program.session->cameraRunning(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(program.session->outputSnapshot().size(), QSize(1280, 720), 15000);
+    // The restored prop is loaded by the camera loop on its first frames.
+    // The restored prop (the blue dolphin hat over the head) is drawn once its bundle is loaded.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        bluePixels(program.session->outputSnapshot(), QRect(300, 60, 480, 200)) > 400, 30000);
     shot(studio, "18-second-start-camera.png");
 
     bool clean = false;
