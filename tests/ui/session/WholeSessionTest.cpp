@@ -159,7 +159,7 @@ private slots:
     void secondStartRestoresTheChoices();
 
 private:
-    void chooseEffects(MainWidget *studio);
+    void chooseEffects(StudioSession &session, MainWidget *studio);
     QString recordFiveSeconds(Program &program, MainWidget *studio);
     QString takePhoto(MainWidget *studio);
     void playSound(MainWidget *studio);
@@ -242,7 +242,7 @@ void WholeSessionTest::firstStartToQuit() {
     shot(studio, "06-camera-on.png");
 
     // Each step stops the session where it failed.
-    chooseEffects(studio);
+    chooseEffects(*program.session, studio);
     if (!QTest::currentTestFailed())
         m_recording = recordFiveSeconds(program, studio);
     if (!QTest::currentTestFailed())
@@ -293,7 +293,7 @@ void WholeSessionTest::firstStartToQuit() {
     m_firstDone = true;
 }
 
-void WholeSessionTest::chooseEffects(MainWidget *studio) {
+void WholeSessionTest::chooseEffects(StudioSession &session, MainWidget *studio) {
     if (!studio->rightShown())
         studio->ProcessRightWidget();
     auto click = [studio](const char *name) {
@@ -316,6 +316,8 @@ void WholeSessionTest::chooseEffects(MainWidget *studio) {
     auto *props = studio->findChild<TieTuWidget *>();
     QCOMPARE(props->tile(10)->caption(), QStringLiteral("海豚"));
     QTest::mouseClick(props->tile(10), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(bluePixels(session.outputSnapshot(), QRect(300, 60, 480, 200)) > 400,
+                             30000);
     shot(studio, "08-prop.png");
     // Two pendants.
     click("pendantTab");
