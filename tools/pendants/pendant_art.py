@@ -334,7 +334,10 @@ BADGES = [follow_badge, company_badge, hug_badge, tycoon_badge, guard_badge, bea
 
 
 def idle_card():
-    """The picture shown while no source runs (16:9)."""
+    """The picture shown while no source runs (16:9).
+
+    The studio puts its start button over the band y 404-548 (x 440-818) of this card, so the
+    text sits above and below that band."""
     defs = ('<linearGradient id="bg" x1="0" y1="0" x2="1" y2="1">'
             '<stop offset="0" stop-color="#1b1035"/><stop offset="0.55" stop-color="#33195c"/>'
             '<stop offset="1" stop-color="#5a1e5e"/></linearGradient>'
@@ -367,12 +370,12 @@ def idle_card():
             '<circle cx="640" cy="245" r="30" fill="#ffffff" opacity="0.92"/>',
             '<circle cx="628" cy="233" r="9" fill="#ff7eb3"/>',
             '<circle cx="704" cy="196" r="8" fill="#ff3b5c"/>',
-            f'<text x="640" y="432" font-family="{FONT}" font-size="64" font-weight="bold" '
+            f'<text x="640" y="130" font-family="{FONT}" font-size="64" font-weight="bold" '
             'text-anchor="middle" fill="#ffffff" letter-spacing="6">直播即将开始</text>',
-            f'<text x="640" y="492" font-family="{FONT}" font-size="28" text-anchor="middle" '
+            f'<text x="640" y="380" font-family="{FONT}" font-size="28" text-anchor="middle" '
             'fill="#e8d9ff" letter-spacing="3">打开摄像头，美颜、挂件、字幕随心搭配</text>',
-            '<rect x="560" y="532" width="160" height="4" rx="2" fill="#ff7eb3"/>',
-            f'<text x="640" y="600" font-family="{FONT}" font-size="30" text-anchor="middle" '
+            '<rect x="560" y="588" width="160" height="4" rx="2" fill="#ff7eb3"/>',
+            f'<text x="640" y="652" font-family="{FONT}" font-size="30" text-anchor="middle" '
             'fill="#ffffff" opacity="0.85" letter-spacing="2">Vantorelle 直播伴侣</text>']
     return svg("".join(body), defs, 1280, 720)
 
