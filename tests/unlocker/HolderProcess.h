@@ -3,7 +3,7 @@
 #include <string>
 #include <sys/types.h>
 
-// One running holder program (see holder_main.cpp), ended and collected when the object goes.
+// One running holder program (see HolderMain.cpp), ended and collected when the object goes.
 class HolderProcess {
 public:
     HolderProcess(const std::string &program, const std::string &mode, const std::string &file);
