@@ -155,9 +155,9 @@ constexpr char kConfirm[] = ":/contentwidget/Resources/set/btn-confirm.png"; // 
 
 // Update prompt (421 x 435).
 namespace update {
-constexpr char kBackground[] = ":/set/Resources/set/xinbanben.png";        // 421 x 435
+constexpr char kBackground[] = ":/set/Resources/set/xinbanben.png";              // 421 x 435
 constexpr char kLatestBackground[] = ":/set/Resources/set/xinbanben-latest.png"; // 421 x 435
-constexpr char kUpdate[] = ":/contentwidget/Resources/set/btn-update.png"; // 104 x 30
+constexpr char kUpdate[] = ":/contentwidget/Resources/set/btn-update.png";       // 104 x 30
 } // namespace update
 
 // First-run guide (1000 x 620, two pages on one strip).
