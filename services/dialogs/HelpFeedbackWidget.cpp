@@ -79,7 +79,7 @@ QPushButton *imageButton(const char *name, QSize size, const char *style, QWidge
 } // namespace
 
 HelpFeedbackWidget::HelpFeedbackWidget(QWidget *parent)
-    : QDialog(parent), m_backgroundPath(QLatin1String(res::message::kBackground)) {
+    : ArtDialog(QLatin1String(res::message::kBackground), parent) {
     setObjectName(QStringLiteral("helpFeedbackWidget"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -232,29 +232,4 @@ void HelpFeedbackWidget::showMessage(const QString &text) {
     auto *message = new message_widget(text);
     message->setAttribute(Qt::WA_DeleteOnClose);
     message->show();
-}
-
-void HelpFeedbackWidget::paintEvent(QPaintEvent *) {
-    if (m_background.isNull())
-        m_background = ArtPixmap::load(m_backgroundPath, devicePixelRatioF());
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(rect(), m_background);
-}
-
-void HelpFeedbackWidget::mousePressEvent(QMouseEvent *event) {
-    m_pressed = true;
-    m_offset = event->globalPos() - pos();
-    QDialog::mousePressEvent(event);
-}
-
-void HelpFeedbackWidget::mouseMoveEvent(QMouseEvent *event) {
-    if (m_pressed)
-        move(event->globalPos() - m_offset);
-    QDialog::mouseMoveEvent(event);
-}
-
-void HelpFeedbackWidget::mouseReleaseEvent(QMouseEvent *event) {
-    m_pressed = false;
-    QDialog::mouseReleaseEvent(event);
 }

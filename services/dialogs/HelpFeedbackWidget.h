@@ -3,7 +3,7 @@
 // here and sent by a SubmitThread; the outcome comes back to returnResult.
 #include "services/ServiceSettings.h"
 
-#include <QDialog>
+#include "ui/widgets/ArtDialog.h"
 #include <QPixmap>
 
 class QLabel;
@@ -11,7 +11,7 @@ class QPushButton;
 class QTextEdit;
 class SubmitThread;
 
-class HelpFeedbackWidget : public QDialog {
+class HelpFeedbackWidget : public ArtDialog {
     Q_OBJECT
 public:
     static constexpr int kMaxTextLength = 100;
@@ -38,11 +38,6 @@ public slots:
     void setPicture(const QString &path);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
     void buildLayout();
     void showMessage(const QString &text);
@@ -54,8 +49,4 @@ private:
     QLabel *m_previewBlank = nullptr;
     QPushButton *m_submit = nullptr;
     SubmitThread *m_thread = nullptr;
-    QString m_backgroundPath;
-    QPixmap m_background;
-    bool m_pressed = false;
-    QPoint m_offset;
 };

@@ -60,7 +60,7 @@ QPushButton *imageButton(const char *name, QSize size, const char *style, QWidge
 
 update_widget::update_widget(QString maxVersion, int result, QString content, QString url,
                              QWidget *parent)
-    : QDialog(parent), m_backgroundPath(QLatin1String(res::update::kBackground)),
+    : ArtDialog(QLatin1String(res::update::kBackground), parent),
       m_title(headline(result, maxVersion)), m_url(std::move(url)), m_content(std::move(content)),
       m_opener([](const QUrl &page) { return QDesktopServices::openUrl(page); }) {
     setObjectName(QStringLiteral("updateWidget"));
@@ -69,7 +69,7 @@ update_widget::update_widget(QString maxVersion, int result, QString content, QS
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kSize);
     if (result == 0)
-        m_backgroundPath = QLatin1String(res::update::kLatestBackground);
+        setBackgroundPath(QLatin1String(res::update::kLatestBackground));
     buildLayout(result);
 }
 
@@ -179,29 +179,4 @@ void update_widget::update() {
     if (m_opener)
         m_opener(page);
     close();
-}
-
-void update_widget::paintEvent(QPaintEvent *) {
-    if (m_background.isNull())
-        m_background = ArtPixmap::load(m_backgroundPath, devicePixelRatioF());
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(rect(), m_background);
-}
-
-void update_widget::mousePressEvent(QMouseEvent *event) {
-    m_pressed = true;
-    m_offset = event->globalPos() - pos();
-    QDialog::mousePressEvent(event);
-}
-
-void update_widget::mouseMoveEvent(QMouseEvent *event) {
-    if (m_pressed)
-        move(event->globalPos() - m_offset);
-    QDialog::mouseMoveEvent(event);
-}
-
-void update_widget::mouseReleaseEvent(QMouseEvent *event) {
-    m_pressed = false;
-    QDialog::mouseReleaseEvent(event);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // The update prompt: what the service offers, the release notes and, by the reply's result, an
 // update button that opens the download page in the desktop's browser and a cancel button.
-#include <QDialog>
+#include "ui/widgets/ArtDialog.h"
 #include <QPixmap>
 #include <QUrl>
 
@@ -10,7 +10,7 @@
 class QLabel;
 class QPushButton;
 
-class update_widget : public QDialog {
+class update_widget : public ArtDialog {
     Q_OBJECT
 public:
     // How the download page is handed to the desktop (the browser); replaceable for tests.
@@ -32,20 +32,11 @@ public slots:
     void update();
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
     void buildLayout(int result);
 
-    QString m_backgroundPath;
     QString m_title;
     QString m_url;
     QString m_content;
-    QPixmap m_background;
     UrlOpener m_opener;
-    bool m_pressed = false;
-    QPoint m_offset;
 };

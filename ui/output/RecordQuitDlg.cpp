@@ -29,7 +29,8 @@ QPushButton *imageButton(const char *name, const char *style, QWidget *parent) {
 }
 } // namespace
 
-RecordQuitDlg::RecordQuitDlg(const QString &videoFolder, QWidget *parent) : QDialog(parent) {
+RecordQuitDlg::RecordQuitDlg(const QString &videoFolder, QWidget *parent)
+    : ArtDialog(QLatin1String(res::message::kBackground), parent) {
     setObjectName(QStringLiteral("recordQuitDlg"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -72,30 +73,4 @@ RecordQuitDlg::RecordQuitDlg(const QString &videoFolder, QWidget *parent) : QDia
     layout->addStretch();
     layout->addLayout(row);
     stay->setFocus();
-}
-
-void RecordQuitDlg::paintEvent(QPaintEvent *) {
-    if (m_background.isNull())
-        m_background =
-            ArtPixmap::load(QLatin1String(res::message::kBackground), devicePixelRatioF());
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(rect(), m_background);
-}
-
-void RecordQuitDlg::mousePressEvent(QMouseEvent *event) {
-    m_pressed = true;
-    m_offset = event->globalPos() - pos();
-    QDialog::mousePressEvent(event);
-}
-
-void RecordQuitDlg::mouseMoveEvent(QMouseEvent *event) {
-    if (m_pressed)
-        move(event->globalPos() - m_offset);
-    QDialog::mouseMoveEvent(event);
-}
-
-void RecordQuitDlg::mouseReleaseEvent(QMouseEvent *event) {
-    m_pressed = false;
-    QDialog::mouseReleaseEvent(event);
 }

@@ -1,22 +1,14 @@
 #pragma once
 // The question asked before quitting while a recording runs: quit (the recording stops and is
 // kept) or go on recording.
-#include <QDialog>
+#include "ui/widgets/ArtDialog.h"
 #include <QPixmap>
 
-class RecordQuitDlg : public QDialog {
+class RecordQuitDlg : public ArtDialog {
     Q_OBJECT
 public:
     explicit RecordQuitDlg(const QString &videoFolder, QWidget *parent = nullptr);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
-    QPixmap m_background;
-    bool m_pressed = false;
-    QPoint m_offset;
 };

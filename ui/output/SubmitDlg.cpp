@@ -61,7 +61,8 @@ QPushButton *imageButton(const char *name, const char *style, QWidget *parent) {
 }
 } // namespace
 
-SubmitDlg::SubmitDlg(const QImage &photo, QWidget *parent) : QDialog(parent), m_photo(photo) {
+SubmitDlg::SubmitDlg(const QImage &photo, QWidget *parent)
+    : ArtDialog(QLatin1String(res::photo::kBackground), parent), m_photo(photo) {
     setObjectName(QStringLiteral("submitDlg"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
@@ -159,29 +160,4 @@ bool SubmitDlg::storeTo(const QString &chosen) {
     emit stored(result.path);
     close();
     return true;
-}
-
-void SubmitDlg::paintEvent(QPaintEvent *) {
-    if (m_background.isNull())
-        m_background = ArtPixmap::load(QLatin1String(res::photo::kBackground), devicePixelRatioF());
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.drawPixmap(rect(), m_background);
-}
-
-void SubmitDlg::mousePressEvent(QMouseEvent *event) {
-    m_pressed = true;
-    m_offset = event->globalPos() - pos();
-    QDialog::mousePressEvent(event);
-}
-
-void SubmitDlg::mouseMoveEvent(QMouseEvent *event) {
-    if (m_pressed)
-        move(event->globalPos() - m_offset);
-    QDialog::mouseMoveEvent(event);
-}
-
-void SubmitDlg::mouseReleaseEvent(QMouseEvent *event) {
-    m_pressed = false;
-    QDialog::mouseReleaseEvent(event);
 }

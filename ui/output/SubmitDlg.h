@@ -1,13 +1,13 @@
 #pragma once
 // The photo dialog: shows the output picture taken when the photo button was pressed and stores
 // exactly that picture under the name the user chooses.
-#include <QDialog>
+#include "ui/widgets/ArtDialog.h"
 #include <QFileDialog>
 #include <QImage>
 #include <QPixmap>
 #include <QPointer>
 
-class SubmitDlg : public QDialog {
+class SubmitDlg : public ArtDialog {
     Q_OBJECT
 public:
     // `photo` is upright, at the size the output was written.
@@ -29,17 +29,9 @@ signals:
     void stored(const QString &path);
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
 private:
     void buildLayout();
 
     QImage m_photo;
-    QPixmap m_background;
     QPointer<QFileDialog> m_saveDialog;
-    bool m_pressed = false;
-    QPoint m_offset;
 };
