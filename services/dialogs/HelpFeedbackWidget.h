@@ -37,7 +37,6 @@ public slots:
     // Takes a picture as chosePicture does with the file the user picked (empty: none).
     void setPicture(const QString &path);
 
-protected:
 private:
     void buildLayout();
     void showMessage(const QString &text);

@@ -31,7 +31,6 @@ public slots:
     // Opens the download page, then closes the prompt.
     void update();
 
-protected:
 private:
     void buildLayout(int result);
 

@@ -9,6 +9,5 @@ class RecordQuitDlg : public ArtDialog {
 public:
     explicit RecordQuitDlg(const QString &videoFolder, QWidget *parent = nullptr);
 
-protected:
 private:
 };

@@ -28,7 +28,6 @@ public slots:
 signals:
     void stored(const QString &path);
 
-protected:
 private:
     void buildLayout();
 
