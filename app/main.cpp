@@ -5,7 +5,9 @@
 #include "platform/Log.h"
 #include "platform/Paths.h"
 #include "resources/ArtPixmap.h"
+#include "services/AsyncVersionCheck.h"
 #include "services/ServiceLog.h"
+#include "services/dialogs/SubmitThread.h"
 #include "ui/StudioWindowFactory.h"
 #include "ui/style/StudioStyle.h"
 
@@ -49,17 +51,25 @@ int main(int argc, char *argv[]) {
     ArtPixmap::registerCollection();
     StudioStyle::apply(app);
     StudioSession session(*g_captureManager);
-    QWidget *first = createFirstWindow(session);
+    StudioWindowFactory windows(session);
+    QWidget *first = windows.createFirstWindow();
     first->show();
     // Ctrl+C or a session ending closes the studio (or the guide), which runs the quit sequence.
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, [] {
-        if (QWidget *window = currentMainWindow())
+    QObject::connect(&termination, &TerminationSignals::terminationRequested, [&windows] {
+        if (QWidget *window = windows.currentMainWindow())
             window->close();
         else
             QCoreApplication::quit();
     });
     const int status = app.exec();
     delete first;
+    // Version checks and feedback still sending get a moment to finish their transfer; what
+    // is still on its way then ends with the process.
+    constexpr int kServiceWaitMs = 2000;
+    if (!services::AsyncVersionCheck::finishAll(kServiceWaitMs))
+        writeLog("quit: a version check did not end in time");
+    if (!SubmitThread::finishAll(kServiceWaitMs))
+        writeLog("quit: a feedback submission did not end in time");
     return status;
 }

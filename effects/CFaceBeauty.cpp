@@ -1,5 +1,6 @@
 #include "effects/CFaceBeauty.h"
 
+#include "effects/BeautyLevels.h"
 #include "effects/EffectCatalogues.h"
 #include "platform/Log.h"
 
@@ -158,7 +159,8 @@ void CFaceBeauty::Render(FrameBuffer *frame, const std::map<std::string, int> &l
         for (const auto &level : levels) {
             // Longer names come only from a hand-edited settings file and name no parameter.
             if (copyName(level.first))
-                fuItemSetParamd(beauty, m_name, static_cast<double>(level.second) / 100.0);
+                fuItemSetParamd(beauty, m_name,
+                                static_cast<double>(level.second) / beautylevels::kScale);
         }
         if (filterNames.empty() || !copyName(filterNames.front()))
             copyName(EffectCatalogues::kDefaultFilterName);

@@ -2,11 +2,11 @@
 
 #include "capture/CCaptureVideo.h"
 #include "effects/CFaceBeauty.h"
-#include "engine/CaptureManager.h"
-#include "engine/FrameFeed.h"
 #include "engine/GlSurface.h"
-#include "engine/LoopOutput.h"
+#include "engine/LoopContext.h"
+#include "engine/OutputSink.h"
 #include "engine/PreviewPictureMaker.h"
+#include "engine/SourceRoles.h"
 
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
@@ -25,113 +25,103 @@ constexpr auto kFramePeriod = std::chrono::milliseconds(50);
 constexpr int kSubSurfaceWidth = 200;
 constexpr int kSubSurfaceHeight = 150;
 
+// The small picture of a frame, stretched to the size, rows in the frame's memory order.
+QImage subPicture(const unsigned char *frame, int width, int height, const QSize &size,
+                  Qt::TransformationMode mode) {
+    const QImage wrapped(frame, width, height, width * 4, QImage::Format_RGB32);
+    return wrapped.scaled(size, Qt::IgnoreAspectRatio, mode);
+}
+
 } // namespace
 
-void CameraLoop::run(CaptureManager &engine, const std::string &deviceName) {
-    engine.cameraLoopDone = 0;
-    EngineListener *listener = engine.m_listener.load();
-    const auto finish = [&engine, listener](CameraStop why) {
-        if (listener)
-            listener->onCameraStopped(why);
-        engine.reportRoles();
-        engine.cameraLoopDone = 1;
-        engine.postToGui([&engine] { engine.onCameraLoopEnded(); });
-    };
-
-    const SourceSlot slot = engine.m_roles.claim(SourceCamera);
+void CameraLoop::run(LoopContext &context, const std::string &deviceName) {
+    SourceRoles &roles = context.sourceRoles();
+    OutputSink &sink = context.sink();
+    CCaptureVideo &camera = context.camera();
+    const SourceSlot slot = roles.claim(SourceCamera);
     if (slot == SourceSlot::None) {
         // Both roles are taken: this loop has nothing to fill.
-        engine.cameraRunning = 0;
-        finish(CameraStop::ByUser);
+        context.cameraGaveUp();
+        context.cameraLoopFinished(CameraStop::ByUser);
         return;
     }
+    const QSize drawing = context.drawingSize();
     GLFWwindow *surface =
         slot == SourceSlot::Main
-            ? createHiddenGlSurface(engine.glReady, engine.baseWidth, engine.baseHeight)
-            : createHiddenGlSurface(engine.glReady, kSubSurfaceWidth, kSubSurfaceHeight);
+            ? createHiddenGlSurface(context.drawingReady(), drawing.width(), drawing.height())
+            : createHiddenGlSurface(context.drawingReady(), kSubSurfaceWidth, kSubSurfaceHeight);
     if (!surface) {
-        engine.m_roles.release(SourceCamera);
-        engine.warn(kGlFailureText);
-        engine.cameraRunning = 0;
-        finish(CameraStop::GlFailure);
+        roles.release(SourceCamera);
+        context.warn(kGlFailureText);
+        context.cameraGaveUp();
+        context.cameraLoopFinished(CameraStop::GlFailure);
         return;
     }
-    engine.reportRoles();
+    context.rolesChanged();
 
-    const FrameSettings startSettings = engine.frameSettings();
-    const OutputGeometry out = startSettings.output;
+    const OutputGeometry out = context.frameSettings().output;
     std::unique_ptr<CFaceBeauty> beauty;
     bool started = false;
-    if (engine.cameraRunning) {
+    if (context.cameraWanted()) {
         beauty = std::make_unique<CFaceBeauty>();
         beauty->Init(out.width, out.height);
-        engine.capture->setFrameSize(engine.outWidth, engine.outHeight);
-        started = engine.capture->start(deviceName, nullptr, false, engine.outWidth,
-                                        engine.outHeight) == 0;
+        const QSize chosen = context.frameSettings().chosenSize;
+        camera.setFrameSize(chosen.width(), chosen.height());
+        started = camera.start(deviceName, nullptr, false, chosen.width(), chosen.height()) == 0;
         if (!started) {
-            engine.warn(kCameraBusyText);
-            engine.cameraRunning = 0;
+            context.warn(kCameraBusyText);
+            context.cameraGaveUp();
             destroyHiddenGlSurface(surface);
-            if (engine.m_roles.release(SourceCamera) == SourceSlot::Main)
-                engine.showBackground();
+            if (roles.release(SourceCamera) == SourceSlot::Main)
+                context.showIdlePicture();
             fuDestroyAllItems();
             beauty.reset();
-            finish(CameraStop::Busy);
+            context.cameraLoopFinished(CameraStop::Busy);
             return;
         }
-        engine.feed->setFlag(out.high() ? FrameFeed::kFlagLarge : FrameFeed::kFlagSmall);
-        if (listener)
-            listener->onCameraStarted();
+        sink.setFlag(out.high());
+        context.cameraStarted();
     }
 
     FrameBuffer working = makeFrameBuffer(out.frameBytes());
     PreviewPictureMaker previewMaker(out.width, out.height);
-    LoopOutput output(engine);
     bool deviceLost = false;
-    while (engine.cameraRunning && started) {
+    while (context.cameraWanted() && started) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (engine.capture->streamFailed()) {
+        if (camera.streamFailed()) {
             deviceLost = true;
             break;
         }
         {
-            std::lock_guard<CCodecMutex> guard(engine.capture->frameLock());
-            const FrameBuffer &source =
-                out.high() ? engine.capture->frame1280 : engine.capture->frame640;
+            std::lock_guard<CCodecMutex> guard(camera.frameLock());
+            const FrameBuffer &source = out.high() ? camera.frame1280 : camera.frame640;
             std::memcpy(working.get(), source.get(), out.frameBytes());
         }
-        const FrameSettings frame = engine.frameSettings();
-        beauty->Render(&working, frame.beautyLevels, frame.filterNames, frame.propIndex,
-                       frame.propVariant);
+        const FrameSettings frame = context.frameSettings();
+        const EffectSnapshot &effects = frame.effects;
+        beauty->Render(&working, *effects.beautyLevels, *effects.filterNames, effects.propIndex,
+                       effects.propVariant);
         // Alpha becomes 255 where the frame is copied on (last frame, box); the preview
         // ignores it and the feed drops it, so the frame itself needs no separate pass.
 
         if (frame.roles.main == SourceCamera) {
-            PictureSink *preview = output.preview();
             const QImage &picture =
                 previewMaker.make(working.get(), frame.recording, frame.recordStart);
-            LoopOutput::underPictureLock(preview, [&] {
-                if (preview)
-                    preview->setPicture(picture);
-                const QSize sub = LoopOutput::sinkSize(output.subScreen());
-                PipBox box;
-                if (frame.roles.sub == SourceScreen && frame.screenDialogOpen)
-                    box = pipBoxFor(out.width, out.height, sub.width(), sub.height());
-                output.publishMain(working.get(), out, box);
-            });
+            PipBox box;
+            if (frame.roles.sub == SourceScreen && frame.screenDialogOpen) {
+                const QSize sub = sink.subScreenSize();
+                box = pipBoxFor(out.width, out.height, sub.width(), sub.height());
+            }
+            sink.publishMain(working.get(), out, box, picture);
         } else if (frame.roles.sub == SourceCamera) {
-            PictureSink *subScreen = output.subScreen();
-            LoopOutput::underPictureLock(subScreen, [&] {
-                const QSize size = LoopOutput::sinkSize(subScreen);
-                if (size.width() <= 0 || size.height() <= 0)
-                    return;
-                const QImage small = LoopOutput::subPicture(
-                    working.get(), out.width, out.height, size,
-                    out.high() ? Qt::FastTransformation : Qt::SmoothTransformation);
-                subScreen->setPicture(small.mirrored(false, true));
-                output.fillBox(small, out,
-                               pipBoxFor(out.width, out.height, size.width(), size.height()));
-            });
+            const QSize size = sink.subScreenSize();
+            if (size.width() > 0 && size.height() > 0) {
+                const QImage small =
+                    subPicture(working.get(), out.width, out.height, size,
+                               out.high() ? Qt::FastTransformation : Qt::SmoothTransformation);
+                sink.publishSub(small, out,
+                                pipBoxFor(out.width, out.height, size.width(), size.height()));
+            }
         }
         pumpGlEvents();
         std::this_thread::sleep_for(kFramePeriod);
@@ -139,16 +129,16 @@ void CameraLoop::run(CaptureManager &engine, const std::string &deviceName) {
 
     if (deviceLost) {
         // The camera went away while streaming: end as after a start that failed.
-        engine.warn(kCameraBusyText);
-        engine.cameraRunning = 0;
-        engine.capture->stop(true);
+        context.warn(kCameraBusyText);
+        context.cameraGaveUp();
+        camera.stop(true);
     }
     destroyHiddenGlSurface(surface);
-    if (engine.m_roles.release(SourceCamera) == SourceSlot::Main)
-        engine.showBackground();
+    if (roles.release(SourceCamera) == SourceSlot::Main)
+        context.showIdlePicture();
     if (beauty) {
         fuDestroyAllItems();
         beauty.reset();
     }
-    finish(deviceLost ? CameraStop::Lost : CameraStop::ByUser);
+    context.cameraLoopFinished(deviceLost ? CameraStop::Lost : CameraStop::ByUser);
 }

@@ -3,11 +3,10 @@
 // where the camera's role says (the output, or the small box).
 #include <string>
 
-class CaptureManager;
+class LoopContext;
 
 class CameraLoop {
 public:
-    // Runs until the engine's camera run flag is cleared. Always leaves cameraLoopDone at 1,
-    // reports how the camera stopped and hands the end to the GUI thread.
-    static void run(CaptureManager &engine, const std::string &deviceName);
+    // Runs until the camera's run flag comes down; always ends with cameraLoopFinished.
+    static void run(LoopContext &context, const std::string &deviceName);
 };

@@ -4,12 +4,12 @@
 #include "capture/ProgramVideoIo.h"
 #include "effects/CFaceBeauty.h"
 #include "engine/CameraLoop.h"
-#include "engine/FrameFeed.h"
-#include "engine/FramePixels.h"
-#include "engine/PreviewPicture.h"
 #include "engine/ScreenLoop.h"
 #include "engine/StudioWindowInterface.h"
+#include "platform/AppFolders.h"
 #include "platform/Log.h"
+#include "platform/Paths.h"
+#include "platform/ProfileIni.h"
 
 #include <GLFW/glfw3.h>
 #include <QCoreApplication>
@@ -23,10 +23,8 @@
 namespace {
 
 const char kIdlePicture[] = ".//guajian//left_bg.png";
-
-const char *flagText(bool on) {
-    return on ? "true" : "false";
-}
+constexpr int kFallbackWidth = 640;
+constexpr int kFallbackHeight = 480;
 
 } // namespace
 
@@ -34,35 +32,38 @@ CaptureManager::CaptureManager(std::shared_ptr<CCaptureVideo> captureObject,
                                std::shared_ptr<VideoOutputIo> cameraOutputIo)
     : m_guiAnchor(std::make_unique<QObject>()) {
     initLog();
-    if (codecLibrary.load() != 0)
-        writeLog(std::string(CodecLibrary::kLoadFailedMessage) + " " + codecLibrary.errorText());
+    if (m_codecLibrary.load() != 0)
+        writeLog(std::string(CodecLibrary::kLoadFailedMessage) + " " + m_codecLibrary.errorText());
     // The machine's cameras, and the developer's file camera when one is named.
-    capture = captureObject ? std::move(captureObject)
-                            : std::make_shared<CCaptureVideo>(makeProgramVideoIo());
+    m_capture = captureObject ? std::move(captureObject)
+                              : std::make_shared<CCaptureVideo>(makeProgramVideoIo());
+    m_effects.setSinks(
+        [capture = m_capture](EffectCommand command) {
+            return capture->applyEffect(std::move(command));
+        },
+        [capture = m_capture](OverlayCommand command) {
+            return capture->applyOverlay(std::move(command));
+        });
     Recorder::Hooks hooks;
     hooks.micName = [this] {
-        return capture->findAudioInputName() == 0 ? std::string(capture->micName) : std::string();
+        return m_capture->findAudioInputName() == 0 ? std::string(m_capture->micName)
+                                                    : std::string();
     };
-    hooks.snapToFile = [this](const std::string &path) { return capture->snapToFile(path); };
+    hooks.snapToFile = [this](const std::string &path) { return m_capture->snapToFile(path); };
     hooks.ended = [this](RecordingEnd how, const std::string &reason) {
-        if (m_listener)
-            m_listener.load()->onRecordingEnded(how, reason);
-        postToGui([this] { recorder->waitForRecordingEnd(); });
+        if (EngineListener *listener = m_listener.load())
+            listener->onRecordingEnded(how, reason);
+        postToGui([this] { m_recorder->waitForRecordingEnd(); });
     };
-    recorder = std::make_unique<Recorder>(codecLibrary, recording, std::move(hooks));
+    m_recorder = std::make_unique<Recorder>(m_codecLibrary, m_recording, std::move(hooks));
     // A missing effect file is told to the user like any other warning, once per file.
     CFaceBeauty::setWarningHandler([this](const std::string &text) { warn(text); });
-    cameraLoopDone = 1;
-    screenFrame = makeFrameBuffer(kFrame640Bytes);
-    lastFrame640 = makeFrameBuffer(kFrame640Bytes);
-    lastFrame1280 = makeFrameBuffer(kFrame1280Bytes);
-    backgroundPath = QString::fromUtf8(kIdlePicture);
-    feed = std::make_unique<FrameFeed>();
-    feed->startCameraOutput(std::move(cameraOutputIo));
-    capture->initGraph(640, 480);
+    m_screenFrame = makeFrameBuffer(kFrame640Bytes);
+    m_backgroundPath = QString::fromUtf8(kIdlePicture);
+    m_sink = std::make_unique<OutputSink>(std::move(cameraOutputIo));
+    m_capture->initGraph(640, 480);
     initConfig();
-    subtitle.applySubtitleSettings();
-    feed->publishStartupPicture(kIdlePicture);
+    m_sink->publishStartupPicture(kIdlePicture);
     writeLog("capture manager 构造函数 successfully");
 }
 
@@ -74,7 +75,12 @@ CaptureManager::~CaptureManager() {
         m_cameraThread.join();
     if (m_screenThread.joinable())
         m_screenThread.join();
-    recorder.reset();
+    m_recorder.reset();
+}
+
+void CaptureManager::setStudioWindow(StudioWindowInterface *window) {
+    m_sink->attachPictureSinks(window ? window->previewHost() : nullptr,
+                               window ? window->subScreen() : nullptr);
 }
 
 void CaptureManager::postToGui(std::function<void()> call) {
@@ -87,81 +93,79 @@ void CaptureManager::postToGui(std::function<void()> call) {
 
 void CaptureManager::warn(const std::string &text) {
     writeLog("Warn: " + text);
-    if (m_listener)
-        m_listener.load()->onWarning(text, "Warn");
+    if (EngineListener *listener = m_listener.load())
+        listener->onWarning(text, "Warn");
 }
 
-void CaptureManager::reportRoles() {
-    if (m_listener)
-        m_listener.load()->onRolesChanged(m_roles.snapshot());
+void CaptureManager::rolesChanged() {
+    if (EngineListener *listener = m_listener.load())
+        listener->onRolesChanged(m_roles.snapshot());
+}
+
+void CaptureManager::cameraStarted() {
+    if (EngineListener *listener = m_listener.load())
+        listener->onCameraStarted();
+}
+
+void CaptureManager::cameraLoopFinished(CameraStop why) {
+    if (EngineListener *listener = m_listener.load())
+        listener->onCameraStopped(why);
+    rolesChanged();
+    m_cameraLoopDone = true;
+    postToGui([this] { onCameraLoopEnded(); });
+}
+
+void CaptureManager::screenLoopFinished() {
+    rolesChanged();
+    if (EngineListener *listener = m_listener.load())
+        listener->onScreenLoopEnded();
+    m_screenLoopDone = true;
+    postToGui([this] { onScreenLoopEnded(); });
 }
 
 void CaptureManager::Init(int width, int height) {
-    baseWidth = width;
-    baseHeight = height;
-    if (glReady)
+    m_baseWidth = width;
+    m_baseHeight = height;
+    if (m_glReady)
         return;
     if (glfwInit() == GLFW_TRUE) {
-        glReady = true;
+        m_glReady = true;
         writeLog("capture manager Init func successfully!");
     }
 }
 
 int CaptureManager::startRecord() {
-    if (recorder->threadRunning())
+    if (m_recorder->threadRunning())
         return -1;
-    const int result = recorder->startRecord();
+    const int result = m_recorder->startRecord();
     if (result == 0) {
         m_recordStartMs = QDateTime::currentMSecsSinceEpoch();
-        if (m_listener)
-            m_listener.load()->onRecordingStarted();
+        if (EngineListener *listener = m_listener.load())
+            listener->onRecordingStarted();
     }
     return result;
 }
 
 int CaptureManager::stopRecord() {
-    return recorder->stopRecord();
+    return m_recorder->stopRecord();
 }
 
 QDateTime CaptureManager::recordStart() const {
     return QDateTime::fromMSecsSinceEpoch(m_recordStartMs);
 }
 
-std::string CaptureManager::makeTimestampName() {
-    return recorder->makeTimestampName();
-}
-
-int CaptureManager::snap() {
-    return recorder->snap();
-}
-
-void CaptureManager::adjustWidgetsForNewSource(ScreenRole roleWithNoSource,
-                                               ScreenRole roleWithMainOnly,
-                                               ScreenRole roleWithSubOnly) {
-    const RoleSnapshot now = m_roles.snapshot();
-    if (now.main == SourceNone && now.sub == SourceNone) {
-        if (m_listener) {
-            m_listener.load()->onSubScreenVisibilityChanged(false);
-            m_listener.load()->onStartButtonsVisibilityChanged(false);
-        }
-        m_roles.setScreenRole(roleWithNoSource);
-    } else if (now.main != SourceNone && now.sub == SourceNone) {
-        if (m_listener)
-            m_listener.load()->onSubScreenVisibilityChanged(true);
-        m_roles.setScreenRole(roleWithMainOnly);
-    } else if (now.main == SourceNone && now.sub != SourceNone) {
-        if (m_listener)
-            m_listener.load()->onStartButtonsVisibilityChanged(false);
-        m_roles.setScreenRole(roleWithSubOnly);
-    }
-}
-
+// A source that starts while nothing runs takes the role the desktop was meant to leave it;
+// the roles themselves are claimed by the loop.
 int CaptureManager::startPlay() {
-    const std::string device = capture ? capture->deviceNameAt(cameraIndex) : std::string();
+    const std::string device = m_capture->deviceNameAt(m_cameraIndex);
     if (device.empty())
         return -1;
-    adjustWidgetsForNewSource(ScreenRole::Small, ScreenRole::Main, ScreenRole::Small);
-    if (cameraLoopDone != 1) {
+    const RoleSnapshot now = m_roles.snapshot();
+    if (now.main == SourceNone)
+        m_roles.setScreenRole(ScreenRole::Small);
+    else if (now.sub == SourceNone)
+        m_roles.setScreenRole(ScreenRole::Main);
+    if (!m_cameraLoopDone) {
         // The previous loop must see its cleared run flag before the flag is raised again, or
         // it would carry on. It still needs the GUI thread to end (its surface is destroyed
         // there), so the start waits for its end event instead of blocking this thread.
@@ -175,15 +179,15 @@ int CaptureManager::startPlay() {
 void CaptureManager::launchCameraLoop(const std::string &device) {
     if (m_cameraThread.joinable())
         m_cameraThread.join();
-    cameraRunning = 1;
+    m_cameraWanted = true;
     writeLog("start play thread");
-    // Marked busy before the thread exists, so a quick second start waits for this loop.
-    cameraLoopDone = 0;
+    // Marked running before the thread exists, so a quick second start waits for this loop.
+    m_cameraLoopDone = false;
     m_cameraThread = std::thread([this, device] { CameraLoop::run(*this, device); });
 }
 
 void CaptureManager::onCameraLoopEnded() {
-    if (cameraLoopDone != 1)
+    if (!m_cameraLoopDone)
         return;
     if (m_cameraThread.joinable())
         m_cameraThread.join();
@@ -195,72 +199,46 @@ void CaptureManager::onCameraLoopEnded() {
 }
 
 void CaptureManager::onScreenLoopEnded() {
-    if (screenLoopActive == 0 && m_screenThread.joinable())
+    if (m_screenLoopDone && m_screenThread.joinable())
         m_screenThread.join();
 }
 
 int CaptureManager::stopPlay() {
     m_pendingCamera.clear();
-    if (cameraRunning == 0)
+    if (!m_cameraWanted)
         return 0;
-    cameraRunning = 0;
-    if (capture)
-        capture->stop(true);
-    const RoleSnapshot now = m_roles.snapshot();
-    if (m_listener) {
-        if (now.sub == SourceNone || now.sub == SourceCamera)
-            m_listener.load()->onSubScreenVisibilityChanged(false);
-        if (now.main == SourceNone || now.main == SourceCamera)
-            m_listener.load()->onStartButtonsVisibilityChanged(true);
-    }
+    m_cameraWanted = false;
+    m_capture->stop(true);
     return 0;
 }
 
 int CaptureManager::startPlayScreen() {
-    adjustWidgetsForNewSource(ScreenRole::Main, ScreenRole::Small, ScreenRole::Main);
-    if (screenLoopActive != 0)
+    const RoleSnapshot now = m_roles.snapshot();
+    if (now.main == SourceNone)
+        m_roles.setScreenRole(ScreenRole::Main);
+    else if (now.sub == SourceNone)
+        m_roles.setScreenRole(ScreenRole::Small);
+    if (!m_screenLoopDone)
         return 0;
     if (m_screenThread.joinable())
         m_screenThread.join();
     writeLog("start play screen thread");
-    screenLoopActive = 1;
+    m_screenLoopDone = false;
     m_screenThread = std::thread([this] { ScreenLoop::run(*this); });
     return 0;
 }
 
 void CaptureManager::stopPlayScreen() {
-    screenRunning = 0;
-    const RoleSnapshot now = m_roles.snapshot();
-    if (!m_listener)
-        return;
-    if (now.sub == SourceNone || now.sub == SourceScreen)
-        m_listener.load()->onSubScreenVisibilityChanged(false);
-    if (now.main == SourceNone || now.main == SourceScreen)
-        m_listener.load()->onStartButtonsVisibilityChanged(true);
+    m_screenWanted = false;
 }
 
 void CaptureManager::showBackground() {
-    const bool large = output().high();
-    PictureSink *preview = m_window ? m_window->previewHost() : nullptr;
-    const std::string path = backgroundPicture().toStdString();
-    {
-        // A stopping loop may still be in its last iteration: write under the preview lock.
-        std::unique_lock<CCodecMutex> guard;
-        if (preview)
-            guard = std::unique_lock<CCodecMutex>(preview->pictureLock());
-        if (feed->showIdlePicture(path, large, lastFrame640.get()) != 0)
-            return;
-        m_lastOutputLarge = false;
-        if (preview)
-            preview->setPicture(uprightPicture(lastFrame640.get(), 640, 480));
-    }
-    if (preview)
-        preview->requestRepaint();
+    m_sink->showIdlePicture(backgroundPicture().toStdString(), output().high());
 }
 
 QString CaptureManager::backgroundPicture() const {
     std::lock_guard<std::mutex> guard(m_backgroundLock);
-    return backgroundPath;
+    return m_backgroundPath;
 }
 
 int CaptureManager::setBackgroundPicture(const QString &path) {
@@ -271,191 +249,96 @@ int CaptureManager::setBackgroundPicture(const QString &path) {
         return -1;
     {
         std::lock_guard<std::mutex> guard(m_backgroundLock);
-        backgroundPath = path;
+        m_backgroundPath = path;
     }
-    if (cameraRunning || screenRunning)
+    if (m_cameraWanted || m_screenWanted)
         return 0;
-    feed->replaceIdlePicture(path.toStdString(), lastFrame640.get());
-    m_lastOutputLarge = false;
+    m_sink->replaceIdlePicture(path.toStdString());
     return 0;
 }
 
 void CaptureManager::enterPictureMode() {
-    if (screenRunning)
+    if (m_screenWanted)
         stopPlayScreen();
-    if (cameraRunning)
+    if (m_cameraWanted)
         stopPlay();
-    pictureMode = true;
+    m_pictureMode = true;
 }
 
 void CaptureManager::leavePictureMode() {
-    pictureMode = false;
-    if (!cameraRunning && !screenRunning)
+    m_pictureMode = false;
+    if (!m_cameraWanted && !m_screenWanted)
         showBackground();
 }
 
 int CaptureManager::publishStill(const QImage &picture) {
-    if (picture.isNull())
-        return -1;
-    QImage fitted = picture.convertToFormat(QImage::Format_RGB32);
-    if (fitted.width() != 640 || fitted.height() != 480)
-        fitted = fitted.scaled(640, 480, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    const QImage bottomUp = fitted.mirrored(false, true);
-    PictureSink *preview = m_window ? m_window->previewHost() : nullptr;
-    {
-        std::unique_lock<CCodecMutex> guard;
-        if (preview)
-            guard = std::unique_lock<CCodecMutex>(preview->pictureLock());
-        feed->setFlag(FrameFeed::kFlagSmall);
-        feed->publishFrame(bottomUp.constBits(), 640, 480);
-        for (int row = 0; row < 480; ++row)
-            std::memcpy(lastFrame640.get() + static_cast<std::size_t>(row) * 640 * 4,
-                        bottomUp.constScanLine(row), 640 * 4);
-        setOpaque(lastFrame640.get(), 640u * 480u);
-        m_lastOutputLarge = false;
-        if (preview)
-            preview->setPicture(fitted);
-    }
-    if (preview)
-        preview->requestRepaint();
-    return 0;
+    return m_sink->publishStill(picture);
 }
 
 void CaptureManager::writeScreenFrame(const unsigned char *frame) {
-    std::lock_guard<CCodecMutex> guard(screenFrameLock);
-    std::memcpy(screenFrame.get(), frame, kFrame640Bytes);
+    std::lock_guard<CCodecMutex> guard(m_screenFrameLock);
+    std::memcpy(m_screenFrame.get(), frame, kFrame640Bytes);
 }
 
-QImage CaptureManager::outputSnapshot() const {
-    PictureSink *preview = m_window ? m_window->previewHost() : nullptr;
-    std::unique_lock<CCodecMutex> guard;
-    if (preview)
-        guard = std::unique_lock<CCodecMutex>(preview->pictureLock());
-    const OutputGeometry written = m_lastOutputLarge ? OutputGeometry::large() : OutputGeometry();
-    return uprightPicture(m_lastOutputLarge ? lastFrame1280.get() : lastFrame640.get(),
-                          written.width, written.height);
-}
-
-void CaptureManager::setBeautyParam(BeautyParamKind kind, ParamOp op, const std::string &name,
-                                    float value) {
-    std::lock_guard<std::mutex> guard(m_engineLock);
-    if (kind == BeautyParamKind::Level || kind == BeautyParamKind::ShapeLevel) {
-        if (op == ParamOp::Set)
-            beautyLevels[name] = static_cast<int>(value);
-        else if (op == ParamOp::Erase)
-            beautyLevels.erase(name);
-    } else if (kind == BeautyParamKind::Filter) {
-        if (op == ParamOp::Set) {
-            filterNames.clear();
-            filterNames.push_back(name);
-        } else if (op == ParamOp::Erase) {
-            for (auto it = filterNames.begin(); it != filterNames.end(); ++it) {
-                if (*it == name) {
-                    filterNames.erase(it);
-                    break;
-                }
-            }
-        }
-    }
-}
-
-std::map<std::string, int> CaptureManager::beautyLevelsSnapshot() const {
-    std::lock_guard<std::mutex> guard(m_engineLock);
-    return beautyLevels;
-}
-
-std::vector<std::string> CaptureManager::filterNamesSnapshot() const {
-    std::lock_guard<std::mutex> guard(m_engineLock);
-    return filterNames;
-}
-
-void CaptureManager::setMirror(const MirrorFlags &flags) {
-    MirrorFlags before;
-    {
-        std::lock_guard<std::mutex> guard(m_engineLock);
-        before = m_mirror;
-        m_mirror = flags;
-    }
-    if (before == flags)
-        return;
-    EffectCommand command;
-    command.kind = EffectKind::Mirror;
-    command.params = {{"dside", flagText(flags.dside)},
-                      {"hflip", flagText(flags.hflip)},
-                      {"vflip", flagText(flags.vflip)}};
-    if (!flags.any())
-        command.op = EffectOp::Remove;
-    else if (!before.any())
-        command.op = EffectOp::Add;
-    else
-        command.op = EffectOp::Update;
-    capture->applyEffect(command);
-}
-
-MirrorFlags CaptureManager::mirror() const {
-    std::lock_guard<std::mutex> guard(m_engineLock);
-    return m_mirror;
+void CaptureManager::copyScreenFrame(unsigned char *target) {
+    std::lock_guard<CCodecMutex> guard(m_screenFrameLock);
+    std::memcpy(target, m_screenFrame.get(), kFrame640Bytes);
 }
 
 OutputGeometry CaptureManager::output() const {
-    return OutputGeometry::forChosenSize(outWidth, outHeight);
+    return OutputGeometry::forChosenSize(m_outWidth, m_outHeight);
 }
 
 FrameSettings CaptureManager::frameSettings() const {
     FrameSettings settings;
     settings.roles = m_roles.snapshot();
     settings.output = output();
-    settings.cameraRunning = cameraRunning != 0;
-    settings.screenDialogOpen = screenDialogOpen;
-    settings.recording = recording;
+    settings.chosenSize = QSize(m_outWidth, m_outHeight);
+    settings.cameraRunning = m_cameraWanted;
+    settings.screenDialogOpen = m_screenDialogOpen;
+    settings.recording = m_recording;
     if (settings.recording)
         settings.recordStart = recordStart();
-    {
-        std::lock_guard<std::mutex> guard(m_engineLock);
-        settings.beautyLevels = beautyLevels;
-        settings.filterNames = filterNames;
-    }
-    settings.propIndex = propIndex;
-    settings.propVariant = propVariant;
+    settings.effects = m_effects.snapshot();
     return settings;
 }
 
 std::vector<std::string> CaptureManager::relistCameras() {
     const std::string chosen = chosenCameraName();
-    const int count = capture->enumDevices();
+    const int count = m_capture->enumDevices();
     std::vector<std::string> names;
     for (int i = 0; i < count; ++i)
-        names.push_back(capture->deviceNameAt(i));
+        names.push_back(m_capture->deviceNameAt(i));
     for (int i = 0; i < count; ++i) {
         if (!chosen.empty() && names[i] == chosen) {
-            cameraIndex = i;
+            m_cameraIndex = i;
             return names;
         }
     }
     // The chosen camera is gone: the first one stands in, as at a start without it.
-    cameraIndex = 0;
+    m_cameraIndex = 0;
     if (!names.empty())
-        cameraName = names.front();
+        m_cameraName = names.front();
     return names;
 }
 
 std::string CaptureManager::chosenCameraName() const {
-    return cameraName;
+    return m_cameraName;
 }
 
 void CaptureManager::chooseCamera(int index) {
-    if (index < 0 || index >= capture->deviceCount())
+    if (index < 0 || index >= m_capture->deviceCount())
         return;
-    cameraIndex = index;
-    cameraName = capture->deviceNameAt(index);
+    m_cameraIndex = index;
+    m_cameraName = m_capture->deviceNameAt(index);
 }
 
 std::vector<std::pair<int, int>> CaptureManager::sizesOfChosenCamera(int *index640) {
     int defaultIndex = 0;
-    const int count = capture->enumSizes(cameraName, &defaultIndex);
+    const int count = m_capture->enumSizes(m_cameraName, &defaultIndex);
     std::vector<std::pair<int, int>> sizes;
     for (int i = 0; i < count; ++i) {
-        const CaptureSize size = capture->sizeAt(i);
+        const CaptureSize size = m_capture->sizeAt(i);
         sizes.emplace_back(size.width, size.height);
     }
     if (index640)
@@ -466,32 +349,32 @@ std::vector<std::pair<int, int>> CaptureManager::sizesOfChosenCamera(int *index6
 void CaptureManager::chooseSize(int index, int width, int height) {
     if (index < 0 || width <= 0 || height <= 0)
         return;
-    sizeIndex = index;
-    outWidth = width;
-    outHeight = height;
+    m_sizeIndex = index;
+    m_outWidth = width;
+    m_outHeight = height;
     m_keepStoredCapture = false;
-    capture->setFrameSize(width, height);
+    m_capture->setFrameSize(width, height);
 }
 
 void CaptureManager::cameraSwitchedOff() {
-    if (m_roles.promoteScreenAfterCameraOff(screenRunning != 0))
-        reportRoles();
+    if (m_roles.promoteScreenAfterCameraOff(m_screenWanted))
+        rolesChanged();
 }
 
 void CaptureManager::screenCaptureClosed() {
-    if (m_roles.promoteCameraAfterScreenClosed(cameraRunning != 0))
-        reportRoles();
+    if (m_roles.promoteCameraAfterScreenClosed(m_cameraWanted))
+        rolesChanged();
 }
 
 void CaptureManager::chooseScreenAsMain() {
     m_roles.chooseScreenAsMain();
-    reportRoles();
+    rolesChanged();
 }
 
 void CaptureManager::chooseScreenAsSmall() {
     if (m_roles.chooseScreenAsSmall())
         showBackground();
-    reportRoles();
+    rolesChanged();
 }
 
 void CaptureManager::requestStopAll() {
@@ -501,26 +384,135 @@ void CaptureManager::requestStopAll() {
 }
 
 bool CaptureManager::allWorkersEnded() const {
-    return cameraLoopDone == 1 && screenLoopActive == 0 && !recorder->threadRunning();
+    return m_cameraLoopDone && m_screenLoopDone && !m_recorder->threadRunning();
 }
 
 std::vector<std::string> CaptureManager::joinEndedWorkers() {
     std::vector<std::string> running;
-    if (cameraLoopDone == 1) {
+    if (m_cameraLoopDone) {
         if (m_cameraThread.joinable())
             m_cameraThread.join();
     } else {
         running.push_back("camera loop");
     }
-    if (screenLoopActive == 0) {
+    if (m_screenLoopDone) {
         if (m_screenThread.joinable())
             m_screenThread.join();
     } else {
         running.push_back("screen loop");
     }
-    if (!recorder->threadRunning())
-        recorder->waitForRecordingEnd();
+    if (!m_recorder->threadRunning())
+        m_recorder->waitForRecordingEnd();
     else
         running.push_back("recording");
     return running;
+}
+
+// --- settings ---------------------------------------------------------------------------------
+
+void CaptureManager::initConfig() {
+    const std::string folder = platform::settingsFolder();
+    platform::makeDirectoryChain(folder);
+    m_configFile = folder + "config.ini";
+    // Left by saves that were cut short; no save of this run has begun yet.
+    platform::removeStaleProfileTemporaries(m_configFile);
+    std::string reason;
+    switch (platform::profileAccess(m_configFile, reason)) {
+    case platform::ProfileAccess::Readable: {
+        m_firstRun = false;
+        const StoredSettings stored = SettingsTable::load(m_configFile);
+        m_welcomeWanted = stored.version != SettingsTable::kVersion;
+        platform::writeProfileString(m_configFile, "Version", "version",
+                                     platform::formatProfileNumber(SettingsTable::kVersionStored));
+        applyStoredSettings(stored);
+        break;
+    }
+    case platform::ProfileAccess::Missing:
+        m_firstRun = true;
+        m_welcomeWanted = true;
+        applyStoredSettings(SettingsTable::freshValues());
+        SettingsTable::save(m_configFile, currentSettings());
+        break;
+    case platform::ProfileAccess::Unreadable:
+        // The user's settings are in there: run on the defaults and leave the file alone for
+        // the whole run (platform::profileReadOnlyReason tells why). Not a first start.
+        platform::protectProfile(m_configFile, reason);
+        m_firstRun = false;
+        m_welcomeWanted = false;
+        applyStoredSettings(SettingsTable::freshValues());
+        break;
+    }
+}
+
+void CaptureManager::applyStoredSettings(const StoredSettings &stored) {
+    const int devices = m_capture->enumDevices();
+    m_cameraIndex = 0;
+    if (devices > 0) {
+        m_cameraName = m_capture->deviceNameAt(0);
+        for (int i = 0; i < devices; ++i) {
+            if (m_capture->deviceNameAt(i) == stored.cameraName) {
+                m_cameraIndex = i;
+                m_cameraName = stored.cameraName;
+                break;
+            }
+        }
+        chooseCameraSize(stored.captureWidth, stored.captureHeight);
+    } else {
+        m_cameraName = stored.cameraName;
+        chooseCameraSize(-1, -1);
+        m_keepStoredCapture = true;
+        m_storedCaptureWidth = stored.captureWidth < 0 ? m_outWidth.load() : stored.captureWidth;
+        m_storedCaptureHeight =
+            stored.captureHeight < 0 ? m_outHeight.load() : stored.captureHeight;
+    }
+    for (const BeautyLevelKey &key : beautylevels::kKeys)
+        m_effects.setBeautyLevel(key.level, stored.beautyLevels[static_cast<int>(key.level)]);
+    m_effects.setFilter(stored.filter);
+    m_effects.setProp(stored.propIndex);
+    m_effects.restoreSubtitle(stored.subtitle, false);
+}
+
+StoredSettings CaptureManager::currentSettings() const {
+    StoredSettings values;
+    values.cameraName = m_cameraName;
+    // Without a camera this run, the stored size stays as the user last chose it.
+    values.captureWidth = m_keepStoredCapture ? m_storedCaptureWidth : m_outWidth.load();
+    values.captureHeight = m_keepStoredCapture ? m_storedCaptureHeight : m_outHeight.load();
+    for (const BeautyLevelKey &key : beautylevels::kKeys)
+        values.beautyLevels[static_cast<int>(key.level)] =
+            std::max(0, m_effects.beautyLevel(key.level));
+    values.filter = m_effects.filter();
+    values.propIndex = m_effects.prop();
+    values.subtitle = m_effects.subtitle();
+    return values;
+}
+
+void CaptureManager::chooseCameraSize(int wantedWidth, int wantedHeight) {
+    int defaultIndex = 0;
+    const int count = m_capture->enumSizes(m_cameraName, &defaultIndex);
+    if (count <= 0) {
+        // No camera (or one that lists nothing): process as the base size and keep the stored
+        // choice untouched so the next run with the camera plugged in finds it again.
+        m_sizeIndex = 0;
+        m_outWidth = kFallbackWidth;
+        m_outHeight = kFallbackHeight;
+        return;
+    }
+    for (int i = 0; i < count; ++i) {
+        const CaptureSize size = m_capture->sizeAt(i);
+        if (size.width == wantedWidth && size.height == wantedHeight) {
+            m_sizeIndex = i;
+            m_outWidth = wantedWidth;
+            m_outHeight = wantedHeight;
+            return;
+        }
+    }
+    m_sizeIndex = defaultIndex;
+    const CaptureSize size = m_capture->sizeAt(defaultIndex);
+    m_outWidth = size.width;
+    m_outHeight = size.height;
+}
+
+void CaptureManager::saveConfig() {
+    SettingsTable::save(m_configFile, currentSettings());
 }

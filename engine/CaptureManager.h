@@ -1,26 +1,28 @@
 #pragma once
-// The engine: owns the picture sources, their roles, the worker loops, the frame buffers, the
-// effect state, the settings and the recording state. Created once, before any window.
+// The engine: owns the picture sources and their loops, and the parts that each own one thing:
+// the effect state, the output sink, the source roles, the recording and the stored settings.
+// Created once, before any window.
 //
 // Windows never call this class: they talk to the StudioSession, which forwards typed commands
-// here and turns the engine's reports (EngineListener) into Qt signals. The worker loops read
-// the engine's state through per-frame snapshots and the accessors below.
+// here and turns the engine's reports (EngineListener) into Qt signals. The frame loops see the
+// engine only as their LoopContext.
 #include "capture/CCodecMutex.h"
 #include "capture/FrameBuffer.h"
-#include "effects/PendantDefinitions.h"
-#include "effects/SubtitleSettings.h"
 #include "engine/CodecLibrary.h"
+#include "engine/EffectState.h"
 #include "engine/EngineListener.h"
 #include "engine/FrameSettings.h"
+#include "engine/LoopContext.h"
+#include "engine/OutputSink.h"
 #include "engine/Recorder.h"
+#include "engine/SettingsTable.h"
 #include "engine/SourceRoles.h"
-#include "platform/ProfileIni.h"
 
 #include <QImage>
 #include <QString>
 
 #include <atomic>
-#include <map>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,13 +30,11 @@
 #include <vector>
 
 class CCaptureVideo;
-class FrameFeed;
 class QObject;
 class StudioWindowInterface;
 class VideoOutputIo;
-struct GLFWwindow;
 
-class CaptureManager {
+class CaptureManager : private LoopContext {
 public:
     // The capture object can be given (a replayed camera), and so can the devices the virtual
     // camera writes to (a replayed loopback device); by default both are the system's.
@@ -42,14 +42,14 @@ public:
     explicit CaptureManager(std::shared_ptr<CCaptureVideo> captureObject = nullptr,
                             std::shared_ptr<VideoOutputIo> cameraOutputIo = nullptr);
     // Stops what still runs and joins every thread it owns.
-    ~CaptureManager();
+    ~CaptureManager() override;
     CaptureManager(const CaptureManager &) = delete;
     CaptureManager &operator=(const CaptureManager &) = delete;
 
     void setListener(EngineListener *listener) { m_listener = listener; }
-    void setStudioWindow(StudioWindowInterface *window) { m_window = window; }
-    StudioWindowInterface *studioWindow() const { return m_window; }
-    bool codecLibraryLoaded() const { return codecLibrary.isLoaded(); }
+    // The window's two picture widgets (null: none). Returns once no loop uses the old ones.
+    void setStudioWindow(StudioWindowInterface *window);
+    bool codecLibraryLoaded() const { return m_codecLibrary.isLoaded(); }
 
     // --- sources ------------------------------------------------------------------------------
     void Init(int width, int height);
@@ -72,67 +72,57 @@ public:
     // The region grabber's frame: 640 x 480, 4 bytes per pixel, bottom-up.
     void writeScreenFrame(const unsigned char *frame);
     // The output picture last written (either size), upright.
-    QImage outputSnapshot() const;
+    QImage outputSnapshot() const { return m_sink->snapshot(); }
+    // Empty while the feed is fully available; otherwise one sentence for the user.
+    std::string feedUnavailableReason() const { return m_sink->feedUnavailableReason(); }
 
     // Role changes made by the studio window (camera switch, screen-region tool).
     void cameraSwitchedOff();
     void screenCaptureClosed();
     void chooseScreenAsMain();
     void chooseScreenAsSmall();
-    void setScreenDialogOpen(bool open) { screenDialogOpen = open; }
-    void setScreenRunning(bool running) { screenRunning = running ? 1 : 0; }
+    void setScreenDialogOpen(bool open) { m_screenDialogOpen = open; }
+    void setScreenRunning(bool running) { m_screenWanted = running; }
 
     // --- effects ------------------------------------------------------------------------------
-    void setBeautyParam(BeautyParamKind kind, ParamOp op, const std::string &name, float value);
-    void setProp(int index) { propIndex = index; }
-    int prop() const { return propIndex; }
-    void setMirror(const MirrorFlags &flags);
-    MirrorFlags mirror() const;
-    // Copies of the effect state for one frame, taken under the engine lock.
-    std::map<std::string, int> beautyLevelsSnapshot() const;
-    std::vector<std::string> filterNamesSnapshot() const;
-    SubtitleSettings &subtitleSettings() { return subtitle; }
-    PendantDefinitions &pendantDefinitions() { return pendants; }
-    CCaptureVideo &captureObject() { return *capture; }
+    EffectState &effects() { return m_effects; }
+    const EffectState &effects() const { return m_effects; }
 
     // --- cameras and sizes --------------------------------------------------------------------
     // Lists the cameras again and keeps the chosen one by name. The list.
     std::vector<std::string> relistCameras();
-    int chosenCamera() const { return cameraIndex; }
+    int chosenCamera() const { return m_cameraIndex; }
     std::string chosenCameraName() const;
     void chooseCamera(int index);
     std::vector<std::pair<int, int>> sizesOfChosenCamera(int *index640);
     void chooseSize(int index, int width, int height);
-    int chosenSize() const { return sizeIndex; }
-    int chosenWidth() const { return outWidth; }
-    int chosenHeight() const { return outHeight; }
+    int chosenSize() const { return m_sizeIndex; }
+    int chosenWidth() const { return m_outWidth; }
+    int chosenHeight() const { return m_outHeight; }
 
     // --- recording ----------------------------------------------------------------------------
     // -1 while a recording runs or the previous one is still finishing its file.
     int startRecord();
     int stopRecord();
-    std::string makeTimestampName();
-    int snap();
-    bool isRecording() const { return recording; }
+    bool isRecording() const { return m_recording; }
     QDateTime recordStart() const;
-    Recorder &recorderObject() { return *recorder; }
+    Recorder &recorderObject() { return *m_recorder; }
 
     // --- state --------------------------------------------------------------------------------
-    bool isCameraRunning() const { return cameraRunning != 0 || !m_pendingCamera.empty(); }
-    bool isScreenRunning() const { return screenRunning != 0; }
-    bool isPictureMode() const { return pictureMode; }
-    bool isScreenDialogOpen() const { return screenDialogOpen; }
-    bool cameraLoopEnded() const { return cameraLoopDone == 1; }
-    bool screenLoopEnded() const { return screenLoopActive == 0; }
+    bool isCameraRunning() const { return m_cameraWanted || !m_pendingCamera.empty(); }
+    bool isScreenRunning() const { return m_screenWanted; }
+    bool isPictureMode() const { return m_pictureMode; }
+    bool isScreenDialogOpen() const { return m_screenDialogOpen; }
+    bool cameraLoopEnded() const { return m_cameraLoopDone; }
+    bool screenLoopEnded() const { return m_screenLoopDone; }
     RoleSnapshot roles() const { return m_roles.snapshot(); }
     OutputGeometry output() const;
-    FrameSettings frameSettings() const;
-    bool firstRun() const { return isFirstRun != 0; }
-    bool welcomeWanted() const { return showWelcome != 0; }
-    int needUpdate() const { return NeedUpdate; }
-    void setNeedUpdate(int value) { NeedUpdate = value; }
-    bool glAvailable() const { return glReady; }
-    FrameFeed &frameFeed() { return *feed; }
+    FrameSettings frameSettings() const override;
+    bool firstRun() const { return m_firstRun; }
+    bool welcomeWanted() const { return m_welcomeWanted; }
+    int needUpdate() const { return m_needUpdate; }
+    void setNeedUpdate(int value) { m_needUpdate = value; }
+    bool glAvailable() const { return m_glReady; }
 
     // --- quitting -----------------------------------------------------------------------------
     // Stops both loops and the recording. Then poll allWorkersEnded() (from an event, never by
@@ -143,92 +133,83 @@ public:
     std::vector<std::string> joinEndedWorkers();
 
     // --- settings -----------------------------------------------------------------------------
-    void initConfig();
-    void loadConfig();
-    void writeDefaultConfig();
     void saveConfig();
-    std::string readProfileString(const std::string &section, const std::string &key) const;
-    void writeProfileString(const std::string &section, const std::string &key,
-                            const std::string &text) const;
-    void writeProfileNumber(const std::string &section, const std::string &key, float value) const;
+    std::string settingsFile() const { return m_configFile; }
 
 private:
-    friend class CameraLoop;
-    friend class ScreenLoop;
-    friend class LoopOutput;
+    // LoopContext: what the frame loops may use.
+    bool cameraWanted() const override { return m_cameraWanted; }
+    bool screenWanted() const override { return m_screenWanted; }
+    SourceRoles &sourceRoles() override { return m_roles; }
+    CCaptureVideo &camera() override { return *m_capture; }
+    OutputSink &sink() override { return *m_sink; }
+    void copyScreenFrame(unsigned char *target) override;
+    std::atomic<bool> &drawingReady() override { return m_glReady; }
+    QSize drawingSize() const override { return QSize(m_baseWidth, m_baseHeight); }
+    void warn(const std::string &text) override;
+    void rolesChanged() override;
+    void cameraStarted() override;
+    void cameraGaveUp() override { m_cameraWanted = false; }
+    void showIdlePicture() override { showBackground(); }
+    void cameraLoopFinished(CameraStop why) override;
+    void screenLoopFinished() override;
 
+    void initConfig();
+    void applyStoredSettings(const StoredSettings &stored);
+    StoredSettings currentSettings() const;
     void chooseCameraSize(int wantedWidth, int wantedHeight);
-    void loadSubtitleSettings();
-    void appendSubtitleEntries(std::vector<platform::ProfileEntry> &entries) const;
-    void adjustWidgetsForNewSource(ScreenRole roleWithNoSource, ScreenRole roleWithMainOnly,
-                                   ScreenRole roleWithSubOnly);
     void launchCameraLoop(const std::string &device);
-    // Runs on the GUI thread after a loop has ended: joins it and starts a queued camera.
+    // Run on the GUI thread after a loop has ended: join it and start a queued camera.
     void onCameraLoopEnded();
     void onScreenLoopEnded();
     void postToGui(std::function<void()> call);
-    void reportRoles();
-    void warn(const std::string &text);
 
     std::atomic<EngineListener *> m_listener{nullptr};
-    StudioWindowInterface *m_window = nullptr;
     std::unique_ptr<QObject> m_guiAnchor;
+    CodecLibrary m_codecLibrary;
+    std::shared_ptr<CCaptureVideo> m_capture;
+    std::unique_ptr<OutputSink> m_sink;
+    EffectState m_effects;
+    SourceRoles m_roles;
+    std::unique_ptr<Recorder> m_recorder;
 
     std::thread m_cameraThread;
     std::thread m_screenThread;
+    // A camera start asked for while the previous loop winds down (GUI thread only).
     std::string m_pendingCamera;
-    std::atomic<int> cameraLoopDone{1};
-    int cameraIndex = 0;
-    int sizeIndex = 0;
-    int baseWidth = 640;
-    int baseHeight = 480;
-    std::atomic<int> cameraRunning{0};
-    std::atomic<int> screenRunning{0};
-    // 1 while a screen loop runs (set by the loop itself).
-    std::atomic<int> screenLoopActive{0};
+    std::atomic<bool> m_cameraWanted{false};
+    std::atomic<bool> m_screenWanted{false};
+    // False from a loop's launch until its last act; then its thread is ready to be joined.
+    std::atomic<bool> m_cameraLoopDone{true};
+    std::atomic<bool> m_screenLoopDone{true};
+    std::atomic<bool> m_pictureMode{false};
+    std::atomic<bool> m_screenDialogOpen{false};
+    std::atomic<bool> m_recording{false};
     std::atomic<qint64> m_recordStartMs{0};
-    FrameBuffer screenFrame;
-    CCodecMutex screenFrameLock;
-    FrameBuffer lastFrame640;
-    FrameBuffer lastFrame1280;
-    // Which last-frame buffer holds the output last written (true: 1280 x 720).
-    std::atomic<bool> m_lastOutputLarge{false};
-    mutable std::mutex m_backgroundLock; // guards backgroundPath
-    QString backgroundPath;
-    SourceRoles m_roles;
-    std::atomic<bool> pictureMode{false};
-    std::atomic<bool> screenDialogOpen{false};
-    std::shared_ptr<CCaptureVideo> capture;
-    // The shared-memory picture feed, mapped once for the life of the engine.
-    std::unique_ptr<FrameFeed> feed;
-    // Subtitle settings with the text filter's parameter map, and the pendant definitions.
-    SubtitleSettings subtitle;
-    PendantDefinitions pendants;
-    std::map<std::string, int> beautyLevels;
-    std::vector<std::string> filterNames;
-    MirrorFlags m_mirror;
-    std::atomic<int> propIndex{0};
-    std::atomic<int> propVariant{-1};
-    std::atomic<bool> recording{false};
-    CodecLibrary codecLibrary;
-    std::unique_ptr<Recorder> recorder;
-    std::atomic<int> NeedUpdate{0};
+    std::atomic<int> m_needUpdate{0};
+    // True once GLFW was initialised by Init and not terminated since.
+    std::atomic<bool> m_glReady{false};
+    int m_baseWidth = 640;
+    int m_baseHeight = 480;
+
+    CCodecMutex m_screenFrameLock; // guards m_screenFrame
+    FrameBuffer m_screenFrame;
+    mutable std::mutex m_backgroundLock; // guards m_backgroundPath
+    QString m_backgroundPath;
+
+    // Camera choice (GUI thread) and the size every loop reads.
+    int m_cameraIndex = 0;
+    int m_sizeIndex = 0;
+    std::string m_cameraName;
+    std::atomic<int> m_outWidth{640};
+    std::atomic<int> m_outHeight{480};
 
     // Settings (config.ini).
-    std::string configFolder;
-    std::string configFile;
-    int isFirstRun = 0;
-    int showWelcome = 0;
-    std::string cameraName;
-    std::atomic<int> outWidth{640};
-    std::atomic<int> outHeight{480};
-
-    // True once GLFW was initialised by Init and not terminated since.
-    std::atomic<bool> glReady{false};
-
+    std::string m_configFile;
+    bool m_firstRun = false;
+    bool m_welcomeWanted = false;
     // With no camera at start the stored size is written back unchanged at quit.
     bool m_keepStoredCapture = false;
-    int storedCaptureWidth = 0;
-    int storedCaptureHeight = 0;
-    mutable std::mutex m_engineLock; // guards beautyLevels, filterNames and m_mirror
+    int m_storedCaptureWidth = 0;
+    int m_storedCaptureHeight = 0;
 };

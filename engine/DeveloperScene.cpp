@@ -1,23 +1,21 @@
 #include "engine/DeveloperScene.h"
 
-#include "effects/PendantDefinitions.h"
-#include "engine/StudioSession.h"
+#include "engine/SettingsTable.h"
+#include "engine/StudioControl.h"
 #include "platform/Log.h"
 
 #include <cstdlib>
 #include <cstring>
 
-bool DeveloperScene::applyFromEnvironment(StudioSession &session) {
+bool DeveloperScene::applyFromEnvironment(StudioControl &session) {
     const char *scene = std::getenv(kVariable);
     if (scene == nullptr || std::strcmp(scene, "full") != 0)
         return false;
     writeLog("developer scene: camera with every effect on");
     // The sliders' upper ends.
-    session.setBeautyLevel("color_level", 100);
-    session.setBeautyLevel("blur_level", 500);
-    session.setBeautyLevel("cheek_thinning", 100);
-    session.setBeautyLevel("eye_enlarging", 100);
-    session.setFilter("slowlived");
+    for (const BeautyLevelKey &key : beautylevels::kKeys)
+        session.setBeautyLevel(key.level, key.maximum);
+    session.setFilter(SettingsTable::kFreshFilter);
     session.setProp(1);
     MirrorFlags mirror;
     mirror.hflip = true;
@@ -25,14 +23,8 @@ bool DeveloperScene::applyFromEnvironment(StudioSession &session) {
     if (session.startCamera() != 0)
         writeLog("developer scene: no camera to start");
 
-    const OutputGeometry out = session.output();
-    for (int kind = 0; kind < 3; ++kind) {
-        OverlayCommand command;
-        command.params = session.pendants().definitionForOutput(kind, out.width, out.height);
-        command.op = EffectOp::Add;
-        command.name = PendantDefinitions::pendantName(kind);
-        session.applyOverlay(command);
-    }
-    session.applySubtitle(EffectOp::Add);
+    for (int kind = 0; kind < 3; ++kind)
+        session.showPendant(kind);
+    session.setSubtitleOn(true);
     return true;
 }

@@ -3,11 +3,11 @@
 // (high beauty levels, a colour filter, a prop, three pendants, the scrolling subtitle and
 // mirroring), so the whole program can be looked at and measured without clicking through the
 // pages. Any other value, or none, changes nothing.
-class StudioSession;
+class StudioControl;
 
 class DeveloperScene {
 public:
     static constexpr const char *kVariable = "VH_SCENE";
     // Sets the scene up when the variable asks for it. True when it did.
-    static bool applyFromEnvironment(StudioSession &session);
+    static bool applyFromEnvironment(StudioControl &session);
 };

@@ -1,5 +1,6 @@
 #pragma once
-// What the engine reports to whoever drives it (the studio session). Calls come from any
+// What the engine reports to whoever drives it (the studio session): state changes and
+// warnings; which buttons follow from them is the windows' business. Calls come from any
 // thread: loops, the recording thread and the GUI thread alike; a listener forwards them to its
 // own thread. The engine never decides how a report is shown.
 #include "engine/SourceRoles.h"
@@ -27,9 +28,6 @@ public:
     virtual void onCameraStopped(CameraStop why) {}
     virtual void onScreenLoopEnded() {}
     virtual void onRolesChanged(const RoleSnapshot &roles) {}
-    // The preview's start-broadcast and side-arrow buttons, and the small-picture window.
-    virtual void onStartButtonsVisibilityChanged(bool visible) {}
-    virtual void onSubScreenVisibilityChanged(bool visible) {}
     virtual void onRecordingStarted() {}
     virtual void onRecordingEnded(RecordingEnd how, const std::string &reason) {}
     virtual void onWarning(const std::string &text, const std::string &title) {}

@@ -1,12 +1,17 @@
 #pragma once
 // Small value types shared by the engine, its loops and the session: the output geometry, the
 // effect parameters' command words and the state one frame is drawn with.
+#include "effects/PendantDefinitions.h"
+#include "effects/SubtitleSettings.h"
 #include "engine/SourceRoles.h"
 
 #include <QDateTime>
+#include <QSize>
 
 #include <cstddef>
 #include <map>
+#include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,19 +42,6 @@ struct OutputGeometry {
     std::size_t frameBytes() const { return static_cast<std::size_t>(width) * height * 4; }
 };
 
-// What a beauty-parameter command changes.
-enum class BeautyParamKind : int {
-    Level = 0,      // a beauty level by name (whitening, smoothing, ...)
-    Filter = 1,     // the colour filter
-    ShapeLevel = 2, // a face-shape level by name (slimming, eyes); kept like Level
-};
-
-enum class ParamOp : int {
-    Set = 0,
-    Keep = 1, // changes nothing
-    Erase = 2,
-};
-
 // The camera picture's mirroring; all false means no mirror filter in the chain.
 struct MirrorFlags {
     bool dside = false; // both ways
@@ -62,17 +54,32 @@ struct MirrorFlags {
     bool operator!=(const MirrorFlags &o) const { return !(*this == o); }
 };
 
+// The effect part of one frame's settings. The large members are shared read-only copies:
+// taking a snapshot copies pointers, and a change makes a new copy.
+struct EffectSnapshot {
+    std::shared_ptr<const std::map<std::string, int>> beautyLevels;
+    // Empty: no filter chosen; one entry: the chosen filter (an empty name is possible, from
+    // a settings file that stores none).
+    std::shared_ptr<const std::vector<std::string>> filterNames;
+    int propIndex = 0;
+    int propVariant = -1;
+    MirrorFlags mirror;
+    bool subtitleOn = false;
+    std::shared_ptr<const SubtitleSettings> subtitle;
+    std::shared_ptr<const PendantDefinitions> pendants;
+    std::set<int> shownPendants;
+};
+
 // Everything one frame of a loop is drawn with, copied once at the top of the iteration so a
 // change made meanwhile takes effect at the next frame, never in the middle of one.
 struct FrameSettings {
     RoleSnapshot roles;
     OutputGeometry output;
+    // The camera size the user chose (the output is 1280 x 720 only for exactly that size).
+    QSize chosenSize;
     bool cameraRunning = false;
     bool screenDialogOpen = false;
     bool recording = false;
     QDateTime recordStart;
-    std::map<std::string, int> beautyLevels;
-    std::vector<std::string> filterNames;
-    int propIndex = 0;
-    int propVariant = -1;
+    EffectSnapshot effects;
 };

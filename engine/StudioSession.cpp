@@ -1,6 +1,5 @@
 #include "engine/StudioSession.h"
 
-#include "capture/CCaptureVideo.h"
 #include "engine/CaptureManager.h"
 #include "engine/DeveloperScene.h"
 #include "platform/Log.h"
@@ -9,16 +8,15 @@
 #include <QMetaObject>
 
 StudioSession::StudioSession(CaptureManager &engine, QObject *parent)
-    : QObject(parent), m_engine(engine) {
-    qRegisterMetaType<CameraStop>("CameraStop");
-    qRegisterMetaType<RecordingEnd>("RecordingEnd");
-    qRegisterMetaType<StoreOutcome>("StoreOutcome");
+    : StudioControl(parent), m_engine(engine) {
     m_engine.setListener(this);
+    m_engine.effects().setChangeHandler([this] { emit effectsChanged(); });
     m_shutdownTimer.setInterval(20);
     connect(&m_shutdownTimer, &QTimer::timeout, this, &StudioSession::pollShutdown);
 }
 
 StudioSession::~StudioSession() {
+    m_engine.effects().setChangeHandler(nullptr);
     m_engine.setListener(nullptr);
     m_engine.setStudioWindow(nullptr);
     // A copy still running when quitting ran out of time is waited for: the recording is the
@@ -88,21 +86,34 @@ QString StudioSession::idlePicture() const {
     return m_engine.backgroundPicture();
 }
 
+QString StudioSession::feedUnavailableReason() const {
+    return QString::fromStdString(m_engine.feedUnavailableReason());
+}
+
+EffectState &StudioSession::effects() const {
+    return m_engine.effects();
+}
+
 int StudioSession::startCamera() {
-    return m_engine.startPlay();
+    const int result = m_engine.startPlay();
+    emit sourcesChanged();
+    return result;
 }
 
 void StudioSession::stopCamera() {
     m_engine.stopPlay();
     m_engine.cameraSwitchedOff();
     m_engine.showBackground();
+    emit sourcesChanged();
 }
 
 int StudioSession::restartCamera() {
     if (!m_engine.isCameraRunning())
         return 0;
     m_engine.stopPlay();
-    return m_engine.startPlay();
+    const int result = m_engine.startPlay();
+    emit sourcesChanged();
+    return result;
 }
 
 QStringList StudioSession::relistCameras() {
@@ -143,12 +154,14 @@ void StudioSession::startScreenCapture() {
     m_engine.setScreenRunning(true);
     m_engine.setScreenDialogOpen(true);
     m_engine.startPlayScreen();
+    emit sourcesChanged();
 }
 
 void StudioSession::stopScreenCapture() {
     m_engine.setScreenDialogOpen(false);
     m_engine.stopPlayScreen();
     m_engine.screenCaptureClosed();
+    emit sourcesChanged();
 }
 
 void StudioSession::setScreenDialogOpen(bool open) {
@@ -169,10 +182,12 @@ void StudioSession::writeScreenFrame(const unsigned char *frame) {
 
 void StudioSession::enterPictureMode() {
     m_engine.enterPictureMode();
+    emit sourcesChanged();
 }
 
 void StudioSession::leavePictureMode() {
     m_engine.leavePictureMode();
+    emit sourcesChanged();
 }
 
 int StudioSession::publishStill(const QImage &picture) {
@@ -187,62 +202,102 @@ void StudioSession::showIdlePicture() {
     m_engine.showBackground();
 }
 
-void StudioSession::setBeautyLevel(const std::string &name, float value) {
-    m_engine.setBeautyParam(BeautyParamKind::Level, ParamOp::Set, name, value);
+void StudioSession::setBeautyLevel(BeautyLevel level, int value) {
+    effects().setBeautyLevel(level, value);
 }
 
-void StudioSession::eraseBeautyLevel(const std::string &name) {
-    m_engine.setBeautyParam(BeautyParamKind::Level, ParamOp::Erase, name, 0);
-}
-
-int StudioSession::beautyLevel(const std::string &name, int fallback) const {
-    const auto levels = m_engine.beautyLevelsSnapshot();
-    const auto found = levels.find(name);
-    return found == levels.end() ? fallback : found->second;
+int StudioSession::beautyLevel(BeautyLevel level) const {
+    return effects().beautyLevel(level);
 }
 
 void StudioSession::setFilter(const std::string &name) {
-    m_engine.setBeautyParam(BeautyParamKind::Filter, ParamOp::Set, name, 0);
+    effects().setFilter(name);
 }
 
 void StudioSession::removeFilter(const std::string &name) {
-    m_engine.setBeautyParam(BeautyParamKind::Filter, ParamOp::Erase, name, 0);
+    effects().removeFilter(name);
 }
 
 std::vector<std::string> StudioSession::filters() const {
-    return m_engine.filterNamesSnapshot();
+    if (!effects().hasFilter())
+        return {};
+    return {effects().filter()};
 }
 
 void StudioSession::setProp(int index) {
-    m_engine.setProp(index);
+    effects().setProp(index);
 }
 
 int StudioSession::prop() const {
-    return m_engine.prop();
+    return effects().prop();
 }
 
 void StudioSession::setMirror(const MirrorFlags &flags) {
-    m_engine.setMirror(flags);
+    effects().setMirror(flags);
 }
 
 MirrorFlags StudioSession::mirror() const {
-    return m_engine.mirror();
+    return effects().mirror();
 }
 
-SubtitleSettings &StudioSession::subtitle() {
-    return m_engine.subtitleSettings();
+SubtitleSettings StudioSession::subtitle() const {
+    return effects().subtitle();
 }
 
-void StudioSession::applySubtitle(EffectOp op) {
-    m_engine.captureObject().applyEffect(m_engine.subtitleSettings().command(op));
+bool StudioSession::subtitleOn() const {
+    return effects().subtitleOn();
 }
 
-PendantDefinitions &StudioSession::pendants() {
-    return m_engine.pendantDefinitions();
+void StudioSession::setSubtitleOn(bool on) {
+    effects().setSubtitleOn(on);
 }
 
-void StudioSession::applyOverlay(const OverlayCommand &command) {
-    m_engine.captureObject().applyOverlay(command);
+void StudioSession::setSubtitleFont(int index) {
+    effects().setSubtitleFont(index);
+}
+
+void StudioSession::setSubtitleSize(int index) {
+    effects().setSubtitleSize(index);
+}
+
+void StudioSession::setSubtitleMotion(int index) {
+    effects().setSubtitleMotion(index);
+}
+
+void StudioSession::setSubtitlePosition(int index) {
+    effects().setSubtitlePosition(index);
+}
+
+void StudioSession::setSubtitleAlpha(int index) {
+    effects().setSubtitleAlpha(index);
+}
+
+void StudioSession::setSubtitleColour(const QColor &colour) {
+    effects().setSubtitleColour(colour);
+}
+
+void StudioSession::setSubtitleBackColour(const QColor &colour) {
+    effects().setSubtitleBackColour(colour);
+}
+
+void StudioSession::setSubtitleText(const QString &text) {
+    effects().setSubtitleText(text.toStdString());
+}
+
+PendantDefinitions::Definition StudioSession::pendantDefinition(int kind, bool high) const {
+    return effects().pendantDefinition(kind, high);
+}
+
+void StudioSession::showPendant(int kind) {
+    effects().showPendant(kind, m_engine.output().high());
+}
+
+void StudioSession::hidePendant(int kind) {
+    effects().hidePendant(kind);
+}
+
+void StudioSession::movePendant(int kind, bool high, int posX, int posY) {
+    effects().movePendant(kind, high, posX, posY);
 }
 
 int StudioSession::startRecording() {
@@ -291,12 +346,14 @@ void StudioSession::joinStoreThread() {
         m_storeThread.join();
 }
 
-void StudioSession::onStartButtonsVisibilityChanged(bool visible) {
-    emit startButtonsVisibilityChanged(visible);
+void StudioSession::onCameraStopped(CameraStop why) {
+    emit cameraStopped(why);
+    emit sourcesChanged();
 }
 
-void StudioSession::onSubScreenVisibilityChanged(bool visible) {
-    emit subScreenVisibilityChanged(visible);
+void StudioSession::onScreenLoopEnded() {
+    emit screenLoopEnded();
+    emit sourcesChanged();
 }
 
 void StudioSession::onRecordingEnded(RecordingEnd how, const std::string &reason) {

@@ -4,15 +4,13 @@
 #include <QImage>
 #include <QSize>
 
-class CCodecMutex;
-
 // A widget that shows the last picture handed to it (the preview or the picture-in-picture
-// window). A producer takes pictureLock(), calls setPicture(), releases the lock and then calls
-// requestRepaint(), which posts the repaint to the GUI thread.
+// window). Producers on loop threads call setPicture(), which the widget guards itself against
+// its own painting, then requestRepaint(), which posts the repaint to the GUI thread.
 class PictureSink {
 public:
     virtual ~PictureSink() = default;
-    virtual CCodecMutex &pictureLock() = 0;
+    // Any thread.
     virtual void setPicture(const QImage &picture) = 0;
     virtual void requestRepaint() = 0;
     // Current size in pixels; safe to read from any thread.

@@ -4,30 +4,62 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace services {
 
 namespace {
-// Checks on their way, over all checkers.
-std::mutex g_workersMutex;
-std::condition_variable g_workersEnded;
-int g_workers = 0;
+// Checks on their way, over all checkers. The threads belong to this registry, which joins each
+// one once it has ended (at the next start or when quitting waits for them); a check the quit
+// could not wait for is the only one left to end with the process.
+struct Workers {
+    std::mutex mutex;
+    std::condition_variable ended;
+    std::vector<std::thread> threads;
+    std::vector<std::thread::id> finished;
+    int running = 0;
+};
+
+Workers &workers() {
+    static Workers *registry = new Workers; // outlives every thread it owns
+    return *registry;
+}
 
 void workerEnded() {
-    std::lock_guard<std::mutex> lock(g_workersMutex);
-    --g_workers;
-    g_workersEnded.notify_all();
+    Workers &w = workers();
+    std::lock_guard<std::mutex> lock(w.mutex);
+    --w.running;
+    w.finished.push_back(std::this_thread::get_id());
+    w.ended.notify_all();
+}
+
+// Joins the threads that have ended; the caller holds the registry's lock.
+void joinFinished(Workers &w) {
+    for (auto it = w.threads.begin(); it != w.threads.end();) {
+        const auto done = std::find(w.finished.begin(), w.finished.end(), it->get_id());
+        if (done == w.finished.end()) {
+            ++it;
+            continue;
+        }
+        w.finished.erase(done);
+        it->join();
+        it = w.threads.erase(it);
+    }
 }
 } // namespace
 
 bool AsyncVersionCheck::finishAll(int timeoutMs) {
-    std::unique_lock<std::mutex> lock(g_workersMutex);
-    return g_workersEnded.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                   [] { return g_workers == 0; });
+    Workers &w = workers();
+    std::unique_lock<std::mutex> lock(w.mutex);
+    const bool allEnded = w.ended.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                           [&w] { return w.running == 0; });
+    joinFinished(w);
+    return allEnded;
 }
 
 // What the worker shares with its checker: the checker may be gone by the time the worker ends,
@@ -65,11 +97,11 @@ bool AsyncVersionCheck::start(int showAlways) {
     m_link->owner = this;
     m_running = true;
     const ServiceSettings settings = m_settings;
-    {
-        std::lock_guard<std::mutex> lock(g_workersMutex);
-        ++g_workers;
-    }
-    std::thread([link = m_link, settings, showAlways] {
+    Workers &w = workers();
+    std::lock_guard<std::mutex> registryLock(w.mutex);
+    joinFinished(w);
+    ++w.running;
+    w.threads.emplace_back([link = m_link, settings, showAlways] {
         HttpClient client(settings);
         VersionCheckOutcome outcome;
         outcome.showAlways = showAlways;
@@ -99,7 +131,7 @@ bool AsyncVersionCheck::start(int showAlways) {
             }
         }
         workerEnded();
-    }).detach();
+    });
     return true;
 }
 

@@ -2,7 +2,8 @@
 // The version check off the GUI thread. A check can take the whole transfer time-out (or longer
 // while a host name does not resolve), so it runs on a worker of its own and its outcome comes
 // back as a queued signal. Destroying the checker never waits for the worker: a check still
-// running is left to end on its own and its outcome is dropped.
+// running ends on its own and its outcome is dropped. The workers are owned here and joined
+// once ended; the program waits for them at quit (finishAll) with a bound.
 #include "services/HttpClient.h"
 #include "services/ServiceSettings.h"
 

@@ -1,31 +1,21 @@
 #include "ui/StudioWindowFactory.h"
 
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 #include "ui/guide/WelcomeWidget.h"
 #include "ui/main/MainWidget.h"
 
-#include <QPointer>
-
-namespace {
-QPointer<QWidget> g_mainWindow;
-} // namespace
-
-QWidget *createFirstWindow(StudioSession &session) {
-    if (!session.welcomeWanted()) {
-        g_mainWindow = new MainWidget(session);
-        return g_mainWindow;
+QWidget *StudioWindowFactory::createFirstWindow() {
+    if (!m_session.welcomeWanted()) {
+        m_mainWindow = new MainWidget(m_session);
+        return m_mainWindow;
     }
     // The guide first; it asks for the studio once, however many clicks land during its slide.
     auto *guide = new WelcomeWidget;
-    QObject::connect(guide, &WelcomeWidget::openStudio, [&session] {
-        if (g_mainWindow)
+    QObject::connect(guide, &WelcomeWidget::openStudio, [this] {
+        if (m_mainWindow)
             return;
-        g_mainWindow = new MainWidget(session);
-        g_mainWindow->show();
+        m_mainWindow = new MainWidget(m_session);
+        m_mainWindow->show();
     });
     return guide;
-}
-
-QWidget *currentMainWindow() {
-    return g_mainWindow;
 }

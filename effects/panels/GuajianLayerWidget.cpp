@@ -1,7 +1,7 @@
 #include "effects/panels/GuajianLayerWidget.h"
 
 #include "effects/PendantDefinitions.h"
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>
@@ -38,7 +38,7 @@ const KindPlacement &placement(int kind) {
 
 } // namespace
 
-GuajianLayerWidget::GuajianLayerWidget(StudioSession &session, int kind, QWidget *preview)
+GuajianLayerWidget::GuajianLayerWidget(StudioControl &session, int kind, QWidget *preview)
     : QLabel(preview), m_session(session), m_kind(kind) {
     setObjectName(QString("pendantHandle%1").arg(kind));
     setFixedSize(kSide, kSide);
@@ -110,15 +110,6 @@ void GuajianLayerWidget::mouseReleaseEvent(QMouseEvent *event) {
     const QPoint correction = placement(m_kind).dropCorrection[high ? 1 : 0];
     const int posX = m_dropPoint.x() * 1000 / kPreviewWidth - correction.x();
     const int posY = m_dropPoint.y() * 1000 / kPreviewHeight - correction.y();
-    const OutputGeometry out = m_session.output();
-    PendantDefinitions::Definition &definition =
-        m_session.pendants().definitionForOutput(m_kind, out.width, out.height);
-    definition["pos_x"] = std::to_string(posX);
-    definition["pos_y"] = std::to_string(posY);
-    OverlayCommand command;
-    command.params = definition;
-    command.op = EffectOp::Update;
-    command.name = PendantDefinitions::pendantName(m_kind);
-    m_session.applyOverlay(command);
+    m_session.movePendant(m_kind, high, posX, posY);
     m_dragging = false;
 }

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QPoint>
 
-class StudioSession;
+class StudioControl;
 
 class GuajianLayerWidget : public QLabel {
     Q_OBJECT
@@ -14,7 +14,7 @@ public:
     static constexpr int kPreviewWidth = 640;
     static constexpr int kPreviewHeight = 480;
 
-    GuajianLayerWidget(StudioSession &session, int kind, QWidget *preview);
+    GuajianLayerWidget(StudioControl &session, int kind, QWidget *preview);
 
     int kind() const { return m_kind; }
     QPoint dropPoint() const { return m_dropPoint; }
@@ -37,7 +37,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    StudioSession &m_session;
+    StudioControl &m_session;
     int m_kind = 0;
     bool m_dragging = false;
     QPoint m_pressOffset;

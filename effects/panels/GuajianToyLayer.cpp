@@ -2,7 +2,7 @@
 
 #include "effects/PendantDefinitions.h"
 #include "effects/panels/GuajianLayerWidget.h"
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 
 #include <QWidget>
 
@@ -22,7 +22,7 @@ bool validKind(int kind) {
 
 } // namespace
 
-GuajianToyLayer::GuajianToyLayer(StudioSession &session, QWidget *preview)
+GuajianToyLayer::GuajianToyLayer(StudioControl &session, QWidget *preview)
     : QObject(preview), m_session(session), m_preview(preview), m_high(session.output().high()) {
     setObjectName("pendantLayer");
 }
@@ -37,8 +37,8 @@ void GuajianToyLayer::createGuajiaToy(int number) {
     GuajianLayerWidget *&slot = m_pendantLayers[static_cast<std::size_t>(number)];
     delete slot;
     const OutputGeometry out = m_session.output();
-    const PendantDefinitions::Definition &definition =
-        m_session.pendants().definitionForOutput(number, out.width, out.height);
+    const PendantDefinitions::Definition definition =
+        m_session.pendantDefinition(number, out.high());
     slot = new GuajianLayerWidget(m_session, number, m_preview);
     slot->move(GuajianLayerWidget::placeFor(number, out.high(), ::number(definition, "pos_x"),
                                             ::number(definition, "pos_y")));
@@ -76,21 +76,15 @@ void GuajianToyLayer::updateGuajian() {
     if (out.high() == m_high)
         return;
     m_high = out.high();
-    PendantDefinitions &pendants = m_session.pendants();
     for (int kind = 0; kind < PendantDefinitions::kPendantCount; ++kind) {
         GuajianLayerWidget *handle = m_pendantLayers[static_cast<std::size_t>(kind)];
         if (handle == nullptr)
             continue;
-        PendantDefinitions::Definition &current = pendants.definition(kind, m_high);
-        const PendantDefinitions::Definition &left = pendants.definition(kind, !m_high);
-        current["pos_x"] = std::to_string(number(left, "pos_x"));
-        current["pos_y"] = std::to_string(number(left, "pos_y"));
-        OverlayCommand command;
-        command.params = current;
-        command.op = EffectOp::Update;
-        command.name = PendantDefinitions::pendantName(kind);
-        m_session.applyOverlay(command);
-        handle->move(GuajianLayerWidget::placeFor(kind, m_high, number(current, "pos_x"),
-                                                  number(current, "pos_y")));
+        // The pendant keeps its place when the output changes size.
+        const PendantDefinitions::Definition left = m_session.pendantDefinition(kind, !m_high);
+        const int posX = number(left, "pos_x");
+        const int posY = number(left, "pos_y");
+        m_session.movePendant(kind, m_high, posX, posY);
+        handle->move(GuajianLayerWidget::placeFor(kind, m_high, posX, posY));
     }
 }

@@ -13,13 +13,13 @@
 
 class GuajianLayerWidget;
 class QWidget;
-class StudioSession;
+class StudioControl;
 
 class GuajianToyLayer : public QObject {
     Q_OBJECT
 public:
     // preview: the widget showing the 640 x 480 picture; the layer belongs to it.
-    GuajianToyLayer(StudioSession &session, QWidget *preview);
+    GuajianToyLayer(StudioControl &session, QWidget *preview);
 
     GuajianLayerWidget *handle(int kind) const;
 
@@ -33,7 +33,7 @@ public slots:
     void updateGuajian();
 
 private:
-    StudioSession &m_session;
+    StudioControl &m_session;
     QWidget *m_preview;
     std::array<GuajianLayerWidget *, 6> m_pendantLayers{};
     bool m_high = false;

@@ -3,7 +3,7 @@
 #include "effects/EffectCatalogues.h"
 #include "effects/PendantDefinitions.h"
 #include "effects/panels/ItemWidget.h"
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
 #include "ui/widgets/message_widget.h"
@@ -39,7 +39,7 @@ void showStudioMessage(const QString &text, QWidget *parent) {
 
 } // namespace
 
-GuajianWidget::GuajianWidget(StudioSession &session, QWidget *parent)
+GuajianWidget::GuajianWidget(StudioControl &session, QWidget *parent)
     : QWidget(parent), m_session(session), m_showMessage(showStudioMessage) {
     setObjectName("pendantPage");
     setFixedSize(kWidth, kHeight);
@@ -53,7 +53,7 @@ GuajianWidget::GuajianWidget(StudioSession &session, QWidget *parent)
         tile->setNumber(kind);
         tile->setGeometry(QRect(kTilePlaces[kind], kTileSize));
         connect(tile, &ItemWidget::signalNumber, this, &GuajianWidget::judgeGJNumber);
-        connect(this, &GuajianWidget::signalRecover, tile, &ItemWidget::recoverLJ);
+        connect(this, &GuajianWidget::signalRecover, tile, &ItemWidget::unmark);
         m_tiles.push_back(tile);
     }
 
@@ -125,8 +125,5 @@ void GuajianWidget::DelDeco(int i) {
 }
 
 void GuajianWidget::removePendant(const QString &name) {
-    OverlayCommand command;
-    command.op = EffectOp::Remove;
-    command.name = name.toStdString();
-    m_session.applyOverlay(command);
+    m_session.hidePendant(PendantDefinitions::kindOf(name.toStdString()));
 }

@@ -10,7 +10,7 @@
 
 class ItemWidget;
 class QPushButton;
-class StudioSession;
+class StudioControl;
 
 class GuajianWidget : public QWidget {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
     // default; tests replace it).
     using MessageShower = std::function<void(const QString &text, QWidget *parent)>;
 
-    explicit GuajianWidget(StudioSession &session, QWidget *parent = nullptr);
+    explicit GuajianWidget(StudioControl &session, QWidget *parent = nullptr);
 
     ItemWidget *tile(int kind) const { return m_tiles.at(static_cast<std::size_t>(kind)); }
     QPushButton *slot(int i) const { return m_slots.at(static_cast<std::size_t>(i)); }
@@ -40,7 +40,7 @@ public slots:
 private:
     void removePendant(const QString &name);
 
-    StudioSession &m_session;
+    StudioControl &m_session;
     std::vector<ItemWidget *> m_tiles;
     std::array<QPushButton *, kLimit> m_slots{};
     QStringList m_active;

@@ -2,7 +2,7 @@
 
 #include "effects/EffectCatalogues.h"
 #include "effects/PendantDefinitions.h"
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 #include "resources/ArtPixmap.h"
 
 #include <QLabel>
@@ -30,7 +30,7 @@ QImage composite(const QImage &picture, const QImage &frame) {
 
 } // namespace
 
-ItemWidget::ItemWidget(StudioSession &session, const QString &picturePath, const QString &framePath,
+ItemWidget::ItemWidget(StudioControl &session, const QString &picturePath, const QString &framePath,
                        const QString &caption, QWidget *parent)
     : QWidget(parent), m_session(session) {
     setCursor(Qt::PointingHandCursor);
@@ -95,7 +95,7 @@ void ItemWidget::setSelected(bool selected) {
     show(selected ? m_selectedLook : m_picture);
 }
 
-void ItemWidget::recoverLJ(int number) {
+void ItemWidget::unmark(int number) {
     if (number == m_number)
         setSelected(false);
 }
@@ -135,12 +135,6 @@ void ItemWidget::applyClick(bool selecting) {
     }
     const std::string pendant = EffectCatalogues::pendantNameForCaption(key);
     if (!pendant.empty() && selecting) {
-        const int kind = PendantDefinitions::kindOf(pendant);
-        const OutputGeometry out = m_session.output();
-        OverlayCommand command;
-        command.params = m_session.pendants().definitionForOutput(kind, out.width, out.height);
-        command.op = EffectOp::Add;
-        command.name = pendant;
-        m_session.applyOverlay(command);
+        m_session.showPendant(PendantDefinitions::kindOf(pendant));
     }
 }

@@ -6,12 +6,12 @@
 #include <QWidget>
 
 class QLabel;
-class StudioSession;
+class StudioControl;
 
 class ItemWidget : public QWidget {
     Q_OBJECT
 public:
-    ItemWidget(StudioSession &session, const QString &picturePath, const QString &framePath,
+    ItemWidget(StudioControl &session, const QString &picturePath, const QString &framePath,
                const QString &caption, QWidget *parent = nullptr);
 
     void setNumber(int number) { m_number = number; }
@@ -29,7 +29,7 @@ signals:
     void signalNumber(int number);
 
 public slots:
-    void recoverLJ(int number);
+    void unmark(int number);
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
@@ -41,7 +41,7 @@ private:
     void show(const QImage &look);
     void applyClick(bool selecting);
 
-    StudioSession &m_session;
+    StudioControl &m_session;
     QImage m_picture;
     QImage m_frame;
     QImage m_hover;

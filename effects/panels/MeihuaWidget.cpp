@@ -16,7 +16,7 @@ constexpr QSize kTopGap(100, 20);
 constexpr int kHeaderMargin = 12;
 } // namespace
 
-MeihuaWidget::MeihuaWidget(StudioSession &session, QWidget *parent) : QWidget(parent) {
+MeihuaWidget::MeihuaWidget(StudioControl &session, QWidget *parent) : QWidget(parent) {
     setObjectName("beautyPage");
     auto *gap = new QLabel(this);
     gap->setFixedSize(kTopGap);

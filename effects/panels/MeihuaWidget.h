@@ -5,13 +5,13 @@
 
 class ClickButton;
 class SliderWidget;
-class StudioSession;
+class StudioControl;
 class ZnlvjingWidget;
 
 class MeihuaWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit MeihuaWidget(StudioSession &session, QWidget *parent = nullptr);
+    explicit MeihuaWidget(StudioControl &session, QWidget *parent = nullptr);
 
     SliderWidget *sliders() const { return m_sliders; }
     ZnlvjingWidget *filters() const { return m_filters; }

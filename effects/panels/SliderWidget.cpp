@@ -1,6 +1,6 @@
 #include "effects/panels/SliderWidget.h"
 
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
 
@@ -17,18 +17,18 @@ constexpr int kSideMargin = 12;
 
 struct Row {
     const char *icon;
-    const char *level;
-    int maximum;
+    BeautyLevel level;
     const char *objectName;
     void (SliderWidget::*slot)(int);
 };
 
 const Row kRows[] = {
-    {res::beauty::kWhiten, "color_level", 100, "meibaiSlider", &SliderWidget::on_meibai_changed},
-    {res::beauty::kSmooth, "blur_level", 500, "mopiSlider", &SliderWidget::on_mopi_changed},
-    {res::beauty::kSlim, "cheek_thinning", 100, "shoulianSlider",
+    {res::beauty::kWhiten, BeautyLevel::Whitening, "meibaiSlider",
+     &SliderWidget::on_meibai_changed},
+    {res::beauty::kSmooth, BeautyLevel::Smoothing, "mopiSlider", &SliderWidget::on_mopi_changed},
+    {res::beauty::kSlim, BeautyLevel::CheekThinning, "shoulianSlider",
      &SliderWidget::on_shoulian_changed},
-    {res::beauty::kEyes, "eye_enlarging", 100, "dayanSlider", &SliderWidget::on_dayan_changed},
+    {res::beauty::kEyes, BeautyLevel::EyeEnlarging, "dayanSlider", &SliderWidget::on_dayan_changed},
 };
 
 QString sliderStyle() {
@@ -42,7 +42,7 @@ QString sliderStyle() {
 
 } // namespace
 
-SliderWidget::SliderWidget(StudioSession &session, QWidget *parent)
+SliderWidget::SliderWidget(StudioControl &session, QWidget *parent)
     : QWidget(parent), m_session(session) {
     setObjectName("beautySliders");
     auto *column = new QVBoxLayout;
@@ -55,7 +55,7 @@ SliderWidget::SliderWidget(StudioSession &session, QWidget *parent)
         auto *slider = new QSlider(Qt::Horizontal, this);
         slider->setObjectName(row.objectName);
         slider->setStyleSheet(sliderStyle());
-        slider->setRange(0, row.maximum);
+        slider->setRange(0, beautylevels::keyOf(row.level).maximum);
         slider->setCursor(Qt::PointingHandCursor);
         connect(slider, &QSlider::valueChanged, this, row.slot);
         line->addWidget(icon);
@@ -65,10 +65,9 @@ SliderWidget::SliderWidget(StudioSession &session, QWidget *parent)
     }
     // Levels the engine holds (from the settings) place the sliders; a level beyond a slider's
     // range is clamped, and the slider's own change writes the clamped value back.
-    constexpr int kAbsent = -1;
     for (std::size_t i = 0; i < m_sliders.size(); ++i) {
-        const int level = session.beautyLevel(kRows[i].level, kAbsent);
-        if (level != kAbsent)
+        const int level = session.beautyLevel(kRows[i].level);
+        if (level >= 0)
             m_sliders[i]->setValue(level);
     }
     setLayout(column);
@@ -77,24 +76,24 @@ SliderWidget::SliderWidget(StudioSession &session, QWidget *parent)
 }
 
 void SliderWidget::on_meibai_changed(int value) {
-    m_session.setBeautyLevel(kRows[0].level, static_cast<float>(value));
+    m_session.setBeautyLevel(kRows[0].level, value);
 }
 
 void SliderWidget::on_mopi_changed(int value) {
-    m_session.setBeautyLevel(kRows[1].level, static_cast<float>(value));
+    m_session.setBeautyLevel(kRows[1].level, value);
 }
 
 void SliderWidget::on_shoulian_changed(int value) {
-    m_session.setBeautyLevel(kRows[2].level, static_cast<float>(value));
+    m_session.setBeautyLevel(kRows[2].level, value);
 }
 
 void SliderWidget::on_dayan_changed(int value) {
-    m_session.setBeautyLevel(kRows[3].level, static_cast<float>(value));
+    m_session.setBeautyLevel(kRows[3].level, value);
 }
 
 void SliderWidget::BackToDefault() {
     for (const Row &row : kRows)
-        m_session.setBeautyLevel(row.level, 0.0f);
+        m_session.setBeautyLevel(row.level, 0);
     for (QSlider *slider : m_sliders)
         slider->setValue(0);
 }

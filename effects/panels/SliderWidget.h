@@ -6,12 +6,12 @@
 #include <array>
 
 class QSlider;
-class StudioSession;
+class StudioControl;
 
 class SliderWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit SliderWidget(StudioSession &session, QWidget *parent = nullptr);
+    explicit SliderWidget(StudioControl &session, QWidget *parent = nullptr);
 
     // Row order: whitening, smoothing, slimming, eyes.
     QSlider *slider(int row) const { return m_sliders.at(static_cast<std::size_t>(row)); }
@@ -24,6 +24,6 @@ public slots:
     void BackToDefault();
 
 private:
-    StudioSession &m_session;
+    StudioControl &m_session;
     std::array<QSlider *, 4> m_sliders{};
 };

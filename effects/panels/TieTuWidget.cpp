@@ -2,7 +2,7 @@
 
 #include "effects/EffectCatalogues.h"
 #include "effects/panels/ItemWidget.h"
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 #include "resources/ResourcePaths.h"
 
 #include <QGridLayout>
@@ -14,7 +14,7 @@ constexpr int kTileHeight = 120;
 constexpr int kTopMargin = 16;
 } // namespace
 
-TieTuWidget::TieTuWidget(StudioSession &session, QWidget *parent) : QWidget(parent) {
+TieTuWidget::TieTuWidget(StudioControl &session, QWidget *parent) : QWidget(parent) {
     setObjectName("propPage");
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setFixedWidth(kWidth);
@@ -38,21 +38,21 @@ TieTuWidget::TieTuWidget(StudioSession &session, QWidget *parent) : QWidget(pare
             tile->setSelected(true);
             m_selected = i;
         }
-        connect(tile, &ItemWidget::signalNumber, this, &TieTuWidget::judgetLJNumber);
-        connect(this, &TieTuWidget::triggerRecoverLJ, tile, &ItemWidget::recoverLJ);
+        connect(tile, &ItemWidget::signalNumber, this, &TieTuWidget::chooseTile);
+        connect(this, &TieTuWidget::triggerUnmarkTile, tile, &ItemWidget::unmark);
         grid->addWidget(tile, i / kColumns, i % kColumns);
         m_tiles.push_back(tile);
     }
 }
 
-void TieTuWidget::judgetLJNumber(int number) {
+void TieTuWidget::chooseTile(int number) {
     if (m_selected == -1) {
         m_selected = number;
     } else if (number == m_selected) {
-        emit triggerRecoverLJ(number);
+        emit triggerUnmarkTile(number);
         m_selected = -1;
     } else {
-        emit triggerRecoverLJ(m_selected);
+        emit triggerUnmarkTile(m_selected);
         m_selected = number;
     }
 }

@@ -5,21 +5,21 @@
 #include <vector>
 
 class ItemWidget;
-class StudioSession;
+class StudioControl;
 
 class TieTuWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit TieTuWidget(StudioSession &session, QWidget *parent = nullptr);
+    explicit TieTuWidget(StudioControl &session, QWidget *parent = nullptr);
 
     int selectedNumber() const { return m_selected; }
     ItemWidget *tile(int i) const { return m_tiles.at(static_cast<std::size_t>(i)); }
 
 signals:
-    void triggerRecoverLJ(int number);
+    void triggerUnmarkTile(int number);
 
 public slots:
-    void judgetLJNumber(int number);
+    void chooseTile(int number);
 
 private:
     std::vector<ItemWidget *> m_tiles;

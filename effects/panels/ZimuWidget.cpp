@@ -1,7 +1,7 @@
 #include "effects/panels/ZimuWidget.h"
 
 #include "effects/SubtitleSettings.h"
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 #include "resources/ResourcePaths.h"
 #include "ui/widgets/ColorFrame.h"
 #include "ui/widgets/NoFocusFrameDelegate.h"
@@ -83,7 +83,7 @@ int utf16Position(const std::vector<uint> &characters, int index) {
 
 } // namespace
 
-ZimuWidget::ZimuWidget(StudioSession &session, QWidget *parent)
+ZimuWidget::ZimuWidget(StudioControl &session, QWidget *parent)
     : QWidget(parent), m_session(session), m_showMessage(showStudioMessage),
       m_colourDialog([](const QColor &initial) {
           return QColorDialog::getColor(initial, nullptr, QString());
@@ -154,7 +154,6 @@ void ZimuWidget::buildLayout() {
     m_size = combo("subtitleSize", {"12", "24", "36", "48", "60", "72", "84", "96"});
     m_motion = combo("subtitleMotion", {"静止", "从左到右", "从右到左"});
 
-    SubtitleSettings &subtitle = m_session.subtitle();
     m_textColour = new ColorFrame(this);
     m_textColour->setObjectName("subtitleColour");
     m_textColour->setKind(ColorFrame::TextColor);
@@ -163,10 +162,9 @@ void ZimuWidget::buildLayout() {
     m_bandColour->setKind(ColorFrame::BackColor);
     for (ColorFrame *frame : {m_textColour, m_bandColour}) {
         frame->setFixedSize(kColourSize);
-        frame->setSubtitle(&subtitle);
         // The picker opens on the colour the subtitle has now.
         frame->setPicker([this, frame](const QColor &) {
-            const SubtitleSettings &s = m_session.subtitle();
+            const SubtitleSettings s = m_session.subtitle();
             return m_colourDialog(frame == m_textColour ? textColourOf(s) : bandColourOf(s));
         });
     }
@@ -187,7 +185,7 @@ void ZimuWidget::buildLayout() {
 
 // The saved choices are what the user expects to see; nothing is applied again.
 void ZimuWidget::startFromSettings() {
-    const SubtitleSettings &s = m_session.subtitle();
+    const SubtitleSettings s = m_session.subtitle();
     const auto place = [](QComboBox *box, int index) {
         const QSignalBlocker blocker(box);
         if (index >= 0 && index < box->count())
@@ -203,55 +201,39 @@ void ZimuWidget::startFromSettings() {
         m_text->setPlainText(QString::fromStdString(s.subtitleText()));
         m_text->moveCursor(QTextCursor::End);
     }
+    setSwitchLook(m_session.subtitleOn());
     m_textColour->setPalette(QPalette(textColourOf(s)));
     m_bandColour->setPalette(QPalette(bandColourOf(s)));
 }
 
-void ZimuWidget::updateIfOn() {
-    if (m_on)
-        m_session.applySubtitle(EffectOp::Update);
+bool ZimuWidget::isOn() const {
+    return m_session.subtitleOn();
 }
 
 void ZimuWidget::on_ziti_changed(int index) {
-    m_session.subtitle().setSubtitleFont(index);
-    updateIfOn();
+    m_session.setSubtitleFont(index);
 }
 
 void ZimuWidget::on_zihao_changed(int index) {
-    m_session.subtitle().setSubtitleSize(index);
-    updateIfOn();
+    m_session.setSubtitleSize(index);
 }
 
 void ZimuWidget::on_gundong_changed(int index) {
-    m_session.subtitle().setSubtitleMotion(index);
-    updateIfOn();
+    m_session.setSubtitleMotion(index);
 }
 
 void ZimuWidget::on_position_changed(int index) {
-    m_session.subtitle().setSubtitlePosition(index);
-    updateIfOn();
+    m_session.setSubtitlePosition(index);
 }
 
-// The band's alpha is part of its colour value, so both colours are written again; they come
-// from the subtitle itself, which always holds the colours shown in the frames.
 void ZimuWidget::on_alpha_changed(int index) {
-    SubtitleSettings &s = m_session.subtitle();
-    s.setSubtitleAlpha(index);
-    s.setSubtitleColor(s.zimu_color_b, s.zimu_color_g, s.zimu_color_r);
-    s.setSubtitleBackColor(s.zimu_bkcolor_b, s.zimu_bkcolor_g, s.zimu_bkcolor_r);
-    updateIfOn();
+    m_session.setSubtitleAlpha(index);
 }
 
 void ZimuWidget::on_zimuKey_click() {
-    if (m_on) {
-        m_session.applySubtitle(EffectOp::Remove);
-        setSwitchLook(false);
-        m_on = false;
-    } else {
-        setSwitchLook(true);
-        m_session.applySubtitle(EffectOp::Add);
-        m_on = true;
-    }
+    const bool on = !m_session.subtitleOn();
+    setSwitchLook(on);
+    m_session.setSubtitleOn(on);
 }
 
 void ZimuWidget::on_zimu_content_changed() {
@@ -268,8 +250,7 @@ void ZimuWidget::on_zimu_content_changed() {
         const bool cut = characterIndex(text, text.size()) > kMaxCharacters;
         if (cut)
             cutToLimit();
-        m_session.subtitle().setSubtitleText(m_text->toPlainText().toStdString());
-        updateIfOn();
+        m_session.setSubtitleText(m_text->toPlainText());
         if (cut)
             m_showMessage(QString::fromUtf8(kTooLong), this);
     } while (m_changedMeanwhile);
@@ -296,11 +277,11 @@ void ZimuWidget::cutToLimit() {
 }
 
 void ZimuWidget::on_bk_color_frame_click() {
-    updateIfOn();
+    m_session.setSubtitleBackColour(m_bandColour->color());
 }
 
 void ZimuWidget::on_color_frame_click() {
-    updateIfOn();
+    m_session.setSubtitleColour(m_textColour->color());
 }
 
 void ZimuWidget::setSwitchLook(bool on) {

@@ -11,7 +11,7 @@ class ColorFrame;
 class QComboBox;
 class QPushButton;
 class QTextEdit;
-class StudioSession;
+class StudioControl;
 
 class ZimuWidget : public QWidget {
     Q_OBJECT
@@ -21,9 +21,9 @@ public:
     // Asks for a colour starting at the given one; an invalid colour means cancelled.
     using ColourDialog = std::function<QColor(const QColor &initial)>;
 
-    explicit ZimuWidget(StudioSession &session, QWidget *parent = nullptr);
+    explicit ZimuWidget(StudioControl &session, QWidget *parent = nullptr);
 
-    bool isOn() const { return m_on; }
+    bool isOn() const;
     void setMessageShower(MessageShower shower) { m_showMessage = std::move(shower); }
     void setColourDialog(ColourDialog dialog) { m_colourDialog = std::move(dialog); }
 
@@ -41,11 +41,10 @@ public slots:
 private:
     void buildLayout();
     void startFromSettings();
-    void updateIfOn();
     void cutToLimit();
     void setSwitchLook(bool on);
 
-    StudioSession &m_session;
+    StudioControl &m_session;
     QTextEdit *m_text = nullptr;
     QPushButton *m_switch = nullptr;
     QComboBox *m_position = nullptr;
@@ -55,7 +54,6 @@ private:
     QComboBox *m_motion = nullptr;
     ColorFrame *m_textColour = nullptr;
     ColorFrame *m_bandColour = nullptr;
-    bool m_on = false;
     bool m_inTextChange = false;
     bool m_changedMeanwhile = false;
     MessageShower m_showMessage;

@@ -2,7 +2,7 @@
 
 #include "effects/EffectCatalogues.h"
 #include "effects/panels/ItemWidget.h"
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
 
@@ -31,7 +31,7 @@ QString look(const char *image) {
 
 } // namespace
 
-ZnlvjingWidget::ZnlvjingWidget(StudioSession &session, QWidget *parent)
+ZnlvjingWidget::ZnlvjingWidget(StudioControl &session, QWidget *parent)
     : QWidget(parent), m_session(session) {
     setObjectName("filterGrid");
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -72,8 +72,8 @@ ZnlvjingWidget::ZnlvjingWidget(StudioSession &session, QWidget *parent)
         tile->setObjectName(QString("filterTile%1").arg(i));
         tile->setNumber(i);
         tile->setFixedHeight(kTileHeight);
-        connect(tile, &ItemWidget::signalNumber, this, &ZnlvjingWidget::judgetLJNumber);
-        connect(this, &ZnlvjingWidget::triggerRecoverLJ, tile, &ItemWidget::recoverLJ);
+        connect(tile, &ItemWidget::signalNumber, this, &ZnlvjingWidget::chooseTile);
+        connect(this, &ZnlvjingWidget::triggerUnmarkTile, tile, &ItemWidget::unmark);
         grid->addWidget(tile, i / kColumns, i % kColumns);
         m_tiles.push_back(tile);
     }
@@ -86,14 +86,14 @@ ZnlvjingWidget::ZnlvjingWidget(StudioSession &session, QWidget *parent)
     markFromEngine();
 }
 
-void ZnlvjingWidget::judgetLJNumber(int number) {
+void ZnlvjingWidget::chooseTile(int number) {
     if (m_selected == -1) {
         m_selected = number;
     } else if (number == m_selected) {
-        emit triggerRecoverLJ(number);
+        emit triggerUnmarkTile(number);
         m_selected = -1;
     } else {
-        emit triggerRecoverLJ(m_selected);
+        emit triggerUnmarkTile(m_selected);
         m_selected = number;
     }
 }

@@ -8,12 +8,12 @@
 
 class ItemWidget;
 class QPushButton;
-class StudioSession;
+class StudioControl;
 
 class ZnlvjingWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit ZnlvjingWidget(StudioSession &session, QWidget *parent = nullptr);
+    explicit ZnlvjingWidget(StudioControl &session, QWidget *parent = nullptr);
 
     int currentPage() const { return m_page; }
     int pageCount() const { return m_pageCount; }
@@ -21,10 +21,10 @@ public:
     ItemWidget *tile(int i) const { return m_tiles.at(static_cast<std::size_t>(i)); }
 
 signals:
-    void triggerRecoverLJ(int number);
+    void triggerUnmarkTile(int number);
 
 public slots:
-    void judgetLJNumber(int number);
+    void chooseTile(int number);
     // "first", "previous", "next", "last" or a page number.
     void showFilter(QString text);
 
@@ -32,7 +32,7 @@ private:
     void markFromEngine();
     void setButtonLooks();
 
-    StudioSession &m_session;
+    StudioControl &m_session;
     std::vector<ItemWidget *> m_tiles;
     QPushButton *m_previous = nullptr;
     QPushButton *m_next = nullptr;

@@ -2,6 +2,7 @@
 // the camera's frames at the feed's size, and a missing or vanishing device that only costs a
 // log line.
 #include "EngineTestSupport.h"
+#include "FeedReader.h"
 
 #include "LoopbackTestSupport.h"
 #include "ReplayFrames.h"
@@ -92,8 +93,8 @@ protected:
         if (static_cast<int>(now.width) != width || static_cast<int>(now.height) != height ||
             now.lastFrame.size() < static_cast<std::size_t>(now.bytesPerLine) * height)
             return false;
-        const unsigned char *feed =
-            width == 1280 ? engine->frameFeed().picture1280() : engine->frameFeed().picture640();
+        const FeedReader reader;
+        const unsigned char *feed = width == 1280 ? reader.picture1280() : reader.picture640();
         for (const auto &point : {std::pair<int, int>{width / 4, height / 4},
                                   {width * 3 / 4, height / 4},
                                   {width / 4, height * 3 / 4},

@@ -26,8 +26,8 @@ namespace enginetest {
 class FakeSink : public PictureSink {
 public:
     explicit FakeSink(QSize size) : m_size(size) {}
-    CCodecMutex &pictureLock() override { return m_lock; }
     void setPicture(const QImage &picture) override {
+        std::lock_guard<CCodecMutex> guard(m_lock);
         m_picture = picture;
         ++pictures;
     }
@@ -95,11 +95,11 @@ makeEngine(std::shared_ptr<VideoIo> io, std::shared_ptr<VideoOutputIo> cameraOut
 // No beauty level, colour filter or prop: the beauty renderer leaves frames exactly as they
 // come, so tests can recognise the camera's picture.
 inline void switchBeautyOff(CaptureManager &engine) {
-    for (const auto &level : engine.beautyLevelsSnapshot())
-        engine.setBeautyParam(BeautyParamKind::Level, ParamOp::Erase, level.first, 0);
-    for (const std::string &filter : engine.filterNamesSnapshot())
-        engine.setBeautyParam(BeautyParamKind::Filter, ParamOp::Erase, filter, 0);
-    engine.setProp(0);
+    EffectState &effects = engine.effects();
+    for (const BeautyLevelKey &key : beautylevels::kKeys)
+        effects.clearBeautyLevel(key.level);
+    effects.removeFilter(effects.filter());
+    effects.setProp(0);
 }
 
 // Waits for the condition while serving the GUI thread's queue (GL windows are made there).

@@ -2,6 +2,7 @@
 // and the preview, and how a loop ends.
 #include "EngineTestSupport.h"
 
+#include "FeedReader.h"
 #include "ReplayFrames.h"
 #include "engine/FrameFeed.h"
 #include "engine/StudioSession.h"
@@ -102,9 +103,16 @@ protected:
         return showsCamera(bottomUp.constBits(), 4, out.width(), out.height());
     }
 
-    unsigned char *feed640() { return engine->frameFeed().picture640(); }
-    unsigned char *feed1280() { return engine->frameFeed().picture1280(); }
-    int flag() { return *engine->frameFeed().flagByte(); }
+    unsigned char *feed640() { return reader().picture640(); }
+    unsigned char *feed1280() { return reader().picture1280(); }
+    int flag() { return reader().flag(); }
+    // Opened once the engine has made the objects.
+    FeedReader &reader() {
+        if (!feedReader)
+            feedReader = std::make_unique<FeedReader>();
+        return *feedReader;
+    }
+    std::unique_ptr<FeedReader> feedReader;
 
     std::shared_ptr<ReplayVideoIo> io;
     FakeStudioWindow window;
@@ -257,7 +265,10 @@ TEST_F(FrameLoops, StartupPublishesTheIdlePictureForOutsideReaders) {
     EXPECT_EQ(topLeftSmall[0] + topLeftSmall[1] + topLeftSmall[2], 0);
     const unsigned char *topLeftLarge = large.data() + 2760960;
     EXPECT_GT(topLeftLarge[0] + topLeftLarge[1] + topLeftLarge[2], 0);
-    EXPECT_EQ(std::memcmp(small.data(), engine->frameFeed().idle640(), FrameFeed::kSmallBytes), 0);
+    // The same picture as a feed of our own prepares it.
+    FrameFeed ownFeed;
+    ASSERT_EQ(ownFeed.prepareIdlePicture(".//guajian//left_bg.png"), 0);
+    EXPECT_EQ(std::memcmp(small.data(), ownFeed.idle640(), FrameFeed::kSmallBytes), 0);
 }
 
 TEST_F(FrameLoops, StartWithoutCameraStartsNothing) {

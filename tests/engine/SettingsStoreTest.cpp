@@ -48,7 +48,7 @@ TEST_F(SettingsStore, FirstStartWritesEveryKeyInTheStoredFormat) {
     EXPECT_TRUE(engine->welcomeWanted());
     EXPECT_EQ(engine->chosenCameraName(), "Cam A");
     EXPECT_EQ(engine->chosenWidth(), 640);
-    EXPECT_EQ(engine->filterNamesSnapshot(), std::vector<std::string>{"slowlived"});
+    EXPECT_EQ(engine->effects().filter(), "slowlived");
     EXPECT_EQ(readAll(configFilePath()),
               "[Caputure]\nCapName=Cam A\nCapOutWidth=640.000000\nCapOutHeight=480.000000\n"
               "[Version]\nversion=1.140000\n"
@@ -119,23 +119,35 @@ TEST_F(SettingsStore, ValuesSurviveASaveAndTheNextLoad) {
     writeConfig("[Version]\nversion=1.140000\n[Beauty]\ncolor_level=37.900000\nfilter=pink\n");
     {
         auto engine = makeEngine(replay(kTwoCameras));
-        EXPECT_EQ(engine->beautyLevelsSnapshot().at("color_level"), 37);
-        engine->setBeautyParam(BeautyParamKind::Level, ParamOp::Set, "blur_level", 250.7f);
-        engine->setBeautyParam(BeautyParamKind::Filter, ParamOp::Erase, "pink",
-                               0); // every filter deselected
-        engine->subtitleSettings().setSubtitleText("主播在线，欢迎点关注 & 互动");
-        engine->subtitleSettings().setSubtitleColor(1, 2, 3);
-        engine->setProp(5);
+        EffectState &effects = engine->effects();
+        EXPECT_EQ(effects.beautyLevel(BeautyLevel::Whitening), 37);
+        effects.setBeautyLevel(BeautyLevel::Smoothing, 250);
+        effects.setSubtitleText("主播在线，欢迎点关注 & 互动");
+        effects.setSubtitleColour(QColor(3, 2, 1));
+        effects.setProp(5);
         engine->saveConfig();
     }
     EXPECT_EQ(value("Beauty", "color_level"), "37.000000");
     EXPECT_EQ(value("Beauty", "blur_level"), "250.000000");
     EXPECT_EQ(value("Beauty", "filter"), "pink");
     auto engine = makeEngine(replay(kTwoCameras));
-    EXPECT_EQ(engine->filterNamesSnapshot(), std::vector<std::string>{"pink"});
-    EXPECT_EQ(engine->subtitleSettings().subtitleText(), "主播在线，欢迎点关注 & 互动");
-    EXPECT_EQ(engine->subtitleSettings().zimu_color_r, 3);
-    EXPECT_EQ(engine->prop(), 5);
+    EXPECT_EQ(engine->effects().filter(), "pink");
+    EXPECT_EQ(engine->effects().subtitle().subtitleText(), "主播在线，欢迎点关注 & 互动");
+    EXPECT_EQ(engine->effects().subtitle().zimu_color_r, 3);
+    EXPECT_EQ(engine->effects().prop(), 5);
+}
+
+// Turning the filter off is a choice the next start keeps: the file names no filter.
+TEST_F(SettingsStore, NoFilterIsStoredAsAnEmptyName) {
+    writeConfig("[Version]\nversion=1.140000\n[Beauty]\nfilter=pink\n");
+    {
+        auto engine = makeEngine(replay(kTwoCameras));
+        engine->effects().removeFilter("pink");
+        engine->saveConfig();
+    }
+    EXPECT_EQ(value("Beauty", "filter"), "");
+    auto engine = makeEngine(replay(kTwoCameras));
+    EXPECT_EQ(engine->effects().filter(), "");
 }
 
 TEST_F(SettingsStore, HandEditedFilesLoadWithoutLoss) {
@@ -148,12 +160,13 @@ TEST_F(SettingsStore, HandEditedFilesLoadWithoutLoss) {
         "\n[Zimu]\nzimu_size_index=x7\nzimu_pos_index=-4\nzimu_text=" + longText + "\n");
     auto engine = makeEngine(replay(kTwoCameras));
     EXPECT_FALSE(engine->welcomeWanted());
-    EXPECT_EQ(engine->beautyLevelsSnapshot().at("color_level"), 0);
-    EXPECT_EQ(engine->prop(), 99);
-    EXPECT_EQ(engine->filterNamesSnapshot().front(), longFilter.substr(0, 259));
-    EXPECT_EQ(engine->subtitleSettings().zimu_size_index, 0);
-    EXPECT_EQ(engine->subtitleSettings().zimu_pos_index, -4);
-    const std::string text = engine->subtitleSettings().subtitleText();
+    EXPECT_EQ(engine->effects().beautyLevel(BeautyLevel::Whitening), 0);
+    EXPECT_EQ(engine->effects().prop(), 99);
+    EXPECT_EQ(engine->effects().filter(), longFilter.substr(0, 259));
+    const SubtitleSettings subtitle = engine->effects().subtitle();
+    EXPECT_EQ(subtitle.zimu_size_index, 0);
+    EXPECT_EQ(subtitle.zimu_pos_index, -4);
+    const std::string text = subtitle.subtitleText();
     EXPECT_EQ(text, longText.substr(0, text.size()));
     EXPECT_GE(text.size(), 195u);
     engine->saveConfig();
@@ -164,25 +177,31 @@ TEST_F(SettingsStore, HandEditedFilesLoadWithoutLoss) {
     auto second = makeEngine(replay(kTwoCameras));
     EXPECT_EQ(second->chosenCameraName(), "Cam A");
     EXPECT_TRUE(second->welcomeWanted());
-    EXPECT_TRUE(second->filterNamesSnapshot().front().empty());
+    EXPECT_TRUE(second->effects().hasFilter());
+    EXPECT_TRUE(second->effects().filter().empty());
 }
 
-TEST_F(SettingsStore, BeautyParameterOperations) {
+TEST_F(SettingsStore, FilterAndLevelOperations) {
     auto engine = makeEngine(replay(""));
-    engine->setBeautyParam(BeautyParamKind(1), ParamOp(0), "pink", 1);
-    engine->setBeautyParam(BeautyParamKind(1), ParamOp(0), "dry", 1);
-    EXPECT_EQ(engine->filterNamesSnapshot(), std::vector<std::string>{"dry"});
-    engine->setBeautyParam(BeautyParamKind(1), ParamOp(1), "pink", 1);
-    engine->setBeautyParam(BeautyParamKind::Filter, ParamOp::Erase, "pink", 1);
-    EXPECT_EQ(engine->filterNamesSnapshot(), std::vector<std::string>{"dry"});
-    engine->setBeautyParam(BeautyParamKind::Level, ParamOp::Set, "eye_enlarging", 37.9f);
-    engine->setBeautyParam(BeautyParamKind(2), ParamOp(0), "red_level", 12.2f);
-    EXPECT_EQ(engine->beautyLevelsSnapshot().at("eye_enlarging"), 37);
-    EXPECT_EQ(engine->beautyLevelsSnapshot().at("red_level"), 12);
-    engine->setBeautyParam(BeautyParamKind(0), ParamOp(2), "eye_enlarging", 0);
-    engine->setBeautyParam(BeautyParamKind(7), ParamOp(0), "ignored", 1);
-    EXPECT_EQ(engine->beautyLevelsSnapshot().count("eye_enlarging"), 0u);
-    EXPECT_EQ(engine->beautyLevelsSnapshot().count("ignored"), 0u);
+    EffectState &effects = engine->effects();
+    effects.setFilter("pink");
+    effects.setFilter("dry");
+    EXPECT_EQ(effects.filter(), "dry");
+    // Taking away a filter that is not the chosen one changes nothing.
+    effects.removeFilter("pink");
+    EXPECT_EQ(effects.filter(), "dry");
+    effects.removeFilter("dry");
+    EXPECT_FALSE(effects.hasFilter());
+    effects.setBeautyLevel(BeautyLevel::EyeEnlarging, 37);
+    EXPECT_EQ(effects.beautyLevel(BeautyLevel::EyeEnlarging), 37);
+    effects.clearBeautyLevel(BeautyLevel::EyeEnlarging);
+    EXPECT_EQ(effects.beautyLevel(BeautyLevel::EyeEnlarging), -1);
+    // The frame loops read a copy that later changes leave alone.
+    effects.setBeautyLevel(BeautyLevel::Whitening, 10);
+    const EffectSnapshot before = effects.snapshot();
+    effects.setBeautyLevel(BeautyLevel::Whitening, 90);
+    EXPECT_EQ(before.beautyLevels->at("color_level"), 10);
+    EXPECT_EQ(effects.snapshot().beautyLevels->at("color_level"), 90);
 }
 
 int main(int argc, char **argv) {

@@ -1,6 +1,6 @@
 #include "ui/capture/CapScreenToolWidget.h"
 
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 #include "resources/ResourcePaths.h"
 #include "ui/widgets/PushButton.h"
 
@@ -12,7 +12,7 @@ constexpr int kSideMargin = 6;
 constexpr int kSpacing = 6;
 } // namespace
 
-CapScreenToolWidget::CapScreenToolWidget(StudioSession &session, int x, int y, int width)
+CapScreenToolWidget::CapScreenToolWidget(StudioControl &session, int x, int y, int width)
     : m_session(session) {
     setObjectName(QStringLiteral("regionTools"));
     setAttribute(Qt::WA_QuitOnClose, false);

@@ -4,7 +4,7 @@
 #include <QWidget>
 
 class PushButton;
-class StudioSession;
+class StudioControl;
 
 class CapScreenToolWidget : public QWidget {
     Q_OBJECT
@@ -14,7 +14,7 @@ public:
     static constexpr int kMinimumWidth = 400;
     static constexpr int kMaximumWidth = 1000;
 
-    CapScreenToolWidget(StudioSession &session, int x, int y, int width);
+    CapScreenToolWidget(StudioControl &session, int x, int y, int width);
 
     PushButton *subButton() const { return m_subButton; }
     PushButton *mainButton() const { return m_mainButton; }
@@ -41,7 +41,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    StudioSession &m_session;
+    StudioControl &m_session;
     int m_offsetX = 0;
     int m_offsetY = 0;
     PushButton *m_subButton;

@@ -14,7 +14,7 @@ constexpr int kLineInset = 3;
 constexpr int kLineWidth = 2;
 } // namespace
 
-CaptureScreenDialog::CaptureScreenDialog(StudioSession &session) {
+CaptureScreenDialog::CaptureScreenDialog(StudioControl &session) {
     setObjectName(QStringLiteral("regionFrame"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setMouseTracking(true);

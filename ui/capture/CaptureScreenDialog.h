@@ -7,12 +7,12 @@
 #include "ui/capture/FrameZones.h"
 
 class CaptureScreenThread;
-class StudioSession;
+class StudioControl;
 
 class CaptureScreenDialog : public QDialog {
     Q_OBJECT
 public:
-    explicit CaptureScreenDialog(StudioSession &session);
+    explicit CaptureScreenDialog(StudioControl &session);
     ~CaptureScreenDialog() override;
 
     CaptureScreenThread *grabThread() const { return m_thread; }

@@ -1,6 +1,6 @@
 #include "ui/capture/CaptureScreenThread.h"
 
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 #include "ui/capture/ScreenFit.h"
 #include "ui/capture/ScreenGrabber.h"
 
@@ -10,7 +10,7 @@ namespace {
 constexpr unsigned long kStopWaitMs = 3000;
 } // namespace
 
-CaptureScreenThread::CaptureScreenThread(StudioSession &session) : m_session(session) {
+CaptureScreenThread::CaptureScreenThread(StudioControl &session) : m_session(session) {
     setObjectName(QStringLiteral("region grab"));
 }
 

@@ -10,14 +10,14 @@
 #include <atomic>
 
 class ScreenGrabber;
-class StudioSession;
+class StudioControl;
 
 class CaptureScreenThread : public QThread {
     Q_OBJECT
 public:
     static constexpr int kPeriodMs = 50;
 
-    explicit CaptureScreenThread(StudioSession &session);
+    explicit CaptureScreenThread(StudioControl &session);
     ~CaptureScreenThread() override;
 
     // Starts the loop; the running flag is set before this returns, so a stop right after
@@ -46,7 +46,7 @@ private:
     QRect frame() const;
     QImage pass(ScreenGrabber &grabber);
 
-    StudioSession &m_session;
+    StudioControl &m_session;
     std::atomic<bool> m_running{false};
     mutable QMutex m_lock; // guards m_frame and the wake-up
     QWaitCondition m_wake;

@@ -1,13 +1,13 @@
 #include "ui/capture/RegionCapture.h"
 
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 #include "ui/capture/CapScreenToolWidget.h"
 #include "ui/capture/CaptureScreenDialog.h"
 #include "ui/capture/ScreenGrabber.h"
 
 constexpr QRect RegionCapture::kStartFrame;
 
-RegionCapture::RegionCapture(StudioSession &session, QObject *parent)
+RegionCapture::RegionCapture(StudioControl &session, QObject *parent)
     : QObject(parent), m_session(session) {}
 
 RegionCapture::~RegionCapture() {

@@ -8,14 +8,14 @@
 
 class CapScreenToolWidget;
 class CaptureScreenDialog;
-class StudioSession;
+class StudioControl;
 
 class RegionCapture : public QObject {
     Q_OBJECT
 public:
     static constexpr QRect kStartFrame{300, 300, 400, 300};
 
-    explicit RegionCapture(StudioSession &session, QObject *parent = nullptr);
+    explicit RegionCapture(StudioControl &session, QObject *parent = nullptr);
     ~RegionCapture() override;
 
     // Shows the frame and the tool bar and starts the desktop source. False (and `unavailable`
@@ -44,7 +44,7 @@ private:
     void forwardFrame(int x, int y, int width, int height);
     void onToolBarEnded();
 
-    StudioSession &m_session;
+    StudioControl &m_session;
     QPointer<CaptureScreenDialog> m_frame;
     QPointer<CapScreenToolWidget> m_toolBar;
     bool m_open = false;

@@ -1,6 +1,6 @@
 #include "ui/dialogs/CapSetDlg.h"
 
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
 #include "services/dialogs/VersionPrompter.h"
@@ -15,8 +15,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
-
-QPointer<CapSetDlg> CapSetDlg::s_open;
 
 namespace {
 
@@ -66,7 +64,7 @@ QFont labelFont() {
 
 } // namespace
 
-CapSetDlg::CapSetDlg(StudioSession &session, QWidget *parent)
+CapSetDlg::CapSetDlg(StudioControl &session, QWidget *parent)
     : QDialog(parent), m_session(session),
       m_backgroundPath(QString::fromLatin1(res::settings::kBackground)),
       m_prompter(new VersionPrompter(this)) {
@@ -92,13 +90,13 @@ CapSetDlg::CapSetDlg(StudioSession &session, QWidget *parent)
 
 CapSetDlg::~CapSetDlg() = default;
 
-CapSetDlg *CapSetDlg::openOrRaise(StudioSession &session) {
-    if (!s_open)
-        s_open = new CapSetDlg(session);
-    s_open->show();
-    s_open->raise();
-    s_open->activateWindow();
-    return s_open;
+CapSetDlg *CapSetDlg::openOrRaise(QPointer<CapSetDlg> &open, StudioControl &session) {
+    if (!open)
+        open = new CapSetDlg(session);
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return open;
 }
 
 QLabel *CapSetDlg::addLabel(const QString &text, int x, int y) {

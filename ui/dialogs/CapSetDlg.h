@@ -11,7 +11,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
-class StudioSession;
+class StudioControl;
 class VersionPrompter;
 
 class CapSetDlg : public QDialog {
@@ -21,12 +21,12 @@ public:
     static constexpr int kWidth = 382;
     static constexpr int kHeight = 365;
 
-    explicit CapSetDlg(StudioSession &session, QWidget *parent = nullptr);
+    explicit CapSetDlg(StudioControl &session, QWidget *parent = nullptr);
     ~CapSetDlg() override;
 
     // The dialog already open is raised instead of opening a second one: two dialogs would
     // fight over the camera. Closing the dialog deletes it.
-    static CapSetDlg *openOrRaise(StudioSession &session);
+    static CapSetDlg *openOrRaise(QPointer<CapSetDlg> &open, StudioControl &session);
 
     QComboBox *cameraCombo() const { return m_cameraCombo; }
     QComboBox *sizeCombo() const { return m_sizeCombo; }
@@ -59,7 +59,7 @@ private:
     void restartAfterChange();
     void onCheckFinished(int needUpdate);
 
-    StudioSession &m_session;
+    StudioControl &m_session;
     QPushButton *m_mirrorBoth = nullptr;
     QPushButton *m_mirrorLeftRight = nullptr;
     QPushButton *m_mirrorUpDown = nullptr;
@@ -76,6 +76,4 @@ private:
     QPushButton *m_pictureButton = nullptr;
     std::vector<QSize> m_sizes;
     bool m_filling = false;
-
-    static QPointer<CapSetDlg> s_open;
 };

@@ -32,7 +32,7 @@ const char kPropScrollStyle[] =
 
 } // namespace
 
-ContentWidget::ContentWidget(StudioSession &session, QWidget *parent)
+ContentWidget::ContentWidget(StudioControl &session, QWidget *parent)
     : QWidget(parent), m_session(session) {
     setObjectName(QStringLiteral("contentWidget"));
     m_pages = buildPages();

@@ -9,12 +9,12 @@ class LeftWidget;
 class QLabel;
 class GuajianToyLayer;
 class RightWidget;
-class StudioSession;
+class StudioControl;
 
 class ContentWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit ContentWidget(StudioSession &session, QWidget *parent = nullptr);
+    explicit ContentWidget(StudioControl &session, QWidget *parent = nullptr);
 
     LeftWidget *left() const { return m_left; }
     RightWidget *right() const { return m_right; }
@@ -32,7 +32,7 @@ private:
     StudioPages buildPages();
     void connectPages();
 
-    StudioSession &m_session;
+    StudioControl &m_session;
     LeftWidget *m_left = nullptr;
     RightWidget *m_right = nullptr;
     QLabel *m_gap1 = nullptr;

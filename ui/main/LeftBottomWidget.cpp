@@ -7,7 +7,7 @@
 #include "ui/output/RecordWork.h"
 #include "ui/widgets/message_widget.h"
 
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 #include "platform/Log.h"
 #include "resources/ResourcePaths.h"
 #include "ui/widgets/PushButton.h"
@@ -24,7 +24,7 @@ constexpr int kTopGap = 7;
 const char kCameraBusy[] = "摄像头在别处使用了！";
 } // namespace
 
-LeftBottomWidget::LeftBottomWidget(StudioSession &session, QWidget *parent)
+LeftBottomWidget::LeftBottomWidget(StudioControl &session, QWidget *parent)
     : QWidget(parent), m_session(session) {
     setObjectName(QStringLiteral("leftBottomWidget"));
     setFixedSize(kSize);
@@ -66,7 +66,7 @@ LeftBottomWidget::LeftBottomWidget(StudioSession &session, QWidget *parent)
 
     // The engine ends the camera by itself when it cannot start or is lost: the button returns
     // to off so that one click starts it again.
-    connect(&m_session, &StudioSession::cameraStopped, this, [this](CameraStop why) {
+    connect(&m_session, &StudioControl::cameraStopped, this, [this](CameraStop why) {
         if (why != CameraStop::ByUser)
             cameraEnded();
     });

@@ -10,12 +10,12 @@ class PhotoWork;
 class PushButton;
 class RegionCapture;
 class RecordWork;
-class StudioSession;
+class StudioControl;
 
 class LeftBottomWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit LeftBottomWidget(StudioSession &session, QWidget *parent = nullptr);
+    explicit LeftBottomWidget(StudioControl &session, QWidget *parent = nullptr);
 
     PushButton *screenButton() const { return m_screenButton; }
     PushButton *soundButton() const { return m_soundButton; }
@@ -56,7 +56,7 @@ private:
     void cameraEnded();
     void closeRegionCapture();
 
-    StudioSession &m_session;
+    StudioControl &m_session;
     bool m_regionActive = false;
     QPointer<RegionCapture> m_region;
     PushButton *m_screenButton = nullptr;

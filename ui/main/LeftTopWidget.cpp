@@ -1,6 +1,6 @@
 #include "ui/main/LeftTopWidget.h"
 
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
 
@@ -51,7 +51,7 @@ QImage readSlide(const QString &path) {
 
 } // namespace
 
-LeftTopWidget::LeftTopWidget(StudioSession &session, QWidget *parent)
+LeftTopWidget::LeftTopWidget(StudioControl &session, QWidget *parent)
     : QWidget(parent), m_session(session) {
     setObjectName(QStringLiteral("leftTopWidget"));
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);

@@ -13,19 +13,23 @@
 #include <QWidget>
 
 #include <atomic>
+#include <mutex>
 
 class QPushButton;
-class StudioSession;
+class StudioControl;
 
 class LeftTopWidget : public QWidget, public PictureSink {
     Q_OBJECT
 public:
-    explicit LeftTopWidget(StudioSession &session, QWidget *parent = nullptr);
+    explicit LeftTopWidget(StudioControl &session, QWidget *parent = nullptr);
     ~LeftTopWidget() override;
 
-    // PictureSink: producers on loop threads hand pictures over under the lock.
-    CCodecMutex &pictureLock() override { return m_lock; }
-    void setPicture(const QImage &picture) override { m_picture = picture; }
+    // PictureSink: producers on loop threads hand pictures over; the lock keeps them apart from
+    // painting.
+    void setPicture(const QImage &picture) override {
+        std::lock_guard<CCodecMutex> guard(m_lock);
+        m_picture = picture;
+    }
     void requestRepaint() override { emit updateImg(); }
     QSize pictureSize() const override;
 
@@ -55,7 +59,7 @@ protected:
 private:
     void showSlide(int ticket);
 
-    StudioSession &m_session;
+    StudioControl &m_session;
     CCodecMutex m_lock;
     QImage m_picture;
     QPushButton *m_startButton = nullptr;

@@ -10,7 +10,7 @@ namespace {
 constexpr QSize kSize(640, 550);
 }
 
-LeftWidget::LeftWidget(StudioSession &session, QWidget *parent) : QWidget(parent) {
+LeftWidget::LeftWidget(StudioControl &session, QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("leftWidget"));
     setFixedSize(kSize);
     m_top = new LeftTopWidget(session, this);

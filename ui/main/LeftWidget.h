@@ -4,12 +4,12 @@
 
 class LeftBottomWidget;
 class LeftTopWidget;
-class StudioSession;
+class StudioControl;
 
 class LeftWidget : public QWidget {
     Q_OBJECT
 public:
-    explicit LeftWidget(StudioSession &session, QWidget *parent = nullptr);
+    explicit LeftWidget(StudioControl &session, QWidget *parent = nullptr);
 
     LeftTopWidget *top() const { return m_top; }
     LeftBottomWidget *bottom() const { return m_bottom; }

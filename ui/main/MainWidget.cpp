@@ -8,7 +8,7 @@
 #include "ui/output/RecordWork.h"
 #include "ui/sound/yinxiao_widget.h"
 
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 #include "platform/AppFolders.h"
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
@@ -40,7 +40,7 @@ constexpr int kHalfColumnWidth = 640;
 constexpr QSize kPreviewSize(640, 480);
 } // namespace
 
-MainWidget::MainWidget(StudioSession &session, QWidget *parent)
+MainWidget::MainWidget(StudioControl &session, QWidget *parent)
     : QWidget(parent), m_session(session) {
     setObjectName(QStringLiteral("mainWidget"));
     setWindowTitle(QStringLiteral("Vantorelle直播伴侣"));
@@ -76,7 +76,7 @@ MainWidget::MainWidget(StudioSession &session, QWidget *parent)
     connect(m_title, &TitleWidget::closeMainWindow, this, &MainWidget::on_close);
     connect(m_title, &TitleWidget::miniMainWindow, this, &MainWidget::on_mini);
     connect(toolBar(), &LeftBottomWidget::openSoundPanel, this,
-            [this] { yinxiao_widget::showOrRaise(this); });
+            [this] { yinxiao_widget::showOrRaise(m_soundBoard, this); });
     connect(m_title, &TitleWidget::settingsRequested, this, &MainWidget::openCaptureSettings);
     // On the first start the user chooses the camera and the size before anything else.
     if (m_session.firstRun())
@@ -124,10 +124,10 @@ RightWidget *MainWidget::rightColumn() const {
 }
 
 void MainWidget::connectSession() {
-    connect(&m_session, &StudioSession::startButtonsVisibilityChanged, preview(),
-            &LeftTopWidget::setStartButtonsVisible);
-    connect(&m_session, &StudioSession::subScreenVisibilityChanged, m_little, &QWidget::setVisible);
-    connect(&m_session, &StudioSession::warning, this,
+    // The start buttons invite a first source; the small picture shows only beside a main one.
+    connect(&m_session, &StudioControl::sourcesChanged, this, &MainWidget::updateSourceWidgets);
+    connect(&m_session, &StudioControl::rolesChanged, this, &MainWidget::updateSourceWidgets);
+    connect(&m_session, &StudioControl::warning, this,
             [this](const QString &text, const QString &title) {
                 if (m_quitting)
                     return;
@@ -136,7 +136,7 @@ void MainWidget::connectSession() {
                 box->setAttribute(Qt::WA_QuitOnClose, false);
                 box->show();
             });
-    connect(&m_session, &StudioSession::recordingStored, this,
+    connect(&m_session, &StudioControl::recordingStored, this,
             [this](StoreOutcome outcome, const QString &location, const QString &reason) {
                 if (outcome != StoreOutcome::Failed || m_quitting)
                     return;
@@ -149,7 +149,7 @@ void MainWidget::connectSession() {
                 box->setAttribute(Qt::WA_QuitOnClose, false);
                 box->show();
             });
-    connect(&m_session, &StudioSession::shutdownFinished, this, [this] {
+    connect(&m_session, &StudioControl::shutdownFinished, this, [this] {
         m_quitDone = true;
         if (m_trayIcon)
             m_trayIcon->hide();
@@ -157,6 +157,14 @@ void MainWidget::connectSession() {
         // The program ends here even when a modeless box is still open.
         QCoreApplication::quit();
     });
+}
+
+void MainWidget::updateSourceWidgets() {
+    const bool camera = m_session.cameraRunning();
+    const bool screen = m_session.screenRunning();
+    if (!preview()->slideshowRunning())
+        preview()->setStartButtonsVisible(!camera && !screen);
+    m_little->setVisible(camera && screen);
 }
 
 void MainWidget::buildTray() {
@@ -227,7 +235,7 @@ void MainWidget::manageCapscreensize(int, int, int width, int height) {
 void MainWidget::openCaptureSettings() {
     if (m_quitting)
         return;
-    CapSetDlg *dialog = CapSetDlg::openOrRaise(m_session);
+    CapSetDlg *dialog = CapSetDlg::openOrRaise(m_captureSettings, m_session);
     // The pendants follow a size chosen there, also with the camera off.
     connect(dialog, &CapSetDlg::signalUpdateGuajian, m_content, &ContentWidget::updateGuajian,
             Qt::UniqueConnection);

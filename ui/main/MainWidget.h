@@ -4,18 +4,21 @@
 #include "engine/StudioWindowInterface.h"
 
 #include <QPixmap>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
+class CapSetDlg;
 class ContentWidget;
 class LeftBottomWidget;
 class LeftTopWidget;
 class RightWidget;
-class StudioSession;
+class StudioControl;
 class TitleWidget;
 class TrayMenu;
 class VersionPrompter;
 class little_widget;
+class yinxiao_widget;
 
 class MainWidget : public QWidget, public StudioWindowInterface {
     Q_OBJECT
@@ -23,7 +26,7 @@ public:
     static constexpr QSize kFullSize{1070, 670};
     static constexpr int kHalfWidth = 710;
 
-    explicit MainWidget(StudioSession &session, QWidget *parent = nullptr);
+    explicit MainWidget(StudioControl &session, QWidget *parent = nullptr);
     ~MainWidget() override;
 
     PictureSink *previewHost() override;
@@ -67,8 +70,10 @@ protected:
 private:
     void buildTray();
     void connectSession();
+    // Start buttons and small picture from what runs now.
+    void updateSourceWidgets();
 
-    StudioSession &m_session;
+    StudioControl &m_session;
     ContentWidget *m_content = nullptr;
     TitleWidget *m_title = nullptr;
     little_widget *m_little = nullptr;
@@ -87,4 +92,7 @@ private:
     QString m_backgroundKey;
     bool m_quitting = false;
     bool m_quitDone = false;
+    // Windows the studio opens once and raises again.
+    QPointer<CapSetDlg> m_captureSettings;
+    QPointer<yinxiao_widget> m_soundBoard;
 };

@@ -1,6 +1,6 @@
 #include "ui/main/little_widget.h"
 
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -15,7 +15,7 @@ constexpr int kCornerWidthLimit = 630;
 constexpr int kCornerHeightLimit = 470;
 } // namespace
 
-little_widget::little_widget(StudioSession &session, QWidget *parent)
+little_widget::little_widget(StudioControl &session, QWidget *parent)
     : QWidget(parent), m_session(session) {
     setObjectName(QStringLiteral("subScreen"));
     setMouseTracking(true);

@@ -9,8 +9,9 @@
 #include <QWidget>
 
 #include <atomic>
+#include <mutex>
 
-class StudioSession;
+class StudioControl;
 
 class little_widget : public QWidget, public PictureSink {
     Q_OBJECT
@@ -18,10 +19,13 @@ public:
     enum Zone : int { None = 0, TopEdge = 1, TopLeft = 2, LeftEdge = 7 };
     static constexpr QRect kStartGeometry{475, 385, 200, 150};
 
-    little_widget(StudioSession &session, QWidget *parent);
+    little_widget(StudioControl &session, QWidget *parent);
 
-    CCodecMutex &pictureLock() override { return m_lock; }
-    void setPicture(const QImage &picture) override { m_picture = picture; }
+    // Any thread; the lock keeps it apart from painting.
+    void setPicture(const QImage &picture) override {
+        std::lock_guard<CCodecMutex> guard(m_lock);
+        m_picture = picture;
+    }
     void requestRepaint() override { emit updateImg(); }
     QSize pictureSize() const override;
 
@@ -48,7 +52,7 @@ protected:
 private:
     void dragTo(const QPoint &global);
 
-    StudioSession &m_session;
+    StudioControl &m_session;
     QImage m_picture;
     int m_zone = None;
     bool m_pressed = false;

@@ -1,11 +1,11 @@
 #include "ui/output/PhotoWork.h"
 
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 #include "ui/output/SubmitDlg.h"
 
 #include <QWidget>
 
-PhotoWork::PhotoWork(StudioSession &session, QWidget *window, QObject *parent)
+PhotoWork::PhotoWork(StudioControl &session, QWidget *window, QObject *parent)
     : QObject(parent), m_session(session), m_window(window) {}
 
 void PhotoWork::takePhoto() {

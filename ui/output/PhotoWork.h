@@ -5,13 +5,13 @@
 #include <QObject>
 #include <QPointer>
 
-class StudioSession;
+class StudioControl;
 class QWidget;
 
 class PhotoWork : public QObject {
     Q_OBJECT
 public:
-    PhotoWork(StudioSession &session, QWidget *window, QObject *parent = nullptr);
+    PhotoWork(StudioControl &session, QWidget *window, QObject *parent = nullptr);
 
     // The dialog opened last, while it is open.
     SubmitDlg *dialog() const { return m_dialog; }
@@ -20,7 +20,7 @@ public slots:
     void takePhoto();
 
 private:
-    StudioSession &m_session;
+    StudioControl &m_session;
     QPointer<QWidget> m_window;
     QPointer<SubmitDlg> m_dialog;
 };

@@ -30,11 +30,11 @@ QString shownPath(const QString &path) {
 }
 } // namespace
 
-RecordWork::RecordWork(StudioSession &session, QWidget *window, QObject *parent)
+RecordWork::RecordWork(StudioControl &session, QWidget *window, QObject *parent)
     : QObject(parent), m_session(session), m_window(window) {
-    connect(&m_session, &StudioSession::recordingEnded, this, &RecordWork::onRecordingEnded);
-    connect(&m_session, &StudioSession::recordingStored, this, &RecordWork::onStored);
-    connect(&m_session, &StudioSession::storeProgress, this, [this](int percent) {
+    connect(&m_session, &StudioControl::recordingEnded, this, &RecordWork::onRecordingEnded);
+    connect(&m_session, &StudioControl::recordingStored, this, &RecordWork::onStored);
+    connect(&m_session, &StudioControl::storeProgress, this, [this](int percent) {
         if (m_progress)
             m_progress->setValue(percent);
     });

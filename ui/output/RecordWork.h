@@ -3,7 +3,7 @@
 // stop, the copy on the session's worker with its progress, and what the user is told. A
 // recording is never lost: a cancelled dialog, a recording that ended by itself and a quit all
 // leave it in the video folder.
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 #include "ui/output/RecordQuitDlg.h"
 
 #include <QFileDialog>
@@ -17,7 +17,7 @@ class RecordWork : public QObject {
     Q_OBJECT
 public:
     // `window` is the studio window: dialogs and messages open over it.
-    RecordWork(StudioSession &session, QWidget *window, QObject *parent = nullptr);
+    RecordWork(StudioControl &session, QWidget *window, QObject *parent = nullptr);
 
     // The record button shows "recording" while this is true.
     bool active() const { return m_active; }
@@ -50,7 +50,7 @@ private:
     void store(const QString &target);
     void tell(const QString &text);
 
-    StudioSession &m_session;
+    StudioControl &m_session;
     QPointer<QWidget> m_window;
     bool m_active = false;
     bool m_stopAsked = false; // the end that follows was asked for by us

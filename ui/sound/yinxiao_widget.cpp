@@ -66,8 +66,6 @@ const char kProgressStyle[] = "QProgressBar{border: 1px solid  #E73C31;}"
                               "QProgressBar{background-color:#e8e8e8;}"
                               "QProgressBar::chunk{background: #FFFFFF;}";
 
-QPointer<yinxiao_widget> g_board;
-
 QFont panelFont() {
     return QFont(QStringLiteral("Microsoft YaHei"), kFontPoints, QFont::Normal);
 }
@@ -183,20 +181,21 @@ void yinxiao_widget::buildLayout() {
     m_playingLabel->hide();
 }
 
-yinxiao_widget *yinxiao_widget::showOrRaise(QWidget *near) {
-    if (!g_board) {
-        g_board = new yinxiao_widget;
+yinxiao_widget *yinxiao_widget::showOrRaise(QPointer<yinxiao_widget> &board, QWidget *near) {
+    if (!board) {
+        board = new yinxiao_widget;
         // The board has no parent; it goes when the program does, which also closes the mixer.
-        connect(qApp, &QCoreApplication::aboutToQuit, g_board.data(), [] { delete g_board; });
+        yinxiao_widget *made = board;
+        connect(qApp, &QCoreApplication::aboutToQuit, made, [made] { delete made; });
         if (near != nullptr) {
             const QRect frame = near->window()->frameGeometry();
-            g_board->move(frame.center() - QPoint(kPanelSize.width() / 2, kPanelSize.height() / 2));
+            board->move(frame.center() - QPoint(kPanelSize.width() / 2, kPanelSize.height() / 2));
         }
     }
-    g_board->show();
-    g_board->raise();
-    g_board->activateWindow();
-    return g_board;
+    board->show();
+    board->raise();
+    board->activateWindow();
+    return board;
 }
 
 void yinxiao_widget::setCommandSender(CommandSender sender) {

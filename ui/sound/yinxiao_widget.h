@@ -3,6 +3,7 @@
 // and a switch for the number keys. While an effect sounds, a red-framed bar fills over its
 // button for the effect's length. The sound goes to the speakers, never into the picture.
 #include <QPoint>
+#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -33,7 +34,8 @@ public:
     // (centred over near's window when given), shown again and raised on every later call, so
     // a second click never leaves two boards playing over each other. The board lives until
     // the application quits.
-    static yinxiao_widget *showOrRaise(QWidget *near = nullptr);
+    // Shows the board held in `board`, made first when there is none, near the given window.
+    static yinxiao_widget *showOrRaise(QPointer<yinxiao_widget> &board, QWidget *near = nullptr);
 
     // Replaces the sound layer, for a host that routes the commands elsewhere.
     void setCommandSender(CommandSender sender);

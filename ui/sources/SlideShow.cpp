@@ -1,12 +1,12 @@
 #include "ui/sources/SlideShow.h"
 
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 #include "ui/sources/PictureLoader.h"
 #include "ui/sources/SlideFit.h"
 
 #include <QFileInfo>
 
-SlideShow::SlideShow(StudioSession &session, QObject *parent)
+SlideShow::SlideShow(StudioControl &session, QObject *parent)
     : QObject(parent), m_session(session), m_loader(new PictureLoader(this)) {
     m_timer.setInterval(kIntervalMs);
     m_timer.setSingleShot(false);

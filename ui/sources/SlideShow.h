@@ -10,14 +10,14 @@
 #include <QTimer>
 
 class PictureLoader;
-class StudioSession;
+class StudioControl;
 
 class SlideShow : public QObject {
     Q_OBJECT
 public:
     static constexpr int kIntervalMs = 1000;
 
-    explicit SlideShow(StudioSession &session, QObject *parent = nullptr);
+    explicit SlideShow(StudioControl &session, QObject *parent = nullptr);
     ~SlideShow() override;
 
     bool running() const { return m_timer.isActive(); }
@@ -46,7 +46,7 @@ private:
     void onLoaded(quint64 ticket, const QImage &slide);
     void publish(int position, const QImage &slide);
 
-    StudioSession &m_session;
+    StudioControl &m_session;
     PictureLoader *m_loader;
     QTimer m_timer;
     QStringList m_paths;

@@ -1,6 +1,6 @@
 #include "ui/sources/TuPianWidget.h"
 
-#include "engine/StudioSession.h"
+#include "engine/StudioControl.h"
 #include "resources/ResourcePaths.h"
 #include "ui/sources/PictureLoader.h"
 #include "ui/sources/SlideFit.h"
@@ -25,7 +25,7 @@ QPixmap whiteThumbnail() {
 
 } // namespace
 
-TuPianWidget::TuPianWidget(StudioSession &session, QWidget *parent)
+TuPianWidget::TuPianWidget(StudioControl &session, QWidget *parent)
     : QWidget(parent), m_session(session), m_loader(new PictureLoader(this)) {
     setObjectName(QStringLiteral("picturePage"));
     m_addButton =

@@ -11,7 +11,7 @@ class PictureLoader;
 class PushButton;
 class QListWidget;
 class QListWidgetItem;
-class StudioSession;
+class StudioControl;
 
 class TuPianWidget : public QWidget {
     Q_OBJECT
@@ -26,7 +26,7 @@ public:
     static constexpr int kWidth = 320;
     static constexpr int kThumbnailSide = 80;
 
-    explicit TuPianWidget(StudioSession &session, QWidget *parent = nullptr);
+    explicit TuPianWidget(StudioControl &session, QWidget *parent = nullptr);
     ~TuPianWidget() override;
 
     QStringList paths() const { return m_paths; }
@@ -54,7 +54,7 @@ private:
     void onThumbnail(quint64 ticket, const QImage &thumbnail);
     void endShow();
 
-    StudioSession &m_session;
+    StudioControl &m_session;
     int m_lastButton = NoButton;
     PushButton *m_addButton;
     PushButton *m_clearButton;

@@ -27,11 +27,5 @@ void ColorFrame::mousePressEvent(QMouseEvent *event) {
         return;
     m_color = chosen;
     setPalette(QPalette(chosen));
-    if (m_subtitle) {
-        if (m_kind == TextColor)
-            m_subtitle->setSubtitleColor(chosen.blue(), chosen.green(), chosen.red());
-        else if (m_kind == BackColor)
-            m_subtitle->setSubtitleBackColor(chosen.blue(), chosen.green(), chosen.red());
-    }
     emit clickSignal();
 }

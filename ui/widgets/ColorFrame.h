@@ -1,12 +1,11 @@
 #pragma once
 // A colour swatch: a click opens the colour picker, and a chosen colour becomes the swatch's
-// colour and the subtitle's text or background colour. A cancelled picker changes nothing.
+// colour and is announced (clickSignal); its owner applies it. A cancelled picker changes
+// nothing.
 #include <QColor>
 #include <QFrame>
 
 #include <functional>
-
-class SubtitleSettings;
 
 class ColorFrame : public QFrame {
     Q_OBJECT
@@ -20,8 +19,6 @@ public:
     void setKind(int kind) { m_kind = kind; }
     int kind() const { return m_kind; }
     QColor color() const { return m_color; }
-    // The subtitle whose colour this swatch sets (owned by the session; may stay unset).
-    void setSubtitle(SubtitleSettings *subtitle) { m_subtitle = subtitle; }
     void setPicker(Picker picker) { m_picker = std::move(picker); }
 
 signals:
@@ -33,6 +30,5 @@ protected:
 private:
     int m_kind = None;
     QColor m_color;
-    SubtitleSettings *m_subtitle = nullptr;
     Picker m_picker;
 };

@@ -2,6 +2,7 @@
 // camera changes with the camera running and stopped, the mirror, the idle picture, the version
 // line and the update check, and that a second open raises the first dialog.
 #include "EngineTestSupport.h"
+#include "FeedReader.h"
 
 #include "engine/FrameFeed.h"
 #include "engine/StudioSession.h"
@@ -39,7 +40,7 @@ private slots:
     void secondOpenRaisesTheFirst();
 
 private:
-    int flag() { return *m_engine->frameFeed().flagByte(); }
+    int flag() { return FeedReader().flag(); }
     void saveShot(QWidget *widget, const char *name) {
         std::filesystem::create_directories(SCREENSHOT_DIR);
         widget->grab().save(QString(SCREENSHOT_DIR) + "/" + name);
@@ -48,6 +49,7 @@ private:
     FakeStudioWindow m_window;
     std::unique_ptr<CaptureManager> m_engine;
     std::unique_ptr<StudioSession> m_session;
+    QPointer<CapSetDlg> m_dialog;
 };
 
 void CapSetDlgTest::init() {
@@ -75,7 +77,7 @@ void CapSetDlgTest::cleanup() {
 }
 
 void CapSetDlgTest::listsCamerasAndSizes() {
-    CapSetDlg *dialog = CapSetDlg::openOrRaise(*m_session);
+    CapSetDlg *dialog = CapSetDlg::openOrRaise(m_dialog, *m_session);
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QCOMPARE(dialog->size(), QSize(382, 365));
     QCOMPARE(dialog->cameraCombo()->currentText(), QStringLiteral("UVC Camera (046d:0825)"));
@@ -101,7 +103,7 @@ void CapSetDlgTest::sizeChangeWhileTheCameraRuns() {
     QCOMPARE(m_session->startCamera(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_engine->roles().main == SourceCamera, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(flag(), int(FrameFeed::kFlagSmall), 5000);
-    CapSetDlg *dialog = CapSetDlg::openOrRaise(*m_session);
+    CapSetDlg *dialog = CapSetDlg::openOrRaise(m_dialog, *m_session);
     QSignalSpy pendants(dialog, &CapSetDlg::signalUpdateGuajian);
     QSignalSpy failed(dialog, &CapSetDlg::cameraRestartFailed);
     dialog->sizeCombo()->setCurrentIndex(dialog->sizeCombo()->findText("1280 x 720"));
@@ -119,7 +121,7 @@ void CapSetDlgTest::sizeChangeWhileTheCameraRuns() {
 }
 
 void CapSetDlgTest::sizeChangeWhileStoppedOnlySetsTheSize() {
-    CapSetDlg *dialog = CapSetDlg::openOrRaise(*m_session);
+    CapSetDlg *dialog = CapSetDlg::openOrRaise(m_dialog, *m_session);
     QSignalSpy pendants(dialog, &CapSetDlg::signalUpdateGuajian);
     dialog->sizeCombo()->setCurrentIndex(dialog->sizeCombo()->findText("800 x 600"));
     QCOMPARE(m_session->chosenSize(), QSize(800, 600));
@@ -143,7 +145,7 @@ void CapSetDlgTest::mirrorButtons() {
     QFETCH(bool, dside);
     QFETCH(bool, hflip);
     QFETCH(bool, vflip);
-    CapSetDlg *dialog = CapSetDlg::openOrRaise(*m_session);
+    CapSetDlg *dialog = CapSetDlg::openOrRaise(m_dialog, *m_session);
     for (const QString &name : clicks)
         QTest::mouseClick(dialog->findChild<QPushButton *>(name), Qt::LeftButton);
     const MirrorFlags mirror = m_session->mirror();
@@ -154,8 +156,8 @@ void CapSetDlgTest::mirrorButtons() {
         saveShot(dialog, "settings-dialog-mirror.png");
     // A new dialog shows the mirror in force.
     dialog->close();
-    QTRY_VERIFY(!CapSetDlg::openOrRaise(*m_session)->isHidden());
-    CapSetDlg *next = CapSetDlg::openOrRaise(*m_session);
+    QTRY_VERIFY(!CapSetDlg::openOrRaise(m_dialog, *m_session)->isHidden());
+    CapSetDlg *next = CapSetDlg::openOrRaise(m_dialog, *m_session);
     QVERIFY(next != nullptr);
     QCOMPARE(next->findChild<QPushButton *>("dside")->property("active").toBool(), dside);
     QCOMPARE(next->findChild<QPushButton *>("hflip")->property("active").toBool(), hflip);
@@ -188,7 +190,7 @@ void CapSetDlgTest::idlePictureCancelledOrUnreadableChangesNothing() {
     file.write("not a picture");
     file.close();
     const QString before = m_session->idlePicture();
-    CapSetDlg *dialog = CapSetDlg::openOrRaise(*m_session);
+    CapSetDlg *dialog = CapSetDlg::openOrRaise(m_dialog, *m_session);
     auto *button = dialog->findChild<QPushButton *>("pictureButton");
     for (const QString &choice : {QString(), broken}) {
         // Answers the file dialog as soon as it is open.
@@ -217,7 +219,7 @@ void CapSetDlgTest::idlePictureCancelledOrUnreadableChangesNothing() {
 
 void CapSetDlgTest::updateCheckRunsOffTheGuiThread() {
     // No service is configured in the test home: the check fails, and says so.
-    CapSetDlg *dialog = CapSetDlg::openOrRaise(*m_session);
+    CapSetDlg *dialog = CapSetDlg::openOrRaise(m_dialog, *m_session);
     auto *update = dialog->findChild<QPushButton *>("updateButton");
     QTest::mouseClick(update, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(dialog->findChild<message_widget *>("updateCheckError"), 15000);
@@ -226,10 +228,10 @@ void CapSetDlgTest::updateCheckRunsOffTheGuiThread() {
 }
 
 void CapSetDlgTest::secondOpenRaisesTheFirst() {
-    CapSetDlg *first = CapSetDlg::openOrRaise(*m_session);
-    QCOMPARE(CapSetDlg::openOrRaise(*m_session), first);
+    CapSetDlg *first = CapSetDlg::openOrRaise(m_dialog, *m_session);
+    QCOMPARE(CapSetDlg::openOrRaise(m_dialog, *m_session), first);
     first->findChild<QPushButton *>("closeButton")->click();
-    QTRY_VERIFY(!CapSetDlg::openOrRaise(*m_session)->isHidden());
+    QTRY_VERIFY(!CapSetDlg::openOrRaise(m_dialog, *m_session)->isHidden());
 }
 
 int main(int argc, char *argv[]) {

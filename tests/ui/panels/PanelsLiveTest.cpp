@@ -204,7 +204,7 @@ void PanelsLiveTest::choicesShowInTheOutput() {
     const QPoint from = handle->pos();
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(50, 50));
     QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(&preview, QPoint(500, 300)));
-    QCOMPARE(session.pendants().definition(2, false).at("pos_x"),
+    QCOMPARE(session.pendantDefinition(2, false).at("pos_x"),
              std::to_string(500 * 1000 / 640 - 100));
     const QRect oldPlace(from, QSize(100, 60));
     QTRY_VERIFY_WITH_TIMEOUT(difference(nextOutput(session), withPendants, oldPlace) > 10, 8000);

@@ -1,6 +1,7 @@
-// The effect pages driven as a user drives them, checked against the engine and the effect
-// chain: tile clicks and page turns, sliders, pendants with their handles, subtitle settings.
-#include "PanelsTestSupport.h"
+// The effect pages driven as a user drives them, checked against what they asked of the
+// studio: tile clicks and page turns, sliders, pendants with their handles, subtitle settings.
+// The pages run against a studio without engine; the live pages test has the real one.
+#include "FakeStudio.h"
 
 #include "effects/EffectCatalogues.h"
 #include "effects/SubtitleSettings.h"
@@ -17,13 +18,16 @@
 #include "ui/widgets/ClickButton.h"
 #include "ui/widgets/ColorFrame.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSlider>
 #include <QTextEdit>
+#include <QWidget>
 #include <QtTest>
 
-using namespace panelstest;
+#include <algorithm>
+#include <memory>
 
 class PanelsTest : public QObject {
     Q_OBJECT
@@ -51,6 +55,18 @@ private slots:
 };
 
 namespace {
+
+struct Studio {
+    std::unique_ptr<FakeStudio> session = std::make_unique<FakeStudio>();
+};
+
+Studio makeStudio() {
+    return Studio();
+}
+
+bool pendantShown(const Studio &studio, const std::string &name) {
+    return studio.session->shownPendants.count(PendantDefinitions::kindOf(name)) != 0;
+}
 
 QString joined(const std::vector<std::string> &names) {
     QStringList out;
@@ -228,28 +244,29 @@ void PanelsTest::propClicks() {
 
 void PanelsTest::slidersStartFromEngineAndRestore() {
     Studio studio = makeStudio();
-    StudioSession &session = *studio.session;
-    session.setBeautyLevel("color_level", 150);
-    session.setBeautyLevel("blur_level", 250);
+    FakeStudio &session = *studio.session;
+    session.setBeautyLevel(BeautyLevel::Whitening, 150);
+    session.setBeautyLevel(BeautyLevel::Smoothing, 250);
     MeihuaWidget page(session);
     SliderWidget *sliders = page.sliders();
     QCOMPARE(sliders->slider(0)->value(), 100);
-    QCOMPARE(session.beautyLevel("color_level"), 100);
+    QCOMPARE(session.beautyLevel(BeautyLevel::Whitening), 100);
     QCOMPARE(sliders->slider(1)->value(), 250);
-    QCOMPARE(session.beautyLevel("cheek_thinning", -1), -1);
+    QCOMPARE(session.beautyLevel(BeautyLevel::CheekThinning), -1);
 
     const int maxima[] = {100, 500, 100, 100};
-    const char *levels[] = {"color_level", "blur_level", "cheek_thinning", "eye_enlarging"};
+    const BeautyLevel levels[] = {BeautyLevel::Whitening, BeautyLevel::Smoothing,
+                                  BeautyLevel::CheekThinning, BeautyLevel::EyeEnlarging};
     for (int row = 0; row < 4; ++row) {
         QCOMPARE(sliders->slider(row)->maximum(), maxima[row]);
         sliders->slider(row)->setValue(maxima[row] + 50);
         QCOMPARE(session.beautyLevel(levels[row]), maxima[row]);
     }
-    session.eraseBeautyLevel("eye_enlarging");
+    session.levels.erase(BeautyLevel::EyeEnlarging);
     QTest::mouseClick(page.restoreButton(), Qt::LeftButton);
     for (int row = 0; row < 4; ++row) {
         QCOMPARE(sliders->slider(row)->value(), 0);
-        QCOMPARE(session.beautyLevel(levels[row], -1), 0);
+        QCOMPARE(session.beautyLevel(levels[row]), 0);
     }
 }
 
@@ -313,7 +330,7 @@ void PanelsTest::pendantAddsAndRemoves() {
     for (int kind = 0; kind < 6; ++kind) {
         const std::string name = PendantDefinitions::pendantName(kind);
         const bool on = active.contains(QString::fromStdString(name));
-        QCOMPARE(inChain(name), on);
+        QCOMPARE(pendantShown(studio, name), on);
         QCOMPARE(page.tile(kind)->selected(), on);
         QCOMPARE(layer.handle(kind) != nullptr, handles.contains(kind));
     }
@@ -342,7 +359,7 @@ void PanelsTest::dropPoints() {
     QFETCH(QPoint, drop);
     QFETCH(QPoint, stored);
     Studio studio = makeStudio();
-    StudioSession &session = *studio.session;
+    FakeStudio &session = *studio.session;
     if (high)
         session.chooseSize(0, QSize(1280, 720));
     QWidget preview;
@@ -359,10 +376,11 @@ void PanelsTest::dropPoints() {
                      Qt::NoModifier);
     QApplication::sendEvent(handle, &move);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(&preview, drop));
-    const auto &definition = session.pendants().definition(kind, high);
+    const auto definition = session.pendantDefinition(kind, high);
     QCOMPARE(QPoint(std::stoi(definition.at("pos_x")), std::stoi(definition.at("pos_y"))), stored);
     QCOMPARE(handle->dropPoint().x(), std::clamp(drop.x(), 0, 590));
-    QVERIFY(inChain(PendantDefinitions::pendantName(kind)));
+    QCOMPARE(session.commands.last(),
+             QStringLiteral("pendant-move %1 %2 %3").arg(kind).arg(stored.x()).arg(stored.y()));
     // Moves keep the handle inside the picture (below the letterbox bar on the large output).
     QMouseEvent far(QEvent::MouseMove, QPoint(0, 0), preview.mapToGlobal(QPoint(-500, -500)),
                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -373,8 +391,8 @@ void PanelsTest::dropPoints() {
 
 void PanelsTest::outputSizeMovesPendantsOnlyOnSetChange() {
     Studio studio = makeStudio();
-    StudioSession &session = *studio.session;
-    PendantDefinitions &pendants = session.pendants();
+    FakeStudio &session = *studio.session;
+    PendantDefinitions &pendants = session.pendants;
     QWidget preview;
     preview.setFixedSize(640, 480);
     GuajianToyLayer layer(session, &preview);
@@ -392,7 +410,7 @@ void PanelsTest::outputSizeMovesPendantsOnlyOnSetChange() {
     QCOMPARE(pendants.definition(2, true).at("pos_x"), std::string("200"));
     QCOMPARE(pendants.definition(2, true).at("pos_y"), std::string("100"));
     QCOMPARE(layer.handle(2)->pos(), QPoint(128, 48 + 50));
-    QVERIFY(inChain("baobao"));
+    QCOMPARE(session.commands.last(), QString("pendant-move 2 200 100"));
 
     // A position dragged on the large output survives a second call for the same size.
     pendants.definition(2, true)["pos_x"] = "300";
@@ -434,15 +452,15 @@ void PanelsTest::subtitleSettings() {
     Studio studio = makeStudio();
     ZimuWidget page(*studio.session);
     QTest::mouseClick(page.findChild<QPushButton *>("subtitleSwitch"), Qt::LeftButton);
-    QVERIFY(inChain("TestText"));
+    QVERIFY(studio.session->subtitleOn());
     page.findChild<QComboBox *>(control)->setCurrentIndex(index);
-    const auto &params = studio.session->subtitle().subtitleParams;
+    const auto params = studio.session->subtitle().subtitleParams;
     QCOMPARE(QString::fromStdString(params.at(key.toStdString())), value);
 }
 
 void PanelsTest::subtitleStartsFromSavedSettingsAndSwitches() {
     Studio studio = makeStudio();
-    SubtitleSettings &s = studio.session->subtitle();
+    SubtitleSettings &s = studio.session->subtitleValues;
     s.setSubtitlePosition(2);
     s.setSubtitleFont(1);
     s.setSubtitleSize(4);
@@ -461,7 +479,7 @@ void PanelsTest::subtitleStartsFromSavedSettingsAndSwitches() {
     auto *bandFrame = page.findChild<ColorFrame *>("subtitleBackColour");
     QCOMPARE(textFrame->palette().color(QPalette::Window), QColor(15, 10, 5));
     QCOMPARE(bandFrame->palette().color(QPalette::Window), QColor(255, 128, 0));
-    QVERIFY(!inChain("TestText"));
+    QVERIFY(!studio.session->subtitleOn());
 
     // A transparency change keeps both colours, though neither frame was used.
     page.findChild<QComboBox *>("subtitleAlpha")->setCurrentIndex(2);
@@ -486,11 +504,11 @@ void PanelsTest::subtitleStartsFromSavedSettingsAndSwitches() {
     auto *button = page.findChild<QPushButton *>("subtitleSwitch");
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(page.isOn());
-    QVERIFY(inChain("TestText"));
+    QVERIFY(studio.session->subtitleOn());
     QCOMPARE(button->property("on").toBool(), true);
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(!page.isOn());
-    QVERIFY(!inChain("TestText"));
+    QVERIFY(!studio.session->subtitleOn());
 }
 
 void PanelsTest::subtitleTextIsCutAt30Characters_data() {

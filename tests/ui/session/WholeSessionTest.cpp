@@ -192,7 +192,8 @@ void WholeSessionTest::firstStartToQuit() {
     Program program;
     QVERIFY(program.engine->codecLibraryLoaded());
     QVERIFY(program.session->welcomeWanted());
-    QPointer<QWidget> first = createFirstWindow(*program.session);
+    StudioWindowFactory windows(*program.session);
+    QPointer<QWidget> first = windows.createFirstWindow();
     first->show();
     QVERIFY(QTest::qWaitForWindowExposed(first));
 
@@ -206,8 +207,8 @@ void WholeSessionTest::firstStartToQuit() {
     shot(guide, "02-guide-second-page.png");
     QTest::mouseClick(guide->findChild<QPushButton *>(QStringLiteral("iknowButton")),
                       Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(currentMainWindow() != nullptr, 10000);
-    QPointer<MainWidget> studio = qobject_cast<MainWidget *>(currentMainWindow());
+    QTRY_VERIFY_WITH_TIMEOUT(windows.currentMainWindow() != nullptr, 10000);
+    QPointer<MainWidget> studio = qobject_cast<MainWidget *>(windows.currentMainWindow());
     QVERIFY(studio);
     QVERIFY(QTest::qWaitForWindowExposed(studio));
     QTRY_VERIFY_WITH_TIMEOUT(first.isNull() || !first->isVisible(), 10000);
@@ -434,7 +435,8 @@ void WholeSessionTest::secondStartRestoresTheChoices() {
     Program program;
     QVERIFY(!program.session->welcomeWanted());
     QVERIFY(!program.session->firstRun());
-    QPointer<QWidget> first = createFirstWindow(*program.session);
+    StudioWindowFactory windows(*program.session);
+    QPointer<QWidget> first = windows.createFirstWindow();
     auto *studio = qobject_cast<MainWidget *>(first.data());
     QVERIFY2(studio, "the second start did not open the studio");
     studio->show();
@@ -453,7 +455,8 @@ void WholeSessionTest::secondStartRestoresTheChoices() {
                  ->findChild<QTextEdit *>(QStringLiteral("subtitleText"))
                  ->toPlainText(),
              kSubtitle);
-    CapSetDlg *settings = CapSetDlg::openOrRaise(*program.session);
+    QPointer<CapSetDlg> settingsDialog;
+    CapSetDlg *settings = CapSetDlg::openOrRaise(settingsDialog, *program.session);
     QVERIFY(settings->cameraCombo()->currentText().startsWith(QStringLiteral("File camera")));
     QCOMPARE(settings->sizeCombo()->currentText(), QStringLiteral("1280 x 720"));
     shot(settings, "17-second-start-settings.png");

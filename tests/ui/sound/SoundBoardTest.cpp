@@ -247,18 +247,19 @@ private slots:
         studio.setGeometry(100, 100, 1000, 600);
         studio.show();
         QVERIFY(QTest::qWaitForWindowExposed(&studio));
-        yinxiao_widget *first = yinxiao_widget::showOrRaise(&studio);
+        QPointer<yinxiao_widget> board;
+        yinxiao_widget *first = yinxiao_widget::showOrRaise(board, &studio);
         QVERIFY(QTest::qWaitForWindowExposed(first));
         QVERIFY(studio.frameGeometry().contains(first->geometry().center()));
         first->setCommandSender([](const QString &) {});
         QTest::keyClick(first, '7');
         first->close();
         QVERIFY(!first->isVisible());
-        yinxiao_widget *second = yinxiao_widget::showOrRaise(&studio);
+        yinxiao_widget *second = yinxiao_widget::showOrRaise(board, &studio);
         QCOMPARE(second, first);
         QVERIFY(second->isVisible());
         QCOMPARE(second->lastStartedEffect(), 7);
-        QCOMPARE(yinxiao_widget::showOrRaise(), first);
+        QCOMPARE(yinxiao_widget::showOrRaise(board), first);
         int boards = 0;
         for (QWidget *window : QApplication::topLevelWidgets())
             boards += qobject_cast<yinxiao_widget *>(window) != nullptr;

@@ -1,6 +1,7 @@
 // The picture page and the slideshow on a real session: the list with its thumbnails, play and
 // stop, the slides reaching the feed a second apart, and the ways a show ends.
 #include "EngineTestSupport.h"
+#include "FeedReader.h"
 
 #include "engine/FrameFeed.h"
 #include "engine/StudioSession.h"
@@ -42,7 +43,8 @@ private slots:
 
 private:
     QColor feedPixel(int x, int y) {
-        const unsigned char *p = m_engine->frameFeed().picture640() + ((479 - y) * 640 + x) * 3;
+        const FeedReader feed;
+        const unsigned char *p = feed.picture640() + ((479 - y) * 640 + x) * 3;
         return QColor(p[2], p[1], p[0]);
     }
     PushButton *button(const char *name) { return m_page->findChild<PushButton *>(name); }

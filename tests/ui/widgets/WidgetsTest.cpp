@@ -162,10 +162,8 @@ private slots:
         QFETCH(int, kind);
         QFETCH(QColor, picked);
         QFETCH(bool, emitted);
-        SubtitleSettings subtitle;
         ColorFrame frame;
         frame.setKind(kind);
-        frame.setSubtitle(&subtitle);
         QColor offered;
         frame.setPicker([&](const QColor &initial) {
             offered = initial;
@@ -178,19 +176,13 @@ private slots:
         QCOMPARE(offered, QColor(Qt::blue));
         QCOMPARE(clicks.count(), emitted ? 1 : 0);
         QCOMPARE(frame.width(), 100);
-        const QColor text(subtitle.zimu_color_r, subtitle.zimu_color_g, subtitle.zimu_color_b);
-        const QColor band(subtitle.zimu_bkcolor_r, subtitle.zimu_bkcolor_g,
-                          subtitle.zimu_bkcolor_b);
         if (!emitted) {
             QCOMPARE(frame.palette().color(QPalette::Window), before);
-            QCOMPARE(text, QColor(0, 0, 0));
-            QCOMPARE(band, QColor(255, 255, 255));
             return;
         }
+        // The swatch shows and announces the colour; its owner applies it.
         QCOMPARE(frame.color(), picked);
         QCOMPARE(frame.palette().color(QPalette::Window), picked);
-        QCOMPARE(kind == 1 ? text : band, picked);
-        QCOMPARE(kind == 1 ? band : text, kind == 1 ? QColor(255, 255, 255) : QColor(0, 0, 0));
     }
 
     // A focused item loses only its focus mark: focused and selected looks like selected.
