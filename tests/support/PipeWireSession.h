@@ -158,13 +158,26 @@ private:
         m_saved.push_back({name, {value != nullptr, value ? value : ""}});
     }
 
-    // A session bus of our own; the daemons and the portal find each other on it.
+    // A session bus of our own; the daemons and the portal find each other on it. It starts no
+    // service on demand, so the machine's real portal never answers in place of a test's.
     bool startBus() {
         const std::string socket = m_dir + "/bus";
         const std::string address = "unix:path=" + socket;
-        m_bus =
-            spawn({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + address},
-                  "dbus.log");
+        const std::string config = m_dir + "/bus.conf";
+        FILE *file = std::fopen(config.c_str(), "w");
+        if (file == nullptr)
+            return false;
+        std::fprintf(file,
+                     "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration "
+                     "1.0//EN\" \"http://www.freedesktop.org/standards/dbus/1.0/"
+                     "busconfig.dtd\">\n<busconfig><type>session</type><listen>%s</listen>"
+                     "<auth>EXTERNAL</auth><policy context=\"default\"><allow "
+                     "send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                     "<allow own=\"*\"/></policy></busconfig>\n",
+                     address.c_str());
+        std::fclose(file);
+        m_bus = spawn({"dbus-daemon", "--config-file=" + config, "--nofork", "--nopidfile"},
+                      "dbus.log");
         if (!waitForPath(socket))
             return false;
         setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
