@@ -114,7 +114,7 @@ private slots:
         QTRY_VERIFY(QToolTip::isVisible());
         QVERIFY(QToolTip::text().contains(QLatin1String("modprobe")));
         QTest::qWait(300); // the tool tip fades in
-        const QRect area(bar.band.pos(), QSize(1000, 120));
+        const QRect area(bar.band.pos(), QSize(1000, 150));
         QPixmap shot =
             bar.band.screen()->grabWindow(0, area.x(), area.y(), area.width(), area.height());
         QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
