@@ -9,6 +9,7 @@
 //
 // A machine without a loopback device, or a device that goes away, costs one log line; the
 // rest of the program is not affected. The log hook may be called from the worker thread.
+#include "capture/CameraOutput.h"
 #include "capture/LoopbackWriter.h"
 #include "capture/VideoOutputIo.h"
 #include "capture/YuyvConverter.h"
@@ -23,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-class VirtualCameraOutput {
+class VirtualCameraOutput : public CameraOutput {
 public:
     using LogHook = std::function<void(const std::string &)>;
     // The card label the device is best loaded with; any other free loopback node also works.
@@ -33,24 +34,26 @@ public:
 
     // Null io: the machine's own devices.
     explicit VirtualCameraOutput(std::shared_ptr<VideoOutputIo> io = nullptr, LogHook log = {});
-    ~VirtualCameraOutput();
+    ~VirtualCameraOutput() override;
     VirtualCameraOutput(const VirtualCameraOutput &) = delete;
     VirtualCameraOutput &operator=(const VirtualCameraOutput &) = delete;
 
     // Finds and opens the device and starts the worker. 0 when frames will go to a device
     // (also when already running), -1 when there is none (logged).
-    int start();
+    int start() override;
     // Hands over a frame of 3 bytes per pixel (blue, green, red), rows bottom-up, no row gaps.
     // Returns at once; only the newest frame not yet written is kept. -1 when the output does
     // not run or the size is unusable (not positive, odd width, larger than kMaxSide).
-    int publish(const unsigned char *bgrBottomUp, int width, int height);
+    int publish(const unsigned char *bgrBottomUp, int width, int height) override;
     // Ends the worker and closes the device. Safe to call at any time, also twice.
-    void stop();
+    void stop() override;
 
     // False before start, after stop and after the device went away.
-    bool isRunning() const { return m_running.load(); }
+    bool isRunning() const override { return m_running.load(); }
     // The node written to ("/dev/video9"), empty when none.
     std::string devicePath() const;
+    // The device node while frames go to it, as devicePath().
+    std::string describe() const override { return devicePath(); }
     // How long the device may go without a new frame before the last one is written again.
     // Takes effect at the next start.
     void setRepeatInterval(std::chrono::milliseconds interval) { m_repeat = interval; }

@@ -15,6 +15,8 @@ packages=(
     libblas-dev liblapack-dev libsqlite3-dev libpng-dev libjpeg-dev zlib1g-dev
     # capture, sound, recording
     libv4l-dev libpulse-dev libasound2-dev libsdl2-mixer-dev
+    # PipeWire camera node and Wayland desktop capture through the ScreenCast portal
+    libpipewire-0.3-dev pipewire wireplumber xdg-desktop-portal dbus
     libavformat-dev libavcodec-dev libavdevice-dev libavutil-dev libswscale-dev libswresample-dev
     # online services
     libcurl4-openssl-dev libjsoncpp-dev libssl-dev openssl
@@ -22,6 +24,9 @@ packages=(
     librsvg2-bin imagemagick sox lame fonts-noto-cjk
     # tests and benchmarks
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth x11-utils python3 ffmpeg
+    # PipeWire readers, the fake portal and a headless Wayland desktop with Xwayland for tests
+    gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base python3-dbus python3-gi
+    weston xwayland
     # validators of the installed desktop entry and AppStream data
     desktop-file-utils appstream
     # the Windows build of the unlocker library

@@ -50,12 +50,28 @@ QString CaptureScreenThread::grabMethod() const {
     return m_method;
 }
 
-QImage CaptureScreenThread::grabOnce() {
-    ScreenGrabber grabber;
-    return pass(grabber);
+void CaptureScreenThread::usePortalPicture(std::shared_ptr<PipeWireScreenStream> stream,
+                                           const PortalScreenCast::Stream &where) {
+    QMutexLocker guard(&m_lock);
+    m_portal = std::move(stream);
+    m_portalWhere = where;
+    ++m_portalVersion;
 }
 
-QImage CaptureScreenThread::pass(ScreenGrabber &grabber) {
+QImage CaptureScreenThread::grabOnce() {
+    ScreenGrabber grabber;
+    int portalVersion = -1;
+    return pass(grabber, &portalVersion);
+}
+
+QImage CaptureScreenThread::pass(ScreenGrabber &grabber, int *portalVersion) {
+    {
+        QMutexLocker guard(&m_lock);
+        if (*portalVersion != m_portalVersion) {
+            grabber.usePortalPicture(m_portal, m_portalWhere);
+            *portalVersion = m_portalVersion;
+        }
+    }
     const QRect inside = ScreenFit::grabRect(frame());
     // A frame without an inside publishes black, never a grab that runs to the screen edge.
     const QImage grab = inside.isEmpty() ? QImage() : grabber.grab(inside);
@@ -74,8 +90,9 @@ QImage CaptureScreenThread::pass(ScreenGrabber &grabber) {
 void CaptureScreenThread::run() {
     // The grabber's X connection belongs to this thread.
     ScreenGrabber grabber;
+    int portalVersion = -1;
     while (m_running) {
-        emit sendPixmap(pass(grabber));
+        emit sendPixmap(pass(grabber, &portalVersion));
         QMutexLocker guard(&m_lock);
         if (m_running)
             m_wake.wait(&m_lock, kPeriodMs);

@@ -1,6 +1,8 @@
 #pragma once
 // Grabs the inside of the region frame twenty times a second, hands the 640 x 480 picture to
 // the engine and sends a copy back to the frame.
+#include "capture/PortalScreenCast.h"
+
 #include <QImage>
 #include <QMutex>
 #include <QRect>
@@ -8,7 +10,9 @@
 #include <QWaitCondition>
 
 #include <atomic>
+#include <memory>
 
+class PipeWireScreenStream;
 class ScreenGrabber;
 class StudioControl;
 
@@ -32,6 +36,11 @@ public:
     QImage grabOnce();
     QString grabMethod() const;
 
+    // On Wayland: the portal's picture the grabs cut the frame's inside from (null: none yet,
+    // the picture stays black).
+    void usePortalPicture(std::shared_ptr<PipeWireScreenStream> stream,
+                          const PortalScreenCast::Stream &where);
+
 signals:
     // Emitted on the grab thread; connections to widgets are queued.
     void sendPixmap(const QImage &picture);
@@ -44,7 +53,7 @@ protected:
 
 private:
     QRect frame() const;
-    QImage pass(ScreenGrabber &grabber);
+    QImage pass(ScreenGrabber &grabber, int *portalVersion);
 
     StudioControl &m_session;
     std::atomic<bool> m_running{false};
@@ -52,4 +61,7 @@ private:
     QWaitCondition m_wake;
     QRect m_frame;
     QString m_method;
+    std::shared_ptr<PipeWireScreenStream> m_portal;
+    PortalScreenCast::Stream m_portalWhere;
+    int m_portalVersion = 0; // counts usePortalPicture calls, so each grabber takes the latest
 };

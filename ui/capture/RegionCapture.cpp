@@ -1,8 +1,14 @@
 #include "ui/capture/RegionCapture.h"
 
+#include "capture/PipeWireScreenStream.h"
+#include "capture/PortalScreenCast.h"
 #include "engine/StudioControl.h"
+#include "platform/AppFolders.h"
+#include "platform/Log.h"
+#include "platform/ProfileIni.h"
 #include "ui/capture/CapScreenToolWidget.h"
 #include "ui/capture/CaptureScreenDialog.h"
+#include "ui/capture/CaptureScreenThread.h"
 #include "ui/capture/ScreenGrabber.h"
 
 constexpr QRect RegionCapture::kStartFrame;
@@ -50,7 +56,49 @@ bool RegionCapture::open() {
     m_frame->show();
     m_open = true;
     m_session.startScreenCapture();
+    if (ScreenGrabber::waylandSession())
+        startPortal();
     return true;
+}
+
+void RegionCapture::startPortal() {
+    m_portal = new PortalScreenCast(QDBusConnection::sessionBus(), this);
+    connect(m_portal, &PortalScreenCast::started, this, &RegionCapture::onPortalStarted);
+    // Queued: a portal that fails at once must not end the capture inside open().
+    connect(m_portal, &PortalScreenCast::failed, this, &RegionCapture::onPortalFailed,
+            Qt::QueuedConnection);
+    connect(m_portal, &PortalScreenCast::closed, this, &RegionCapture::close);
+    const std::string token = platform::getProfileString(platform::settingsFile(),
+                                                         kRestoreTokenSection, kRestoreTokenKey);
+    m_portal->start(QString::fromStdString(token));
+}
+
+void RegionCapture::onPortalStarted(const QString &restoreToken) {
+    platform::writeProfileString(platform::settingsFile(), kRestoreTokenSection, kRestoreTokenKey,
+                                 restoreToken.toStdString());
+    const PortalScreenCast::Stream where = m_portal->stream();
+    auto stream =
+        std::make_shared<PipeWireScreenStream>([](const std::string &line) { writeLog(line); });
+    if (stream->start(m_portal->takePipeWireFd(), where.nodeId) != 0) {
+        onPortalFailed(QStringLiteral("无法读取桌面共享的画面。"));
+        return;
+    }
+    m_portalStream = stream;
+    if (m_frame)
+        m_frame->grabThread()->usePortalPicture(stream, where);
+}
+
+void RegionCapture::onPortalFailed(const QString &why) {
+    emit unavailable(why);
+    close();
+}
+
+void RegionCapture::endPortal() {
+    if (m_frame)
+        m_frame->grabThread()->usePortalPicture(nullptr, PortalScreenCast::Stream());
+    if (m_portal)
+        m_portal->close();
+    m_portalStream.reset();
 }
 
 void RegionCapture::close() {
@@ -66,6 +114,7 @@ void RegionCapture::forwardFrame(int x, int y, int width, int height) {
 void RegionCapture::onToolBarEnded() {
     if (!m_open)
         return;
+    endPortal();
     m_open = false;
     emit closed();
 }

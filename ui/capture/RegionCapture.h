@@ -6,20 +6,31 @@
 #include <QPointer>
 #include <QRect>
 
+#include <memory>
+
 class CapScreenToolWidget;
 class CaptureScreenDialog;
+class PipeWireScreenStream;
+class PortalScreenCast;
 class StudioControl;
 
 class RegionCapture : public QObject {
     Q_OBJECT
 public:
     static constexpr QRect kStartFrame{300, 300, 400, 300};
+    // Where config.ini keeps the ScreenCast portal's restore token, so that the next run on a
+    // Wayland desktop gets the same screen without the desktop's dialog.
+    static constexpr const char *kRestoreTokenSection = "ScreenCast";
+    static constexpr const char *kRestoreTokenKey = "RestoreToken";
 
     explicit RegionCapture(StudioControl &session, QObject *parent = nullptr);
     ~RegionCapture() override;
 
     // Shows the frame and the tool bar and starts the desktop source. False (and `unavailable`
-    // emitted) when this desktop does not let programs read the screen.
+    // emitted) when this desktop does not let programs read the screen. On Wayland the
+    // desktop's ScreenCast dialog asks which screen or window to share; the frame's inside is
+    // then cut from that picture, and a refused or cancelled dialog emits `unavailable` and
+    // closes the capture.
     bool open();
     bool isOpen() const { return m_open; }
 
@@ -43,9 +54,15 @@ public slots:
 private:
     void forwardFrame(int x, int y, int width, int height);
     void onToolBarEnded();
+    void startPortal();
+    void onPortalStarted(const QString &restoreToken);
+    void onPortalFailed(const QString &why);
+    void endPortal();
 
     StudioControl &m_session;
     QPointer<CaptureScreenDialog> m_frame;
     QPointer<CapScreenToolWidget> m_toolBar;
     bool m_open = false;
+    PortalScreenCast *m_portal = nullptr;
+    std::shared_ptr<PipeWireScreenStream> m_portalStream;
 };

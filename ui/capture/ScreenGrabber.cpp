@@ -99,7 +99,9 @@ struct ScreenGrabber::X11 {
     }
 };
 
-ScreenGrabber::ScreenGrabber() {
+ScreenGrabber::ScreenGrabber() : m_wayland(waylandSession()) {
+    if (m_wayland)
+        return; // no X connection at all: nothing of ours may reach Xwayland's screen code
     installErrorHandler();
     auto x11 = std::make_unique<X11>();
     x11->display = XOpenDisplay(nullptr);
@@ -113,17 +115,22 @@ ScreenGrabber::ScreenGrabber() {
 ScreenGrabber::~ScreenGrabber() = default;
 
 bool ScreenGrabber::desktopReadable(QString *why) {
-    const QString platform = QGuiApplication::platformName();
-    if (platform.startsWith("wayland") && qEnvironmentVariableIsEmpty("DISPLAY")) {
-        if (why)
-            *why = QStringLiteral("当前桌面（Wayland）不允许程序读取屏幕画面，无法采集桌面。"
-                                  "请在登录时选择 X11 会话后再试。");
-        return false;
-    }
-    return true;
+    if (waylandSession() || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+        !QGuiApplication::platformName().startsWith(QLatin1String("offscreen")))
+        return true;
+    if (why)
+        *why = QStringLiteral("没有可以采集的桌面。");
+    return false;
+}
+
+bool ScreenGrabber::waylandSession() {
+    return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+           qgetenv("XDG_SESSION_TYPE").compare("wayland", Qt::CaseInsensitive) == 0;
 }
 
 bool ScreenGrabber::compositorRunning() {
+    if (waylandSession())
+        return true; // the Wayland compositor draws every window, ours included
     Display *display = XOpenDisplay(nullptr);
     if (!display)
         return true; // not X11: the desktop's own compositor draws every window
@@ -138,11 +145,62 @@ QString ScreenGrabber::method() const {
     return m_method;
 }
 
+void ScreenGrabber::usePortalPicture(std::shared_ptr<PipeWireScreenStream> stream,
+                                     const PortalScreenCast::Stream &where) {
+    m_portal = std::move(stream);
+    m_where = where;
+    m_portalFrame = PipeWireScreenStream::Frame();
+}
+
 QImage ScreenGrabber::grab(const QRect &rect) {
     if (rect.isEmpty())
         return QImage();
+    if (m_wayland)
+        return grabFromPortal(rect);
     if (!m_x11)
         return grabWithQt(rect);
+    // The frame's coordinates are Qt's; the X server counts device pixels, which differ when
+    // the screen is scaled (QT_SCALE_FACTOR, a high-density screen).
+    QScreen *screen = QGuiApplication::screenAt(rect.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const qreal ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const QRect device = ratio == 1.0
+                             ? rect
+                             : QRect(qRound(rect.x() * ratio), qRound(rect.y() * ratio),
+                                     qRound(rect.width() * ratio), qRound(rect.height() * ratio));
+    const QImage picture = grabWithX11(device);
+    return picture.isNull() ? grabWithQt(rect) : picture;
+}
+
+QImage ScreenGrabber::grabFromPortal(const QRect &rect) {
+    m_method = QStringLiteral("portal");
+    if (!m_portal || !m_portal->latest(m_portalFrame))
+        return QImage();
+    const QImage picture(m_portalFrame.bgrx.data(), m_portalFrame.width, m_portalFrame.height,
+                         m_portalFrame.width * 4, QImage::Format_RGB32);
+    return cropPortalPicture(picture, rect, m_where);
+}
+
+QImage ScreenGrabber::cropPortalPicture(const QImage &picture, const QRect &rect,
+                                        const PortalScreenCast::Stream &where) {
+    if (picture.isNull())
+        return QImage();
+    if (where.sourceType == PortalScreenCast::Window)
+        return picture.copy();
+    // The portal tells the monitor's place and size in the desktop's layout; its picture may
+    // have more pixels than that (a scaled monitor).
+    const QPoint origin = where.hasPosition ? where.position : QPoint();
+    const QSize layout = where.size.isEmpty() ? picture.size() : where.size;
+    const qreal sx = qreal(picture.width()) / layout.width();
+    const qreal sy = qreal(picture.height()) / layout.height();
+    const QRect area(qRound((rect.x() - origin.x()) * sx), qRound((rect.y() - origin.y()) * sy),
+                     qMax(1, qRound(rect.width() * sx)), qMax(1, qRound(rect.height() * sy)));
+    // Parts off the monitor come out black (QImage::copy fills them with zero).
+    return picture.copy(area);
+}
+
+QImage ScreenGrabber::grabWithX11(const QRect &rect) {
     Display *display = m_x11->display;
     XWindowAttributes root{};
     if (!XGetWindowAttributes(display, m_x11->root, &root))
@@ -170,7 +228,7 @@ QImage ScreenGrabber::grab(const QRect &rect) {
             XDestroyImage(image);
     }
     if (part.isNull())
-        return grabWithQt(rect);
+        return QImage();
     if (inside == rect)
         return part;
     QPainter painter(&out);

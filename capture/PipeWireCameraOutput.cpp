@@ -1,0 +1,406 @@
+#include "capture/PipeWireCameraOutput.h"
+
+#include <pipewire/pipewire.h>
+#include <spa/param/video/format-utils.h>
+#include <spa/pod/builder.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int kStartWaitSeconds = 3;
+constexpr std::uint32_t kLargeWidth = 1280, kLargeHeight = 720;
+constexpr std::uint32_t kSmallWidth = 640, kSmallHeight = 480;
+
+void initPipeWire() {
+    static std::once_flag once;
+    std::call_once(once, [] { pw_init(nullptr, nullptr); });
+}
+
+std::string sizeText(int width, int height) {
+    return std::to_string(width) + "x" + std::to_string(height);
+}
+
+int bytesPerPixel(std::uint32_t format) {
+    return format == SPA_VIDEO_FORMAT_YUY2 ? 2 : 4;
+}
+
+// One format the node offers: the preferred size first, then both output sizes.
+const spa_pod *offer(spa_pod_builder *builder, spa_video_format format, spa_rectangle *preferred) {
+    spa_rectangle large{kLargeWidth, kLargeHeight};
+    spa_rectangle small{kSmallWidth, kSmallHeight};
+    spa_fraction rate{PipeWireCameraOutput::kFrameRate, 1};
+    spa_fraction slowest{1, 1};
+    spa_fraction fastest{60, 1};
+    return static_cast<const spa_pod *>(spa_pod_builder_add_object(
+        builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
+        SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
+        SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format, SPA_POD_Id(format),
+        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_ENUM_Rectangle(3, preferred, &large, &small),
+        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &slowest, &fastest)));
+}
+
+} // namespace
+
+// The C callback tables PipeWire calls; each forwards to the object.
+struct PipeWireCameraOutput::Callbacks {
+    static void stateChanged(void *self, pw_stream_state, pw_stream_state state,
+                             const char *error) {
+        static_cast<PipeWireCameraOutput *>(self)->onStateChanged(state, error);
+    }
+    static void paramChanged(void *self, std::uint32_t id, const spa_pod *param) {
+        if (id == SPA_PARAM_Format)
+            static_cast<PipeWireCameraOutput *>(self)->onFormatChanged(param);
+    }
+    static void process(void *self) { static_cast<PipeWireCameraOutput *>(self)->onProcess(); }
+    static void newFrame(void *self, std::uint64_t) {
+        static_cast<PipeWireCameraOutput *>(self)->onNewFrame();
+    }
+    static void repeatTimer(void *self, std::uint64_t) {
+        static_cast<PipeWireCameraOutput *>(self)->onRepeatTimer();
+    }
+    static void coreError(void *self, std::uint32_t id, int, int result, const char *message) {
+        static_cast<PipeWireCameraOutput *>(self)->onCoreError(id, result, message);
+    }
+    static pw_stream_events streamEvents() {
+        pw_stream_events events{};
+        events.version = PW_VERSION_STREAM_EVENTS;
+        events.state_changed = stateChanged;
+        events.param_changed = paramChanged;
+        events.process = process;
+        return events;
+    }
+    static pw_core_events coreEvents() {
+        pw_core_events events{};
+        events.version = PW_VERSION_CORE_EVENTS;
+        events.error = coreError;
+        return events;
+    }
+};
+
+struct PipeWireCameraOutput::Hooks {
+    pw_stream_events streamEvents = Callbacks::streamEvents();
+    pw_core_events coreEvents = Callbacks::coreEvents();
+    spa_hook stream{};
+    spa_hook core{};
+};
+
+PipeWireCameraOutput::PipeWireCameraOutput(LogHook log) : m_log(std::move(log)) {}
+
+PipeWireCameraOutput::~PipeWireCameraOutput() {
+    stop();
+}
+
+void PipeWireCameraOutput::log(const std::string &line) const {
+    if (m_log)
+        m_log("PipeWire camera: " + line);
+}
+
+void PipeWireCameraOutput::setPreferredSize(int width, int height) {
+    if (width > 0 && height > 0 && width <= kMaxSide && height <= kMaxSide) {
+        m_preferredWidth = width;
+        m_preferredHeight = height;
+    }
+}
+
+std::string PipeWireCameraOutput::describe() const {
+    const std::uint32_t id = m_nodeId.load();
+    return m_running.load() && id != 0 ? "PipeWire node " + std::to_string(id) : std::string();
+}
+
+std::string PipeWireCameraOutput::negotiatedFormat() const {
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_formatText;
+}
+
+int PipeWireCameraOutput::start() {
+    if (m_running.load())
+        return 0;
+    stop(); // a node whose daemon went away is taken down here
+    initPipeWire();
+    m_loop = pw_thread_loop_new("vh-pw-camera", nullptr);
+    if (m_loop == nullptr) {
+        log(std::string("cannot make its thread (") + std::strerror(errno) + ")");
+        return -1;
+    }
+    m_context = pw_context_new(pw_thread_loop_get_loop(m_loop), nullptr, 0);
+    if (m_context == nullptr || pw_thread_loop_start(m_loop) != 0) {
+        log("cannot start PipeWire's client side");
+        releaseAll();
+        return -1;
+    }
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stopping = false;
+        m_hasPending = false;
+        m_formatText.clear();
+        m_pending.reserve(kLargeWidth * kLargeHeight * 3);
+    }
+    m_streaming = m_failed = false;
+    m_format = 0;
+    m_converted.clear();
+    m_workingWidth = m_workingHeight = 0;
+    m_hooks = new Hooks;
+
+    pw_thread_loop_lock(m_loop);
+    m_core = pw_context_connect(m_context, nullptr, 0);
+    if (m_core == nullptr) {
+        const int error = errno;
+        pw_thread_loop_unlock(m_loop);
+        log(std::string("no PipeWire daemon in this session (") + std::strerror(error) +
+            "); the picture goes to the other outputs only");
+        releaseAll();
+        return -1;
+    }
+    pw_core_add_listener(m_core, &m_hooks->core, &m_hooks->coreEvents, this);
+    pw_properties *props = pw_properties_new(
+        PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
+        "Capture", PW_KEY_MEDIA_ROLE, "Camera", PW_KEY_NODE_NAME, kNodeName,
+        PW_KEY_NODE_DESCRIPTION, kNodeName, PW_KEY_NODE_NICK, kNodeName, nullptr);
+    m_stream = pw_stream_new(m_core, kNodeName, props);
+    if (m_stream == nullptr) {
+        pw_thread_loop_unlock(m_loop);
+        log(std::string("cannot make the node (") + std::strerror(errno) + ")");
+        releaseAll();
+        return -1;
+    }
+    pw_stream_add_listener(m_stream, &m_hooks->stream, &m_hooks->streamEvents, this);
+
+    unsigned char space[1024];
+    spa_pod_builder builder = SPA_POD_BUILDER_INIT(space, sizeof space);
+    spa_rectangle preferred{static_cast<std::uint32_t>(m_preferredWidth),
+                            static_cast<std::uint32_t>(m_preferredHeight)};
+    // Browsers read YUY2 (not BGRx), so it is offered first; GStreamer and OBS take either.
+    const spa_pod *params[2] = {offer(&builder, SPA_VIDEO_FORMAT_YUY2, &preferred),
+                                offer(&builder, SPA_VIDEO_FORMAT_BGRx, &preferred)};
+    const int connected = pw_stream_connect(
+        m_stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
+        static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), params,
+        2);
+    pw_loop *loop = pw_thread_loop_get_loop(m_loop);
+    m_newFrameEvent = pw_loop_add_event(loop, Callbacks::newFrame, this);
+    m_repeatTimer = pw_loop_add_timer(loop, Callbacks::repeatTimer, this);
+    const long long tickNs =
+        std::max<long long>(10, m_repeat.count() / 2) * static_cast<long long>(SPA_NSEC_PER_MSEC);
+    timespec tick{static_cast<time_t>(tickNs / SPA_NSEC_PER_SEC),
+                  static_cast<long>(tickNs % SPA_NSEC_PER_SEC)};
+    pw_loop_update_timer(loop, m_repeatTimer, &tick, &tick, false);
+
+    // The node id is known once the daemon made the node; the wait is bounded.
+    while (connected == 0 && !m_failed && m_nodeId.load() == 0) {
+        if (pw_thread_loop_timed_wait(m_loop, kStartWaitSeconds) != 0)
+            break;
+    }
+    const bool made = connected == 0 && !m_failed && m_nodeId.load() != 0;
+    pw_thread_loop_unlock(m_loop);
+    if (!made) {
+        log("the PipeWire daemon did not make the node");
+        releaseAll();
+        return -1;
+    }
+    log("node " + std::to_string(m_nodeId.load()) + " \"" + kNodeName + "\" offers " +
+        sizeText(m_preferredWidth, m_preferredHeight));
+    m_running = true;
+    return 0;
+}
+
+void PipeWireCameraOutput::stop() {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stopping = true;
+        m_hasPending = false;
+    }
+    releaseAll();
+    m_running = false;
+    m_nodeId = 0;
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_formatText.clear();
+}
+
+void PipeWireCameraOutput::releaseAll() {
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_stopping = true;
+    }
+    if (m_loop)
+        pw_thread_loop_stop(m_loop);
+    // The thread has ended: nothing below races with a callback.
+    if (m_loop && m_newFrameEvent)
+        pw_loop_destroy_source(pw_thread_loop_get_loop(m_loop), m_newFrameEvent);
+    if (m_loop && m_repeatTimer)
+        pw_loop_destroy_source(pw_thread_loop_get_loop(m_loop), m_repeatTimer);
+    m_newFrameEvent = m_repeatTimer = nullptr;
+    if (m_stream)
+        pw_stream_destroy(m_stream);
+    m_stream = nullptr;
+    if (m_core)
+        pw_core_disconnect(m_core);
+    m_core = nullptr;
+    if (m_context)
+        pw_context_destroy(m_context);
+    m_context = nullptr;
+    if (m_loop)
+        pw_thread_loop_destroy(m_loop);
+    m_loop = nullptr;
+    delete m_hooks;
+    m_hooks = nullptr;
+    m_streaming = false;
+}
+
+int PipeWireCameraOutput::publish(const unsigned char *bgrBottomUp, int width, int height) {
+    if (!m_running.load() || bgrBottomUp == nullptr || width <= 0 || height <= 0 ||
+        width % 2 != 0 || width > kMaxSide || height > kMaxSide)
+        return -1;
+    const std::size_t bytes = static_cast<std::size_t>(width) * height * 3;
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (m_stopping)
+        return -1;
+    // Grows only on a larger size than ever seen, never in steady running.
+    if (m_pending.size() < bytes)
+        m_pending.resize(bytes);
+    std::memcpy(m_pending.data(), bgrBottomUp, bytes);
+    m_pendingWidth = width;
+    m_pendingHeight = height;
+    m_hasPending = true;
+    // Signalled under the lock: stop() takes the event down only after setting m_stopping.
+    pw_loop_signal_event(pw_thread_loop_get_loop(m_loop), m_newFrameEvent);
+    return 0;
+}
+
+void PipeWireCameraOutput::onStateChanged(int state, const char *error) {
+    if (state == PW_STREAM_STATE_ERROR) {
+        m_failed = true;
+        m_running = false;
+        log(std::string("the node failed (") + (error ? error : "no reason given") + ")");
+    }
+    if (state >= PW_STREAM_STATE_PAUSED && m_nodeId.load() == 0)
+        m_nodeId = pw_stream_get_node_id(m_stream);
+    m_streaming = state == PW_STREAM_STATE_STREAMING;
+    if (m_streaming)
+        onNewFrame(); // a reader that just joined gets the last picture at once
+    pw_thread_loop_signal(m_loop, false);
+}
+
+void PipeWireCameraOutput::onCoreError(std::uint32_t id, int result, const char *message) {
+    if (id != PW_ID_CORE)
+        return;
+    m_failed = true;
+    if (m_running.exchange(false))
+        log(std::string(result == -EPIPE ? "the PipeWire daemon went away"
+                                         : "PipeWire reported an error") +
+            " (" + (message ? message : "") + "); no more frames go to it");
+    pw_thread_loop_signal(m_loop, false);
+}
+
+void PipeWireCameraOutput::onFormatChanged(const spa_pod *format) {
+    m_format = 0;
+    m_converted.clear();
+    std::uint32_t mediaType = 0, mediaSubtype = 0;
+    spa_video_info_raw info{};
+    if (format == nullptr || spa_format_parse(format, &mediaType, &mediaSubtype) < 0 ||
+        mediaType != SPA_MEDIA_TYPE_video || mediaSubtype != SPA_MEDIA_SUBTYPE_raw ||
+        spa_format_video_raw_parse(format, &info) < 0)
+        return;
+    if (info.format != SPA_VIDEO_FORMAT_YUY2 && info.format != SPA_VIDEO_FORMAT_BGRx)
+        return;
+    if (info.size.width == 0 || info.size.height == 0 || info.size.width > kMaxSide ||
+        info.size.height > kMaxSide || info.size.width % 2 != 0)
+        return;
+    m_format = info.format;
+    m_width = static_cast<int>(info.size.width);
+    m_height = static_cast<int>(info.size.height);
+    m_stride = m_width * bytesPerPixel(m_format);
+    const std::string text =
+        sizeText(m_width, m_height) + " " + (m_format == SPA_VIDEO_FORMAT_YUY2 ? "YUY2" : "BGRx");
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_formatText = text;
+    }
+    log("a reader takes " + text);
+
+    unsigned char space[1024];
+    spa_pod_builder builder = SPA_POD_BUILDER_INIT(space, sizeof space);
+    const spa_pod *params[2];
+    params[0] = static_cast<const spa_pod *>(spa_pod_builder_add_object(
+        &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
+        SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
+        SPA_PARAM_BUFFERS_size, SPA_POD_Int(m_stride * m_height), SPA_PARAM_BUFFERS_stride,
+        SPA_POD_Int(m_stride)));
+    params[1] = static_cast<const spa_pod *>(spa_pod_builder_add_object(
+        &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
+        SPA_POD_Id(SPA_META_Header), SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
+    pw_stream_update_params(m_stream, params, 2);
+}
+
+void PipeWireCameraOutput::onNewFrame() {
+    if (m_streaming && m_format != 0)
+        pw_stream_trigger_process(m_stream);
+}
+
+void PipeWireCameraOutput::onRepeatTimer() {
+    if (m_streaming && m_format != 0 && m_workingWidth != 0 &&
+        Clock::now() >= m_lastSent + m_repeat)
+        pw_stream_trigger_process(m_stream);
+}
+
+bool PipeWireCameraOutput::refreshConverted() {
+    bool fresh = false;
+    {
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_hasPending) {
+            // The publisher's next copy goes into the buffer just taken.
+            m_pending.swap(m_working);
+            m_workingWidth = m_pendingWidth;
+            m_workingHeight = m_pendingHeight;
+            m_hasPending = false;
+            fresh = true;
+        }
+    }
+    if (m_format == 0 || m_workingWidth == 0)
+        return false;
+    if (!fresh && !m_converted.empty())
+        return true;
+    m_converted.resize(static_cast<std::size_t>(m_stride) * m_height);
+    const int result = m_format == SPA_VIDEO_FORMAT_YUY2
+                           ? m_yuyv.convert(m_working.data(), m_workingWidth, m_workingHeight,
+                                            m_converted.data(), m_width, m_height, m_stride)
+                           : m_bgrx.convert(m_working.data(), m_workingWidth, m_workingHeight,
+                                            m_converted.data(), m_width, m_height, m_stride);
+    if (result != 0)
+        m_converted.clear();
+    return result == 0;
+}
+
+void PipeWireCameraOutput::onProcess() {
+    pw_buffer *buffer = pw_stream_dequeue_buffer(m_stream);
+    if (buffer == nullptr)
+        return;
+    spa_data &data = buffer->buffer->datas[0];
+    const std::size_t bytes = static_cast<std::size_t>(m_stride) * m_height;
+    if (data.data == nullptr || data.maxsize < bytes || !refreshConverted()) {
+        // Nothing to show yet: the buffer goes back empty, which readers skip.
+        data.chunk->size = 0;
+        pw_stream_queue_buffer(m_stream, buffer);
+        return;
+    }
+    std::memcpy(data.data, m_converted.data(), bytes);
+    data.chunk->offset = 0;
+    data.chunk->stride = m_stride;
+    data.chunk->size = static_cast<std::uint32_t>(bytes);
+    auto *header = static_cast<spa_meta_header *>(
+        spa_buffer_find_meta_data(buffer->buffer, SPA_META_Header, sizeof(spa_meta_header)));
+    if (header) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        header->pts = static_cast<std::int64_t>(now.tv_sec) * SPA_NSEC_PER_SEC + now.tv_nsec;
+        header->flags = 0;
+        header->seq = m_sequence++;
+        header->dts_offset = 0;
+    }
+    m_lastSent = Clock::now();
+    pw_stream_queue_buffer(m_stream, buffer);
+}

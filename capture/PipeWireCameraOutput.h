@@ -1,0 +1,123 @@
+#pragma once
+// The picture as a camera for PipeWire readers (browsers, OBS Studio, GStreamer programs): a
+// Video/Source node named like the loopback card, so no kernel module and no root are needed.
+//
+// The node drives its own graph: a frame handed to publish() wakes the PipeWire thread, which
+// converts it into the format the reader chose (YUY2, which browsers take, or BGRx) and sends
+// it. When no new frame comes for a while the last one is sent again at a low rate, so readers
+// keep receiving pictures while the idle picture shows.
+//
+// Without a PipeWire daemon start() costs one log line and returns -1; the rest of the program
+// is not affected. The log hook may be called from the PipeWire thread.
+#include "capture/BgrxConverter.h"
+#include "capture/CameraOutput.h"
+#include "capture/YuyvConverter.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct pw_thread_loop;
+struct pw_context;
+struct pw_core;
+struct pw_stream;
+struct spa_source;
+
+class PipeWireCameraOutput : public CameraOutput {
+public:
+    using LogHook = std::function<void(const std::string &)>;
+    static constexpr const char *kNodeName = "Vantorelle直播伴侣";
+    static constexpr int kRepeatMs = 200;
+    static constexpr int kMaxSide = 4096;
+    static constexpr int kFrameRate = 30;
+
+    explicit PipeWireCameraOutput(LogHook log = {});
+    ~PipeWireCameraOutput() override;
+    PipeWireCameraOutput(const PipeWireCameraOutput &) = delete;
+    PipeWireCameraOutput &operator=(const PipeWireCameraOutput &) = delete;
+
+    // The size the node offers first (the program's output size). Readers may still pick the
+    // other of 640 x 480 and 1280 x 720; frames are scaled to what they chose. Takes effect at
+    // the next start.
+    void setPreferredSize(int width, int height);
+    // How long readers may go without a new frame before the last one is sent again. Takes
+    // effect at the next start.
+    void setRepeatInterval(std::chrono::milliseconds interval) { m_repeat = interval; }
+
+    // Connects to the session's PipeWire daemon and creates the node. 0 once the node exists
+    // (also when already running), -1 without PipeWire (logged).
+    int start() override;
+    int publish(const unsigned char *bgrBottomUp, int width, int height) override;
+    void stop() override;
+    // False before start, after stop and after the daemon went away.
+    bool isRunning() const override { return m_running.load(); }
+    // "PipeWire node 42", empty while not running.
+    std::string describe() const override;
+
+    // The node's name as readers list it, and its id in the graph (0 while not running).
+    std::string nodeName() const { return kNodeName; }
+    std::uint32_t nodeId() const { return m_nodeId.load(); }
+    // The size and format the reader chose ("BGRx", "YUY2"); empty until a reader connected.
+    std::string negotiatedFormat() const;
+
+    // PipeWire's callbacks; public only so the C callback tables can reach them.
+    struct Callbacks;
+
+private:
+    void onStateChanged(int state, const char *error);
+    void onFormatChanged(const struct spa_pod *format);
+    void onProcess();
+    void onNewFrame();
+    void onRepeatTimer();
+    void onCoreError(std::uint32_t id, int result, const char *message);
+    // Takes the newest frame (if any) and converts it into m_converted at the reader's size.
+    bool refreshConverted();
+    void releaseAll();
+    void log(const std::string &line) const;
+
+    LogHook m_log;
+    int m_preferredWidth = 1280;
+    int m_preferredHeight = 720;
+    std::chrono::milliseconds m_repeat{kRepeatMs};
+
+    std::atomic<bool> m_running{false};
+    std::atomic<std::uint32_t> m_nodeId{0};
+
+    mutable std::mutex m_lock; // guards the hand-off frame, the stopping flag, the format text
+    bool m_stopping = true;
+    bool m_hasPending = false;
+    std::vector<unsigned char> m_pending;
+    int m_pendingWidth = 0;
+    int m_pendingHeight = 0;
+    std::string m_formatText;
+
+    // Owned by start/stop; used by the PipeWire thread while the node lives.
+    pw_thread_loop *m_loop = nullptr;
+    pw_context *m_context = nullptr;
+    pw_core *m_core = nullptr;
+    pw_stream *m_stream = nullptr;
+    spa_source *m_newFrameEvent = nullptr;
+    spa_source *m_repeatTimer = nullptr;
+    struct Hooks;
+    Hooks *m_hooks = nullptr;
+
+    // PipeWire thread only.
+    bool m_streaming = false;
+    bool m_failed = false;
+    std::uint32_t m_format = 0; // spa_video_format the reader chose, 0 before
+    int m_width = 0;
+    int m_height = 0;
+    int m_stride = 0;
+    std::vector<unsigned char> m_working;
+    int m_workingWidth = 0;
+    int m_workingHeight = 0;
+    std::vector<unsigned char> m_converted; // the last frame in the reader's format, or empty
+    std::chrono::steady_clock::time_point m_lastSent;
+    std::uint64_t m_sequence = 0;
+    BgrxConverter m_bgrx;
+    YuyvConverter m_yuyv;
+};

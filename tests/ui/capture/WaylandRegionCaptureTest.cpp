@@ -1,0 +1,258 @@
+// The desktop source on a Wayland desktop, as a user of Debian's, Ubuntu's or Fedora's default
+// session meets it: a headless weston with Xwayland, our windows on the Xwayland display, a
+// ScreenCast portal (the test's stand-in) over a PipeWire daemon of the test's own, whose node
+// shows a known picture of the "screen". Pressing the screen button must leave Xwayland running,
+// never speak X to read the screen, and give the portal's picture under the frame's inside.
+#include "EngineTestSupport.h"
+
+#include "DesktopPattern.h"
+#include "PipeWireSession.h"
+#include "ReplayVideoIo.h"
+#include "capture/PipeWireCameraOutput.h"
+#include "engine/StudioSession.h"
+#include "platform/ProfileIni.h"
+#include "ui/capture/CapScreenToolWidget.h"
+#include "ui/capture/CaptureScreenDialog.h"
+#include "ui/capture/CaptureScreenThread.h"
+#include "ui/capture/RegionCapture.h"
+#include "ui/capture/ScreenFit.h"
+#include "ui/capture/ScreenGrabber.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <dirent.h>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+using namespace enginetest;
+using namespace desktoppattern;
+
+namespace {
+
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 720;
+constexpr const char *kRestoreToken = "token-from-the-desktop";
+
+std::string g_skipReason;
+std::string g_failure;
+std::string g_display;
+
+std::string readText(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream all;
+    all << in.rdbuf();
+    return all.str();
+}
+
+// The process ids of the X servers serving our display (the one Xwayland weston started).
+std::vector<pid_t> xwaylandProcesses() {
+    std::vector<pid_t> found;
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return found;
+    while (dirent *entry = readdir(proc)) {
+        const pid_t pid = std::atoi(entry->d_name);
+        if (pid <= 0)
+            continue;
+        std::string line = readText("/proc/" + std::string(entry->d_name) + "/cmdline");
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        if (line.find("Xwayland " + g_display + " ") != std::string::npos)
+            found.push_back(pid);
+    }
+    closedir(proc);
+    return found;
+}
+
+// The "screen" the portal shares: the desktop pattern, bottom-up blue-green-red for the node.
+std::vector<unsigned char> screenPicture() {
+    std::vector<unsigned char> bgr(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
+    for (int y = 0; y < kScreenHeight; ++y)
+        for (int x = 0; x < kScreenWidth; ++x) {
+            const QColor colour = patternAt(x, y);
+            unsigned char *p =
+                &bgr[(static_cast<std::size_t>(kScreenHeight - 1 - y) * kScreenWidth + x) * 3];
+            p[0] = static_cast<unsigned char>(colour.blue());
+            p[1] = static_cast<unsigned char>(colour.green());
+            p[2] = static_cast<unsigned char>(colour.red());
+        }
+    return bgr;
+}
+
+// Everything the desktop gives a program, set up before Qt starts: the daemons, the compositor
+// with Xwayland, the shared node and the portal.
+class WaylandDesktop {
+public:
+    static std::string missingProgram() {
+        std::string missing = PipeWireSession::missingProgram();
+        for (const char *program : {"weston", "Xwayland"})
+            if (missing.empty() && !PipeWireSession::onPath(program))
+                missing = program;
+        if (missing.empty() &&
+            std::system(
+                (std::string(VH_PORTAL_PYTHON) + " -c 'import dbus, gi' 2>/dev/null").c_str()) != 0)
+            missing = "python3-dbus or python3-gi";
+        return missing;
+    }
+
+    // Empty when the desktop runs; otherwise what went wrong.
+    std::string start() {
+        if (!m_session.ready())
+            return "the PipeWire daemon did not start:\n" + m_session.logs();
+        const std::string dir = m_session.runtimeDir();
+        m_weston = m_session.spawn({"weston", "--backend=headless-backend.so", "--xwayland",
+                                    "--socket=vh-wayland", "--width=1280", "--height=720"},
+                                   "weston.log");
+        const std::regex listening("xserver listening on display (:[0-9]+)");
+        std::smatch match;
+        for (int waited = 0; waited < 10000; waited += 20) {
+            const std::string log = readText(dir + "/weston.log");
+            if (std::regex_search(log, match, listening))
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (match.empty())
+            return "weston did not start Xwayland:\n" + readText(dir + "/weston.log");
+        g_display = match[1];
+        setenv("DISPLAY", g_display.c_str(), 1);
+        setenv("WAYLAND_DISPLAY", "vh-wayland", 1);
+        setenv("QT_QPA_PLATFORM", "xcb", 1);
+
+        m_screen.setPreferredSize(kScreenWidth, kScreenHeight);
+        if (m_screen.start() != 0)
+            return "the shared screen node did not start:\n" + m_session.logs();
+        const auto picture = screenPicture();
+        m_screen.publish(picture.data(), kScreenWidth, kScreenHeight);
+
+        const std::string record = dir + "/portal-calls.jsonl";
+        m_portal = m_session.spawn({VH_PORTAL_PYTHON, VH_FAKE_PORTAL, "--record", record, "--node",
+                                    std::to_string(m_screen.nodeId()), "--position", "0,0",
+                                    "--size", "1280,720", "--restore-token", kRestoreToken},
+                                   "portal.log");
+        if (!PipeWireSession::waitForPath(record + ".ready", 10000))
+            return "the portal did not start:\n" + readText(dir + "/portal.log");
+        return std::string();
+    }
+
+    ~WaylandDesktop() {
+        PipeWireSession::end(&m_portal);
+        m_screen.stop();
+        PipeWireSession::end(&m_weston);
+    }
+
+private:
+    PipeWireSession m_session;
+    PipeWireCameraOutput m_screen;
+    pid_t m_weston = 0;
+    pid_t m_portal = 0;
+};
+
+} // namespace
+
+class WaylandRegionCaptureTest : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void screenButtonKeepsXwaylandAndShowsThePortalPicture();
+    void cleanup();
+
+private:
+    QImage output() { return m_engine->outputSnapshot().convertToFormat(QImage::Format_RGB32); }
+
+    std::unique_ptr<CaptureManager> m_engine;
+    std::unique_ptr<StudioSession> m_session;
+    FakeStudioWindow m_window;
+};
+
+void WaylandRegionCaptureTest::initTestCase() {
+    if (!g_skipReason.empty())
+        QSKIP(g_skipReason.c_str());
+    QVERIFY2(g_failure.empty(), g_failure.c_str());
+    QVERIFY(ScreenGrabber::waylandSession());
+    QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb")); // through Xwayland
+}
+
+void WaylandRegionCaptureTest::cleanup() {
+    if (m_session) {
+        QSignalSpy done(m_session.get(), &StudioSession::shutdownFinished);
+        m_session->shutdown();
+        QVERIFY(done.wait(10000) || done.count() == 1);
+    }
+    m_session.reset();
+    m_engine.reset();
+}
+
+void WaylandRegionCaptureTest::screenButtonKeepsXwaylandAndShowsThePortalPicture() {
+    const std::vector<pid_t> serverBefore = xwaylandProcesses();
+    QCOMPARE(serverBefore.size(), std::size_t(1));
+
+    m_engine = makeEngine(
+        ReplayVideoIo::fromFile(std::string(VH_CAPTURE_REPLAY_DIR) + "/uvc-webcam.replay"));
+    switchBeautyOff(*m_engine);
+    m_session = std::make_unique<StudioSession>(*m_engine);
+    m_session->attachWindow(&m_window);
+    m_session->initDrawing(640, 480);
+
+    RegionCapture capture(*m_session);
+    QSignalSpy unavailable(&capture, &RegionCapture::unavailable);
+    QVERIFY(capture.open());
+    CaptureScreenDialog *frame = capture.frame();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QTRY_VERIFY_WITH_TIMEOUT(m_engine->roles().main == SourceScreen, 5000);
+
+    // The frame's inside, cut from the portal's picture, fills the feed; never through X.
+    QTRY_COMPARE_WITH_TIMEOUT(frame->grabThread()->grabMethod(), QStringLiteral("portal"), 15000);
+    QRect inside;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            inside = ScreenFit::grabRect(frame->geometry());
+            return showsArea(output(), inside, letterboxedArea(inside.size()), 4);
+        },
+        15000);
+    std::filesystem::create_directories(SCREENSHOT_DIR);
+    output().save(QStringLiteral(SCREENSHOT_DIR "/wayland-region-capture-feed.png"));
+    QVERIFY2(shown, qPrintable(QStringLiteral("frame inside at %1,%2 %3x%4")
+                                   .arg(inside.x())
+                                   .arg(inside.y())
+                                   .arg(inside.width())
+                                   .arg(inside.height())));
+    QVERIFY2(unavailable.isEmpty(),
+             unavailable.isEmpty() ? "" : qPrintable(unavailable[0][0].toString()));
+    QCOMPARE(frame->grabThread()->grabMethod(), QStringLiteral("portal"));
+    QTest::qWait(500); // a few more grabs: the server must survive them all
+    QCOMPARE(xwaylandProcesses(), serverBefore);
+
+    // The desktop's token is kept for the next run.
+    QCOMPARE(platform::getProfileString(configFilePath(), RegionCapture::kRestoreTokenSection,
+                                        RegionCapture::kRestoreTokenKey),
+             std::string(kRestoreToken));
+
+    capture.close();
+    QCOMPARE(xwaylandProcesses(), serverBefore);
+}
+
+int main(int argc, char *argv[]) {
+    std::unique_ptr<WaylandDesktop> desktop;
+    g_skipReason = WaylandDesktop::missingProgram();
+    if (!g_skipReason.empty()) {
+        g_skipReason += " is not installed; the Wayland desktop cannot be tried";
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    } else {
+        desktop = std::make_unique<WaylandDesktop>();
+        g_failure = desktop->start();
+        if (!g_failure.empty())
+            setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
+    int status = 0;
+    {
+        QApplication app(argc, argv);
+        WaylandRegionCaptureTest test;
+        status = QTest::qExec(&test, argc, argv);
+    }
+    desktop.reset();
+    return status;
+}
+
+#include "WaylandRegionCaptureTest.moc"
