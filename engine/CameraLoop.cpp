@@ -7,6 +7,7 @@
 #include "engine/GlSurface.h"
 #include "engine/LoopOutput.h"
 #include "engine/PreviewPictureMaker.h"
+#include "platform/ThreadName.h"
 
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
@@ -28,6 +29,7 @@ constexpr int kSubSurfaceHeight = 150;
 } // namespace
 
 void CameraLoop::run(CaptureManager &engine, const std::string &deviceName) {
+    platform::nameThisThread("vh-camera-loop");
     engine.cameraLoopDone = 0;
     EngineListener *listener = engine.m_listener.load();
     const auto finish = [&engine, listener](CameraStop why) {

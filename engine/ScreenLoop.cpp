@@ -4,6 +4,7 @@
 #include "engine/FrameFeed.h"
 #include "engine/LoopOutput.h"
 #include "engine/PreviewPictureMaker.h"
+#include "platform/ThreadName.h"
 
 #include <chrono>
 #include <cstring>
@@ -14,6 +15,7 @@ constexpr auto kFramePeriod = std::chrono::milliseconds(50);
 } // namespace
 
 void ScreenLoop::run(CaptureManager &engine) {
+    platform::nameThisThread("vh-screen-loop");
     const auto finish = [&engine] {
         engine.reportRoles();
         if (engine.m_listener)

@@ -1,5 +1,6 @@
 #include "services/AsyncVersionCheck.h"
 
+#include "platform/ThreadName.h"
 #include "services/VersionCheck.h"
 
 #include <QMetaObject>
@@ -70,6 +71,7 @@ bool AsyncVersionCheck::start(int showAlways) {
         ++g_workers;
     }
     std::thread([link = m_link, settings, showAlways] {
+        platform::nameThisThread("vh-version-chk");
         HttpClient client(settings);
         VersionCheckOutcome outcome;
         outcome.showAlways = showAlways;
