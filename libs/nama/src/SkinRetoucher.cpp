@@ -19,6 +19,14 @@ constexpr float kLowFaceScale = 40.0f; // face scale in pixels at the working re
 // the stale pixels beyond a corner's edge.
 constexpr int kBorder = cv::BORDER_REFLECT | cv::BORDER_ISOLATED;
 constexpr int kPacked = 8; // gain b g r, offset b g r, blush weight, unused
+// Below these a record leaves its pixels as they are.
+constexpr float kIdleBlush = 0.004f;
+constexpr float kIdleChange = 0.002f;
+
+bool changesPixels(const float *record) {
+    return record[6] > kIdleBlush ||
+           std::fabs(record[0] - 1.0f) + std::fabs(record[3]) >= kIdleChange;
+}
 
 cv::Mat head(cv::Mat &m, int w, int h) {
     return m(cv::Rect(0, 0, w, h));
@@ -44,6 +52,8 @@ void SkinRetoucher::prepare(int width, int height) {
     m_column.assign(width, 0);
     m_columnWeight.assign(width, 0.0f);
     m_row.assign(static_cast<std::size_t>(width) * kPacked, 0.0f);
+    m_activeCell.assign(static_cast<std::size_t>(width) * height, 0);
+    m_activeSpan.assign(width, 0);
 }
 
 SkinRetoucher::Region SkinRetoucher::regionFor(const cv::Rect &roi, float factor) const {
@@ -262,6 +272,20 @@ void SkinRetoucher::computeCoefficients(const Region &r, int radius, float eps, 
 void SkinRetoucher::applyCoefficients(const FrameView &frame, const Region &r, bool blush) {
     const int lw = r.lowWidth, lh = r.lowHeight;
     const cv::Mat packed = head(m_packed, lw, lh);
+    // Which working cells change their pixels. A pixel is a blend of the four cells around
+    // it, so one whose four cells are all idle is idle too: whole rows and runs of skin-free
+    // picture are passed over without being interpolated.
+    bool anyActive = false;
+    for (int y = 0; y < lh; ++y) {
+        const float *record = packed.ptr<float>(y);
+        unsigned char *flag = m_activeCell.data() + static_cast<std::size_t>(y) * lw;
+        for (int x = 0; x < lw; ++x, record += kPacked) {
+            flag[x] = changesPixels(record) ? 1 : 0;
+            anyActive = anyActive || flag[x] != 0;
+        }
+    }
+    if (!anyActive)
+        return;
     const float sx = static_cast<float>(lw) / r.roi.width;
     const float sy = static_cast<float>(lh) / r.roi.height;
     for (int x = 0; x < r.roi.width; ++x) {
@@ -273,9 +297,24 @@ void SkinRetoucher::applyCoefficients(const FrameView &frame, const Region &r, b
     cv::Mat buffer(frame.height, frame.width, CV_8UC4, frame.pixels, frame.stride());
     cv::Mat region = buffer(r.roi);
     float *row = m_row.data();
+    unsigned char *spanActive = m_activeSpan.data(); // cells x0 and x0 + 1 of both rows
+    int spanRow = -1;
+    bool rowActive = false;
     for (int y = 0; y < r.roi.height; ++y) {
         const float ly = std::clamp((y + 0.5f) * sy - 0.5f, 0.0f, lh - 1.0f);
         const int y0 = std::min(static_cast<int>(ly), lh - 2);
+        if (y0 != spanRow) {
+            spanRow = y0;
+            const unsigned char *a = m_activeCell.data() + static_cast<std::size_t>(y0) * lw;
+            const unsigned char *b = a + lw;
+            rowActive = false;
+            for (int x = 0; x + 1 < lw; ++x) {
+                spanActive[x] = a[x] | a[x + 1] | b[x] | b[x + 1];
+                rowActive = rowActive || spanActive[x] != 0;
+            }
+        }
+        if (!rowActive)
+            continue;
         const float wy = ly - y0;
         const float *r0 = packed.ptr<float>(y0);
         const float *r1 = packed.ptr<float>(y0 + 1);
@@ -283,12 +322,14 @@ void SkinRetoucher::applyCoefficients(const FrameView &frame, const Region &r, b
             row[i] = r0[i] + wy * (r1[i] - r0[i]);
         unsigned char *p = region.ptr<unsigned char>(y);
         for (int x = 0; x < r.roi.width; ++x, p += 4) {
+            if (spanActive[m_column[x]] == 0)
+                continue;
             const float *a = row + m_column[x] * kPacked;
             const float w = m_columnWeight[x];
             float k[kPacked];
             for (int i = 0; i < kPacked; ++i)
                 k[i] = a[i] + w * (a[kPacked + i] - a[i]);
-            if (k[6] <= 0.004f && std::fabs(k[0] - 1.0f) + std::fabs(k[3]) < 0.002f)
+            if (k[6] <= kIdleBlush && std::fabs(k[0] - 1.0f) + std::fabs(k[3]) < kIdleChange)
                 continue;
             for (int c = 0; c < 3; ++c) {
                 float v = p[c] * k[c] + k[3 + c];

@@ -51,6 +51,7 @@ private:
     cv::Mat m_maskU8, m_mask, m_blushMask, m_packed;
     std::vector<int> m_column;
     std::vector<float> m_columnWeight, m_row;
+    std::vector<unsigned char> m_activeCell, m_activeSpan; // see applyCoefficients
 };
 
 } // namespace nama
