@@ -113,8 +113,11 @@ bool CameraFrameConverter::convertJpeg(const unsigned char *data, std::size_t by
         return false;
     if (width != static_cast<int>(m_source.width) || height != static_cast<int>(m_source.height))
         return false;
+    // The fast inverse transform and plain chroma upsampling: on camera pictures they differ
+    // from the exact ones by a level or two, and the decoding is markedly quicker.
+    constexpr int kFlags = TJFLAG_BOTTOMUP | TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE;
     if (tjDecompress2(m_jpeg, data, static_cast<unsigned long>(bytes), out, width, width * 3,
-                      height, TJPF_BGR, TJFLAG_BOTTOMUP) == 0)
+                      height, TJPF_BGR, kFlags) == 0)
         return true;
     // Many webcams put a few stray bytes between the parts of every picture, which the
     // decoder only warns about. A picture cut short warns too, but lacks its end marker.
