@@ -52,6 +52,7 @@ void SkinRetoucher::prepare(int width, int height) {
     m_column.assign(width, 0);
     m_columnWeight.assign(width, 0.0f);
     m_row.assign(static_cast<std::size_t>(width) * kPacked, 0.0f);
+    m_slope.assign(static_cast<std::size_t>(width) * kPacked, 0.0f);
     m_activeCell.assign(static_cast<std::size_t>(width) * height, 0);
     m_activeSpan.assign(width, 0);
 }
@@ -73,7 +74,7 @@ void SkinRetoucher::loadLow(const FrameView &frame, const Region &r) {
     cv::cvtColor(lowBgra, lowBgr, cv::COLOR_BGRA2BGR);
 }
 
-void SkinRetoucher::finishMask(const FrameView &frame, const Region &r, const TrackedFace *face,
+bool SkinRetoucher::finishMask(const FrameView &frame, const Region &r, const TrackedFace *face,
                                const SkinModel *skin) {
     cv::Mat lowBgr = head(m_lowBgr, r.lowWidth, r.lowHeight);
     cv::Mat maskU8 = head(m_maskU8, r.lowWidth, r.lowHeight);
@@ -134,6 +135,7 @@ void SkinRetoucher::finishMask(const FrameView &frame, const Region &r, const Tr
         }
     }
     cv::Mat blushMask = head(m_blushMask, r.lowWidth, r.lowHeight);
+    float strongest = 0.0f;
     for (int y = 0; y < r.lowHeight; ++y) {
         const unsigned char *c = lowBgr.ptr<unsigned char>(y);
         const unsigned char *m = maskU8.ptr<unsigned char>(y);
@@ -157,8 +159,10 @@ void SkinRetoucher::finishMask(const FrameView &frame, const Region &r, const Tr
             }
             out[x] = (m[x] / 255.0f) * w;
             blush[x] = out[x] * dark;
+            strongest = std::max(strongest, out[x]);
         }
     }
+    return strongest > 0.0f;
 }
 
 void SkinRetoucher::paintFaceMask(const FrameView &frame, const TrackedFace &face,
@@ -297,6 +301,7 @@ void SkinRetoucher::applyCoefficients(const FrameView &frame, const Region &r, b
     cv::Mat buffer(frame.height, frame.width, CV_8UC4, frame.pixels, frame.stride());
     cv::Mat region = buffer(r.roi);
     float *row = m_row.data();
+    float *slope = m_slope.data();
     unsigned char *spanActive = m_activeSpan.data(); // cells x0 and x0 + 1 of both rows
     int spanRow = -1;
     bool rowActive = false;
@@ -320,17 +325,28 @@ void SkinRetoucher::applyCoefficients(const FrameView &frame, const Region &r, b
         const float *r1 = packed.ptr<float>(y0 + 1);
         for (int i = 0; i < lw * kPacked; ++i)
             row[i] = r0[i] + wy * (r1[i] - r0[i]);
+        // Each working cell's step to its right neighbour, taken once per row rather than once
+        // for every pixel between the two.
+        for (int i = 0; i < (lw - 1) * kPacked; ++i)
+            slope[i] = row[i + kPacked] - row[i];
         unsigned char *p = region.ptr<unsigned char>(y);
         for (int x = 0; x < r.roi.width; ++x, p += 4) {
             if (spanActive[m_column[x]] == 0)
                 continue;
             const float *a = row + m_column[x] * kPacked;
+            const float *d = slope + m_column[x] * kPacked;
             const float w = m_columnWeight[x];
             float k[kPacked];
-            for (int i = 0; i < kPacked; ++i)
-                k[i] = a[i] + w * (a[kPacked + i] - a[i]);
+            // The blue gain and offset and the blush weight tell whether the pixel changes.
+            k[0] = a[0] + w * d[0];
+            k[3] = a[3] + w * d[3];
+            k[6] = a[6] + w * d[6];
             if (k[6] <= kIdleBlush && std::fabs(k[0] - 1.0f) + std::fabs(k[3]) < kIdleChange)
                 continue;
+            k[1] = a[1] + w * d[1];
+            k[2] = a[2] + w * d[2];
+            k[4] = a[4] + w * d[4];
+            k[5] = a[5] + w * d[5];
             for (int c = 0; c < 3; ++c) {
                 float v = p[c] * k[c] + k[3 + c];
                 v = v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f; // also turns NaN into 0
@@ -369,7 +385,8 @@ void SkinRetoucher::apply(const FrameView &frame, const TrackedFace *const *face
         const Region r = regionFor(cv::Rect(0, 0, frame.width, frame.height), factor);
         loadLow(frame, r);
         head(m_maskU8, r.lowWidth, r.lowHeight).setTo(255);
-        finishMask(frame, r, nullptr, skin);
+        if (!finishMask(frame, r, nullptr, skin))
+            return; // no skin in view: the picture stays as it is
         computeCoefficients(r, 3, eps, amount, strength > 0.0f);
         applyCoefficients(frame, r, rosy > 0.0f);
         return;
