@@ -2,6 +2,7 @@
 
 #include "capture/FileFrameSource.h"
 #include "capture/SystemVideoIo.h"
+#include "platform/ThreadName.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -482,6 +483,7 @@ void FileCameraVideoIo::stopProducer() {
 
 void FileCameraVideoIo::produce(std::uint32_t width, std::uint32_t height,
                                 std::chrono::microseconds interval) {
+    platform::nameThisThread("vh-file-camera");
     // Each picture is decoded ahead of its time, outside the lock, so that it is on time and
     // the other calls never wait for a decoder.
     std::vector<unsigned char> picture(std::size_t(width) * height * 2);

@@ -10,6 +10,9 @@ extern "C" {
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <libyuv/convert_from.h>
+#include <libyuv/scale.h>
+#include <opencv2/core.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -316,6 +319,13 @@ int FileFrameSource::convert(const AVFrame *frame, int width, int height) {
 
     bool fullRange = frame->color_range == AVCOL_RANGE_JPEG;
     const AVPixelFormat layout = plainLayout(frame->format, &fullRange);
+    const bool bt601 = frame->colorspace == AVCOL_SPC_UNSPECIFIED ||
+                       frame->colorspace == AVCOL_SPC_BT470BG ||
+                       frame->colorspace == AVCOL_SPC_SMPTE170M;
+    if (layout == AV_PIX_FMT_YUV420P && bt601) {
+        convertPlanar(frame, width, height, scaledWidth, scaledHeight, fullRange);
+        return 0;
+    }
     m_scaler =
         sws_getCachedContext(m_scaler, sourceWidth, sourceHeight, layout, scaledWidth, scaledHeight,
                              AV_PIX_FMT_YUYV422, SWS_BILINEAR, nullptr, nullptr, nullptr);
@@ -355,4 +365,62 @@ int FileFrameSource::convert(const AVFrame *frame, int width, int height) {
     m_convertedHeight = height;
     m_convertedValid = true;
     return 0;
+}
+
+void FileFrameSource::convertPlanar(const AVFrame *frame, int width, int height, int scaledWidth,
+                                    int scaledHeight, bool fullRange) {
+    const std::uint8_t *planes[3] = {frame->data[0], frame->data[1], frame->data[2]};
+    int strides[3] = {frame->linesize[0], frame->linesize[1], frame->linesize[2]};
+    const int chromaWidth = (scaledWidth + 1) / 2;
+    const int chromaHeight = (scaledHeight + 1) / 2;
+    if (scaledWidth != frame->width || scaledHeight != frame->height) {
+        const std::size_t luma = static_cast<std::size_t>(scaledWidth) * scaledHeight;
+        const std::size_t chroma = static_cast<std::size_t>(chromaWidth) * chromaHeight;
+        m_scaled.resize(luma + 2 * chroma);
+        std::uint8_t *y = m_scaled.data(), *u = y + luma, *v = u + chroma;
+        libyuv::I420Scale(planes[0], strides[0], planes[1], strides[1], planes[2], strides[2],
+                          frame->width, frame->height, y, scaledWidth, u, chromaWidth, v,
+                          chromaWidth, scaledWidth, scaledHeight, libyuv::kFilterBilinear);
+        planes[0] = y;
+        planes[1] = u;
+        planes[2] = v;
+        strides[0] = scaledWidth;
+        strides[1] = strides[2] = chromaWidth;
+    }
+    // The middle of the covering picture; even offsets keep each chroma sample with its pixels.
+    const int left = ((scaledWidth - width) / 2) & ~1;
+    const int top = ((scaledHeight - height) / 2) & ~1;
+    planes[0] += static_cast<std::ptrdiff_t>(top) * strides[0] + left;
+    for (int i = 1; i < 3; ++i)
+        planes[i] += static_cast<std::ptrdiff_t>(top / 2) * strides[i] + left / 2;
+    const int outChromaWidth = width / 2;
+    const int outChromaHeight = (height + 1) / 2;
+    if (!fullRange) {
+        // Studio range (16-235, chroma 16-240) widened to the camera's 0-255, one vectorised
+        // pass per plane.
+        const std::size_t luma = static_cast<std::size_t>(width) * height;
+        const std::size_t chroma = static_cast<std::size_t>(outChromaWidth) * outChromaHeight;
+        m_widened.resize(luma + 2 * chroma);
+        std::uint8_t *widened[3] = {m_widened.data(), m_widened.data() + luma,
+                                    m_widened.data() + luma + chroma};
+        const int sizes[3][2] = {
+            {width, height}, {outChromaWidth, outChromaHeight}, {outChromaWidth, outChromaHeight}};
+        for (int i = 0; i < 3; ++i) {
+            const double gain = i == 0 ? 255.0 / 219.0 : 255.0 / 224.0;
+            const double offset = i == 0 ? -16.0 * gain : 128.0 - 128.0 * gain;
+            const cv::Mat from(sizes[i][1], sizes[i][0], CV_8UC1,
+                               const_cast<std::uint8_t *>(planes[i]),
+                               static_cast<std::size_t>(strides[i]));
+            cv::Mat to(sizes[i][1], sizes[i][0], CV_8UC1, widened[i]);
+            from.convertTo(to, CV_8U, gain, offset);
+            planes[i] = widened[i];
+            strides[i] = sizes[i][0];
+        }
+    }
+    m_converted.resize(static_cast<std::size_t>(width) * 2 * height);
+    libyuv::I420ToYUY2(planes[0], strides[0], planes[1], strides[1], planes[2], strides[2],
+                       m_converted.data(), width * 2, width, height);
+    m_convertedWidth = width;
+    m_convertedHeight = height;
+    m_convertedValid = true;
 }

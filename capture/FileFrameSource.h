@@ -50,6 +50,10 @@ private:
     int restartPass();
     double passTime(const AVFrame *frame);
     int convert(const AVFrame *frame, int width, int height);
+    // The common case, 4:2:0 pictures in BT.601 colours, by libyuv: a fraction of the scaler's
+    // cost. The arguments are convert()'s with the covering size worked out.
+    void convertPlanar(const AVFrame *frame, int width, int height, int scaledWidth,
+                       int scaledHeight, bool fullRange);
 
     std::string m_path;
     AVFormatContext *m_format = nullptr;
@@ -78,5 +82,6 @@ private:
     int m_convertedWidth = 0;
     int m_convertedHeight = 0;
     bool m_convertedValid = false;
-    std::vector<unsigned char> m_scaled; // the covering picture before cropping
+    std::vector<unsigned char> m_scaled;  // the covering picture before cropping
+    std::vector<unsigned char> m_widened; // the cropped planes in the full 0-255 range
 };

@@ -4,6 +4,7 @@
 #include "capture/VideoDeviceCatalog.h"
 #include "capture/VideoIo.h"
 #include "platform/Log.h"
+#include "platform/ThreadName.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -118,7 +119,8 @@ int VideoStream::negotiate(int width, int height) {
     m_target.fmt.pix.pixelformat = V4L2_PIX_FMT_BGR24;
     m_target.fmt.pix.bytesperline = w * 3;
     m_target.fmt.pix.sizeimage = w * h * 3;
-    m_converted.assign(m_target.fmt.pix.sizeimage, 0);
+    m_ownConversion = m_frameConverter.prepare(m_source.fmt.pix);
+    m_converted.assign(m_ownConversion ? 0 : m_target.fmt.pix.sizeimage, 0);
     m_bottomUp.assign(m_target.fmt.pix.sizeimage, 0);
     return 0;
 }
@@ -176,6 +178,7 @@ int VideoStream::start(CSampleGrabberCB *callback, std::function<void()> onFailu
 }
 
 void VideoStream::run() {
+    platform::nameThisThread("vh-camera-read");
     using Clock = std::chrono::steady_clock;
     const std::size_t rowBytes = m_target.fmt.pix.bytesperline;
     const std::size_t rows = m_target.fmt.pix.height;
@@ -208,27 +211,32 @@ void VideoStream::run() {
             failure = "a frame could not be taken from the device";
             break;
         }
-        int produced = -1;
+        bool converted = false;
         if (!(buffer.flags & V4L2_BUF_FLAG_ERROR) && buffer.index < m_buffers.size()) {
             const std::uint32_t used =
                 std::min<std::uint32_t>(buffer.bytesused, m_buffers[buffer.index].length);
-            produced =
-                v4lconvert_convert(m_converter, &m_source, &m_target,
-                                   static_cast<unsigned char *>(m_buffers[buffer.index].start),
-                                   static_cast<int>(used), m_converted.data(), frameBytes);
+            const auto *data = static_cast<unsigned char *>(m_buffers[buffer.index].start);
+            if (m_ownConversion) {
+                converted = m_frameConverter.convert(data, used, m_bottomUp.data());
+            } else {
+                converted =
+                    v4lconvert_convert(m_converter, &m_source, &m_target,
+                                       const_cast<unsigned char *>(data), static_cast<int>(used),
+                                       m_converted.data(), frameBytes) == frameBytes;
+                for (std::size_t row = 0; converted && row < rows; ++row) {
+                    std::memcpy(m_bottomUp.data() + row * rowBytes,
+                                m_converted.data() + (rows - 1 - row) * rowBytes, rowBytes);
+                }
+            }
         }
         // Hand the buffer back before the callback so the device can fill it meanwhile.
         if (m_io->ioctl(m_fd, VIDIOC_QBUF, &buffer) != 0) {
             failure = "a buffer could not be handed back to the device";
             break;
         }
-        if (produced != frameBytes)
+        if (!converted)
             continue; // a damaged frame is skipped like the device dropped it
         lastFrame = Clock::now();
-        for (std::size_t row = 0; row < rows; ++row) {
-            std::memcpy(m_bottomUp.data() + row * rowBytes,
-                        m_converted.data() + (rows - 1 - row) * rowBytes, rowBytes);
-        }
         const double sampleTime = static_cast<double>(buffer.timestamp.tv_sec) +
                                   static_cast<double>(buffer.timestamp.tv_usec) / 1e6;
         m_callback->BufferCB(sampleTime, m_bottomUp.data(), frameBytes);

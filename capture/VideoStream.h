@@ -1,8 +1,11 @@
 #pragma once
 // One open camera: negotiates the frame size, keeps the driver's buffers mapped and, on a
 // thread of its own, turns every filled buffer into a bottom-up 24-bit RGB frame for the
-// sample callback. Device formats that are not RGB (YUYV, motion JPEG) are converted by
-// libv4lconvert, the converter of the libv4l suite.
+// sample callback. YUYV, motion JPEG and packed RGB are converted in one pass by
+// CameraFrameConverter; other device formats by libv4lconvert, the converter of the libv4l
+// suite, and turned over afterwards.
+#include "capture/CameraFrameConverter.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -62,7 +65,9 @@ private:
     v4l2_format m_source{};
     v4l2_format m_target{};
     std::vector<MappedBuffer> m_buffers;
-    std::vector<unsigned char> m_converted; // top-down, as the converter writes it
+    CameraFrameConverter m_frameConverter;
+    bool m_ownConversion = false;           // m_frameConverter takes the device format
+    std::vector<unsigned char> m_converted; // top-down, as libv4lconvert writes it
     std::vector<unsigned char> m_bottomUp;  // what the callback receives
     bool m_streaming = false;
 

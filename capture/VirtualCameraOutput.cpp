@@ -2,6 +2,7 @@
 
 #include "capture/LoopbackDeviceFinder.h"
 #include "capture/SystemVideoOutputIo.h"
+#include "platform/ThreadName.h"
 
 #include <cerrno>
 #include <cstring>
@@ -103,6 +104,7 @@ int VirtualCameraOutput::publish(const unsigned char *bgrBottomUp, int width, in
 }
 
 void VirtualCameraOutput::run() {
+    platform::nameThisThread("vh-virtual-cam");
     bool haveFrame = false;
     Clock::time_point lastWrite = Clock::now();
     std::unique_lock<std::mutex> hold(m_lock);

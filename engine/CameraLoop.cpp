@@ -7,6 +7,7 @@
 #include "engine/OutputSink.h"
 #include "engine/PreviewPictureMaker.h"
 #include "engine/SourceRoles.h"
+#include "platform/ThreadName.h"
 
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
@@ -35,6 +36,7 @@ QImage subPicture(const unsigned char *frame, int width, int height, const QSize
 } // namespace
 
 void CameraLoop::run(LoopContext &context, const std::string &deviceName) {
+    platform::nameThisThread("vh-camera-loop");
     SourceRoles &roles = context.sourceRoles();
     OutputSink &sink = context.sink();
     CCaptureVideo &camera = context.camera();

@@ -3,6 +3,7 @@
 #include "platform/AppFolders.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
+#include "platform/ThreadName.h"
 
 #include <chrono>
 #include <cstdio>
@@ -106,6 +107,7 @@ int Recorder::stopRecord() {
 }
 
 void Recorder::recordingThread() {
+    platform::nameThisThread("vh-recorder");
     const std::string videoFolder = platform::videoFolder();
     platform::makeDirectoryChain(videoFolder);
     {

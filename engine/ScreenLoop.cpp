@@ -4,6 +4,7 @@
 #include "engine/OutputSink.h"
 #include "engine/PreviewPictureMaker.h"
 #include "engine/SourceRoles.h"
+#include "platform/ThreadName.h"
 
 #include <chrono>
 #include <thread>
@@ -20,6 +21,7 @@ QImage scaledFrame(const unsigned char *frame, const QSize &size) {
 } // namespace
 
 void ScreenLoop::run(LoopContext &context) {
+    platform::nameThisThread("vh-screen-loop");
     SourceRoles &roles = context.sourceRoles();
     OutputSink &sink = context.sink();
     if (roles.claim(SourceScreen) == SourceSlot::None) {

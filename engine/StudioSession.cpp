@@ -3,6 +3,7 @@
 #include "engine/CaptureManager.h"
 #include "engine/DeveloperScene.h"
 #include "platform/Log.h"
+#include "platform/ThreadName.h"
 
 #include <QDateTime>
 #include <QMetaObject>
@@ -323,6 +324,7 @@ void StudioSession::storeRecording(const QString &target) {
     m_storing = true;
     const std::string chosen = target.toStdString();
     m_storeThread = std::thread([this, chosen] {
+        platform::nameThisThread("vh-store-record");
         const StoreResult result = m_engine.recorderObject().finishSave(
             chosen, [this](int percent) { emit storeProgress(percent); });
         m_storing = false;

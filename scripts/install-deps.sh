@@ -14,7 +14,7 @@ packages=(
     # libraries dlib's CMake package names by path without depending on them
     libblas-dev liblapack-dev libsqlite3-dev libpng-dev libjpeg-dev zlib1g-dev
     # capture, sound, recording
-    libv4l-dev libpulse-dev libasound2-dev libsdl2-mixer-dev
+    libv4l-dev libpulse-dev libasound2-dev libsdl2-mixer-dev libyuv-dev libturbojpeg0-dev
     # PipeWire camera node and Wayland desktop capture through the ScreenCast portal
     libpipewire-0.3-dev pipewire wireplumber xdg-desktop-portal dbus
     libavformat-dev libavcodec-dev libavdevice-dev libavutil-dev libswscale-dev libswresample-dev

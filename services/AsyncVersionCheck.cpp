@@ -1,5 +1,6 @@
 #include "services/AsyncVersionCheck.h"
 
+#include "platform/ThreadName.h"
 #include "services/VersionCheck.h"
 
 #include <QMetaObject>
@@ -102,6 +103,7 @@ bool AsyncVersionCheck::start(int showAlways) {
     joinFinished(w);
     ++w.running;
     w.threads.emplace_back([link = m_link, settings, showAlways] {
+        platform::nameThisThread("vh-version-chk");
         HttpClient client(settings);
         VersionCheckOutcome outcome;
         outcome.showAlways = showAlways;

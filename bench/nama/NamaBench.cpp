@@ -1,7 +1,8 @@
 // Frame cost of the face-effects library on one core.
 //   nama_bench [--benchmark_filter=...]
 // Data comes from $VH_DATA_DIR (else the build tree) and $VH_TESTDATA_DIR.
-// Counters: ms per frame, the ratio to a plain copy of a 1280 x 720 frame measured in the
+// Counters: ms per frame (cpu_ms: the CPU time of all the process's threads, which a busy
+// machine does not inflate), the ratio to a plain copy of a 1280 x 720 frame measured in the
 // same run (x_copy720), the share of a quarter of the 50 ms frame period (of_budget: 1.0 is
 // the whole 12.5 ms), and the split into tracking, smoothing, warps, colour and props.
 #include <funama.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -64,6 +66,14 @@ cv::Mat frame(int width, int height, bool withFace) {
     cv::cvtColor(canvas, bgra, cv::COLOR_BGR2BGRA);
     cv::flip(bgra, bgra, 0);
     return bgra;
+}
+
+// CPU time of every thread of the process: on a busy machine the wall clock also counts the
+// time other programs had the processor.
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
 }
 
 // Milliseconds of one plain copy of a 1280 x 720 frame into a buffer that is reused.
@@ -136,14 +146,16 @@ void runFrames(benchmark::State &state, int width, int height, Effects effects, 
         fuRenderItems(0, work.data, width, height, 1, items.data(), static_cast<int>(items.size()));
     }
     double stages[5] = {0, 0, 0, 0, 0};
-    double totalMs = 0;
+    double totalMs = 0, totalCpuMs = 0;
     long frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
         source.copyTo(work);
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
+        const double cpuStart = processCpuMs();
         fuRenderItems(0, work.data, width, height, 1, items.data(), static_cast<int>(items.size()));
+        totalCpuMs += processCpuMs() - cpuStart;
         totalMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
         double t[5];
         fuGetStageTimes(t, 5);
@@ -155,6 +167,7 @@ void runFrames(benchmark::State &state, int width, int height, Effects effects, 
         return;
     const double ms = totalMs / frames;
     state.counters["ms"] = ms;
+    state.counters["cpu_ms"] = totalCpuMs / frames;
     state.counters["x_copy720"] = ms / copyMs();
     state.counters["of_budget"] = ms / kBudgetMs;
     const char *names[5] = {"track_ms", "smooth_ms", "warp_ms", "colour_ms", "prop_ms"};

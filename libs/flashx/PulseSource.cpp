@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <pthread.h>
 
 #include <pulse/pulseaudio.h>
 #include <pulse/simple.h>
@@ -135,6 +136,7 @@ void PulseSource::close() {
 }
 
 void PulseSource::readLoop() {
+    pthread_setname_np(pthread_self(), "vh-rec-sound"); // for top -H and perf
     const std::size_t chunkBytes = m_chunk.size() * sizeof(float);
     while (!m_stop.load()) {
         int error = 0;

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <pthread.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -291,6 +292,7 @@ int Recording::record(const std::function<void()> &onStarted) {
 // Takes a picture from the feed at every frame time; the first one at once, so that even an
 // immediate stop leaves a playable file.
 void Recording::captureLoop() {
+    pthread_setname_np(pthread_self(), "vh-rec-feed"); // for top -H and perf
     const std::int64_t rateNum = m_options.frameRateNum;
     const std::int64_t rateDen = m_options.frameRateDen;
     for (std::int64_t index = 0;; ++index) {

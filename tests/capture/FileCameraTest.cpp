@@ -7,6 +7,7 @@
 #include "capture/ProgramVideoIo.h"
 #include "capture/SystemVideoIo.h"
 #include "platform/Text.h"
+#include "tests/support/ThreadNames.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -512,6 +513,25 @@ TEST_F(FileCamera, OneClientAtATimeAndAllReleasedWhenItGoes) {
     EXPECT_EQ(setFormat(*io, second.fd(), 1280, 720), -1) << "buffers still mapped";
     first.unmap();
     EXPECT_EQ(setFormat(*io, second.fd(), 1280, 720), 0);
+}
+
+TEST_F(FileCamera, ItsDecoderAndTheStreamReaderRunOnNamedThreads) {
+    auto io = cameraFor(stillPicture("quadrants.png"));
+    CountingCapture capture(io);
+    ASSERT_EQ(capture.enumDevices(), 2);
+    ASSERT_EQ(capture.start("File camera (quadrants.png)", nullptr, false, 640, 480), 0);
+    ASSERT_TRUE(waitFor([&] { return capture.frames >= 2; }));
+    // Threads a named thread starts inherit its name (OpenCV's worker pool, made by the first
+    // thread that needs it, keeps it for good), so each part's own thread is the one that ends
+    // with it.
+    const int readers = threadsNamed("vh-camera-read");
+    const int decoders = threadsNamed("vh-file-camera");
+    EXPECT_GE(readers, 1);
+    EXPECT_GE(decoders, 1);
+    capture.stop(true);
+    // A joined thread leaves the task list a moment after the join returns.
+    EXPECT_TRUE(waitFor([&] { return threadsNamed("vh-camera-read") == readers - 1; }));
+    EXPECT_TRUE(waitFor([&] { return threadsNamed("vh-file-camera") == decoders - 1; }));
 }
 
 TEST_F(FileCamera, RealCamerasWorkAsBeforeBesideIt) {

@@ -2,6 +2,7 @@
 // device, size changes, the idle repeat and a device that goes away.
 #include "capture/VirtualCameraOutput.h"
 #include "LoopbackTestSupport.h"
+#include "tests/support/ThreadNames.h"
 
 #include <cerrno>
 #include <chrono>
@@ -216,7 +217,13 @@ TEST_F(VirtualCamera, StopClosesTheDeviceAndStartFindsItAgain) {
     EXPECT_EQ(output->start(), 0); // already running
     EXPECT_EQ(io->openHandles(), 1);
     publishAndWait(solidPicture(640, 480, kRed), 640, 480);
+    // Its writer, as top -H shows it. Threads the writer started (OpenCV's worker pool, when
+    // a frame was scaled) inherit the name and outlive it.
+    const int writers = threadsNamed("vh-virtual-cam");
+    EXPECT_GE(writers, 1);
     output->stop();
+    // A joined thread leaves the task list a moment after the join returns.
+    EXPECT_TRUE(waitUntil([&] { return threadsNamed("vh-virtual-cam") == writers - 1; }));
     output->stop();
     EXPECT_FALSE(output->isRunning());
     EXPECT_EQ(io->openHandles(), 0);

@@ -220,4 +220,16 @@ TEST_F(Beauty, WithoutAFaceSkinColoursAreStillRetouched) {
     EXPECT_GT(cv::mean(out(skin))[1] - cv::mean(in(skin))[1], 10.0);
 }
 
+TEST_F(Beauty, WithoutAFaceOrSkinSmoothingAndRosinessLeaveThePictureAlone) {
+    // Blue and green cards with camera noise: nothing there is skin.
+    cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(200, 120, 60));
+    picture(cv::Rect(0, 0, 320, 480)).setTo(cv::Scalar(90, 170, 70));
+    const cv::Mat frame = noisy(toFrame(picture), 6.0, 5);
+    set("blur_level", 5.0);
+    set("red_level", 1.0);
+    const cv::Mat out = retouch(frame);
+    EXPECT_EQ(0, fuIsTracking());
+    EXPECT_EQ(0.0, cv::norm(out, frame, cv::NORM_INF));
+}
+
 } // namespace

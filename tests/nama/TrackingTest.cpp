@@ -225,6 +225,16 @@ TEST_F(Tracking, NoFaceMeansNoPropAndAFaceThatLeavesIsDropped) {
     EXPECT_EQ(0, fuIsTracking());
 }
 
+TEST_F(Tracking, AFaceThatComesAfterALongEmptySpellIsFound) {
+    // Long enough for the search to have slowed down to its pace for empty pictures.
+    cv::Mat empty(480, 640, CV_8UC3, cv::Scalar(90, 120, 150));
+    render(noisy(toFrame(empty), 2.0, 9), items(), 120);
+    EXPECT_EQ(0, fuIsTracking());
+    // Every scale of a 640 x 480 picture is searched within a few dozen frames even so.
+    track(frameOf({640, 480}), 45);
+    EXPECT_EQ(1, fuIsTracking());
+}
+
 TEST(TrackerModelsCache, SameBundleGivesTheLoadedModelsBack) {
     const std::vector<char> bytes = readAsset("v3.bundle");
     std::string error;

@@ -1,6 +1,7 @@
 #include "PictureSequence.h"
 
 #include "PictureCache.h"
+#include "platform/ThreadName.h"
 
 namespace EM {
 
@@ -30,6 +31,7 @@ void PictureSequence::wait() {
 }
 
 void PictureSequence::load() {
+    platform::nameThisThread("vh-pic-loader");
     std::size_t count = 0;
     for (const std::string &path : m_paths) {
         if (m_cancelled.load(std::memory_order_relaxed))

@@ -8,9 +8,63 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace nama {
 namespace {
+
 constexpr int kCells = 64;
+
+// A pixel read as one little-endian word is blue | green << 8 | red << 16 | alpha << 24.
+// Cells hold at most 252 per channel, so adding the two low bits never carries over.
+inline std::uint32_t cellIndex(std::uint32_t p) {
+    return ((p >> 6) & 0x3f000) | ((p >> 4) & 0xfc0) | ((p >> 2) & 0x3f);
+}
+
+void applyPortable(const std::uint32_t *cells, unsigned char *pixel, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i, pixel += 4) {
+        std::uint32_t p;
+        std::memcpy(&p, pixel, 4);
+        p = cells[cellIndex(p)] + (p & 0xff030303u);
+        std::memcpy(pixel, &p, 4);
+    }
+}
+
+#if defined(__x86_64__)
+// The same, eight pixels at a time: the look-ups are one gather instruction, which keeps
+// several cache misses in flight where the plain loop waits for each.
+__attribute__((target("avx2"))) void applyAvx2(const std::uint32_t *cells, unsigned char *pixel,
+                                               std::size_t count) {
+    const __m256i blocks = _mm256_set1_epi32(0x3f000);
+    const __m256i rows = _mm256_set1_epi32(0xfc0);
+    const __m256i columns = _mm256_set1_epi32(0x3f);
+    const __m256i kept = _mm256_set1_epi32(static_cast<int>(0xff030303u));
+    const int *table = reinterpret_cast<const int *>(cells);
+    std::size_t i = 0;
+    for (; i + 8 <= count; i += 8, pixel += 32) {
+        const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixel));
+        const __m256i index =
+            _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(p, 6), blocks),
+                                            _mm256_and_si256(_mm256_srli_epi32(p, 4), rows)),
+                            _mm256_and_si256(_mm256_srli_epi32(p, 2), columns));
+        const __m256i cell = _mm256_i32gather_epi32(table, index, 4);
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(pixel),
+                            _mm256_add_epi32(cell, _mm256_and_si256(p, kept)));
+    }
+    applyPortable(cells, pixel, count - i);
+}
+
+bool hasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init(); // may run before the library's own start-up code
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
 } // namespace
 
 bool ColorSettings::sameAs(const ColorSettings &o) const {
@@ -80,19 +134,14 @@ void ColorTable::update(const ColorSettings &settings) {
 void ColorTable::apply(const FrameView &frame) const {
     if (m_identity)
         return;
-    const std::uint32_t *cells = m_cells.data();
     const std::size_t count = static_cast<std::size_t>(frame.width) * frame.height;
-    unsigned char *pixel = frame.pixels;
-    // A pixel read as one little-endian word is blue | green << 8 | red << 16 | alpha << 24.
-    // Cells hold at most 252 per channel, so adding the two low bits never carries over.
-    for (std::size_t i = 0; i < count; ++i, pixel += 4) {
-        std::uint32_t p;
-        std::memcpy(&p, pixel, 4);
-        const std::uint32_t cell =
-            cells[((p >> 6) & 0x3f000) | ((p >> 4) & 0xfc0) | ((p >> 2) & 0x3f)];
-        p = cell + (p & 0xff030303u);
-        std::memcpy(pixel, &p, 4);
+#if defined(__x86_64__)
+    if (hasAvx2()) {
+        applyAvx2(m_cells.data(), frame.pixels, count);
+        return;
     }
+#endif
+    applyPortable(m_cells.data(), frame.pixels, count);
 }
 
 } // namespace nama

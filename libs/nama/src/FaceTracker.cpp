@@ -72,6 +72,7 @@ void FaceTracker::reset() {
     m_count = 0;
     m_nextTask = 0;
     m_frame = 0;
+    m_framesWithoutFace = 0;
 }
 
 void FaceTracker::prepare(int width, int height) {
@@ -365,6 +366,17 @@ void FaceTracker::removeFace(int i) {
     --m_count;
 }
 
+bool FaceTracker::scanDue() {
+    if (m_count > 0) {
+        m_framesWithoutFace = 0;
+        return m_frame % m_tuning.scanInterval == 0;
+    }
+    ++m_framesWithoutFace;
+    const long eager = 2 * static_cast<long>(m_tasks.size());
+    return m_framesWithoutFace <= eager ||
+           m_framesWithoutFace % std::max(1, m_tuning.idleScanInterval) == 0;
+}
+
 int FaceTracker::update(const FrameView &frame) {
     ++m_frame;
     if (!m_models || frame.width != m_width || frame.height != m_height) {
@@ -388,7 +400,7 @@ int FaceTracker::update(const FrameView &frame) {
             }
         }
     }
-    if (m_count == 0 || m_frame % m_tuning.scanInterval == 0)
+    if (scanDue())
         runScan(frame);
     return m_count;
 }

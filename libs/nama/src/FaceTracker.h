@@ -51,8 +51,12 @@ struct TrackerTuning {
     // Where the eyes' own pose lies from the pose of the whole face: changes only as the
     // expression or the turn of the head does.
     OneEuroParams eyeOffset{0.01f, 1.0f, 0.1f};
-    int checkInterval = 6;      // frames between detector checks of a followed face
-    int scanInterval = 8;       // frames between search slices while faces are followed
+    int checkInterval = 6; // frames between detector checks of a followed face
+    int scanInterval = 8;  // frames between search slices while faces are followed
+    // With no face in view the search runs on every frame through two whole sweeps (a face
+    // that just went, or a new start, is found again quickly), then on every
+    // `idleScanInterval`th frame, so an empty picture costs little.
+    int idleScanInterval = 3;
     float minFaceShare = 0.14f; // smallest face box searched for, as a share of the height
     // A face that shows less than this share of its confirmed look is checked at once, then
     // every `changedCheckInterval` frames.
@@ -88,6 +92,8 @@ private:
     };
     void buildScanTasks();
     void runScan(const FrameView &frame);
+    // Whether this frame searches for new faces (see TrackerTuning::idleScanInterval).
+    bool scanDue();
     bool checkFace(const FrameView &frame, const TrackedFace &face);
     // Runs the detector's check when it is due; false when the face is to be dropped.
     bool confirmFace(const FrameView &frame, TrackedFace &face);
@@ -114,6 +120,7 @@ private:
     std::vector<ScanTask> m_tasks;
     std::size_t m_nextTask = 0;
     long m_frame = 0;
+    long m_framesWithoutFace = 0; // since a face was last followed, or since the reset
     int m_nextId = 1;
     std::unique_ptr<TrackedFace> m_faces[kMaxFaces];
     int m_count = 0;

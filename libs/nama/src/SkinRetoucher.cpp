@@ -19,6 +19,14 @@ constexpr float kLowFaceScale = 40.0f; // face scale in pixels at the working re
 // the stale pixels beyond a corner's edge.
 constexpr int kBorder = cv::BORDER_REFLECT | cv::BORDER_ISOLATED;
 constexpr int kPacked = 8; // gain b g r, offset b g r, blush weight, unused
+// Below these a record leaves its pixels as they are.
+constexpr float kIdleBlush = 0.004f;
+constexpr float kIdleChange = 0.002f;
+
+bool changesPixels(const float *record) {
+    return record[6] > kIdleBlush ||
+           std::fabs(record[0] - 1.0f) + std::fabs(record[3]) >= kIdleChange;
+}
 
 cv::Mat head(cv::Mat &m, int w, int h) {
     return m(cv::Rect(0, 0, w, h));
@@ -44,6 +52,9 @@ void SkinRetoucher::prepare(int width, int height) {
     m_column.assign(width, 0);
     m_columnWeight.assign(width, 0.0f);
     m_row.assign(static_cast<std::size_t>(width) * kPacked, 0.0f);
+    m_slope.assign(static_cast<std::size_t>(width) * kPacked, 0.0f);
+    m_activeCell.assign(static_cast<std::size_t>(width) * height, 0);
+    m_activeSpan.assign(width, 0);
 }
 
 SkinRetoucher::Region SkinRetoucher::regionFor(const cv::Rect &roi, float factor) const {
@@ -63,7 +74,7 @@ void SkinRetoucher::loadLow(const FrameView &frame, const Region &r) {
     cv::cvtColor(lowBgra, lowBgr, cv::COLOR_BGRA2BGR);
 }
 
-void SkinRetoucher::finishMask(const FrameView &frame, const Region &r, const TrackedFace *face,
+bool SkinRetoucher::finishMask(const FrameView &frame, const Region &r, const TrackedFace *face,
                                const SkinModel *skin) {
     cv::Mat lowBgr = head(m_lowBgr, r.lowWidth, r.lowHeight);
     cv::Mat maskU8 = head(m_maskU8, r.lowWidth, r.lowHeight);
@@ -124,6 +135,7 @@ void SkinRetoucher::finishMask(const FrameView &frame, const Region &r, const Tr
         }
     }
     cv::Mat blushMask = head(m_blushMask, r.lowWidth, r.lowHeight);
+    float strongest = 0.0f;
     for (int y = 0; y < r.lowHeight; ++y) {
         const unsigned char *c = lowBgr.ptr<unsigned char>(y);
         const unsigned char *m = maskU8.ptr<unsigned char>(y);
@@ -147,8 +159,10 @@ void SkinRetoucher::finishMask(const FrameView &frame, const Region &r, const Tr
             }
             out[x] = (m[x] / 255.0f) * w;
             blush[x] = out[x] * dark;
+            strongest = std::max(strongest, out[x]);
         }
     }
+    return strongest > 0.0f;
 }
 
 void SkinRetoucher::paintFaceMask(const FrameView &frame, const TrackedFace &face,
@@ -262,6 +276,20 @@ void SkinRetoucher::computeCoefficients(const Region &r, int radius, float eps, 
 void SkinRetoucher::applyCoefficients(const FrameView &frame, const Region &r, bool blush) {
     const int lw = r.lowWidth, lh = r.lowHeight;
     const cv::Mat packed = head(m_packed, lw, lh);
+    // Which working cells change their pixels. A pixel is a blend of the four cells around
+    // it, so one whose four cells are all idle is idle too: whole rows and runs of skin-free
+    // picture are passed over without being interpolated.
+    bool anyActive = false;
+    for (int y = 0; y < lh; ++y) {
+        const float *record = packed.ptr<float>(y);
+        unsigned char *flag = m_activeCell.data() + static_cast<std::size_t>(y) * lw;
+        for (int x = 0; x < lw; ++x, record += kPacked) {
+            flag[x] = changesPixels(record) ? 1 : 0;
+            anyActive = anyActive || flag[x] != 0;
+        }
+    }
+    if (!anyActive)
+        return;
     const float sx = static_cast<float>(lw) / r.roi.width;
     const float sy = static_cast<float>(lh) / r.roi.height;
     for (int x = 0; x < r.roi.width; ++x) {
@@ -273,23 +301,52 @@ void SkinRetoucher::applyCoefficients(const FrameView &frame, const Region &r, b
     cv::Mat buffer(frame.height, frame.width, CV_8UC4, frame.pixels, frame.stride());
     cv::Mat region = buffer(r.roi);
     float *row = m_row.data();
+    float *slope = m_slope.data();
+    unsigned char *spanActive = m_activeSpan.data(); // cells x0 and x0 + 1 of both rows
+    int spanRow = -1;
+    bool rowActive = false;
     for (int y = 0; y < r.roi.height; ++y) {
         const float ly = std::clamp((y + 0.5f) * sy - 0.5f, 0.0f, lh - 1.0f);
         const int y0 = std::min(static_cast<int>(ly), lh - 2);
+        if (y0 != spanRow) {
+            spanRow = y0;
+            const unsigned char *a = m_activeCell.data() + static_cast<std::size_t>(y0) * lw;
+            const unsigned char *b = a + lw;
+            rowActive = false;
+            for (int x = 0; x + 1 < lw; ++x) {
+                spanActive[x] = a[x] | a[x + 1] | b[x] | b[x + 1];
+                rowActive = rowActive || spanActive[x] != 0;
+            }
+        }
+        if (!rowActive)
+            continue;
         const float wy = ly - y0;
         const float *r0 = packed.ptr<float>(y0);
         const float *r1 = packed.ptr<float>(y0 + 1);
         for (int i = 0; i < lw * kPacked; ++i)
             row[i] = r0[i] + wy * (r1[i] - r0[i]);
+        // Each working cell's step to its right neighbour, taken once per row rather than once
+        // for every pixel between the two.
+        for (int i = 0; i < (lw - 1) * kPacked; ++i)
+            slope[i] = row[i + kPacked] - row[i];
         unsigned char *p = region.ptr<unsigned char>(y);
         for (int x = 0; x < r.roi.width; ++x, p += 4) {
+            if (spanActive[m_column[x]] == 0)
+                continue;
             const float *a = row + m_column[x] * kPacked;
+            const float *d = slope + m_column[x] * kPacked;
             const float w = m_columnWeight[x];
             float k[kPacked];
-            for (int i = 0; i < kPacked; ++i)
-                k[i] = a[i] + w * (a[kPacked + i] - a[i]);
-            if (k[6] <= 0.004f && std::fabs(k[0] - 1.0f) + std::fabs(k[3]) < 0.002f)
+            // The blue gain and offset and the blush weight tell whether the pixel changes.
+            k[0] = a[0] + w * d[0];
+            k[3] = a[3] + w * d[3];
+            k[6] = a[6] + w * d[6];
+            if (k[6] <= kIdleBlush && std::fabs(k[0] - 1.0f) + std::fabs(k[3]) < kIdleChange)
                 continue;
+            k[1] = a[1] + w * d[1];
+            k[2] = a[2] + w * d[2];
+            k[4] = a[4] + w * d[4];
+            k[5] = a[5] + w * d[5];
             for (int c = 0; c < 3; ++c) {
                 float v = p[c] * k[c] + k[3 + c];
                 v = v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f; // also turns NaN into 0
@@ -328,7 +385,8 @@ void SkinRetoucher::apply(const FrameView &frame, const TrackedFace *const *face
         const Region r = regionFor(cv::Rect(0, 0, frame.width, frame.height), factor);
         loadLow(frame, r);
         head(m_maskU8, r.lowWidth, r.lowHeight).setTo(255);
-        finishMask(frame, r, nullptr, skin);
+        if (!finishMask(frame, r, nullptr, skin))
+            return; // no skin in view: the picture stays as it is
         computeCoefficients(r, 3, eps, amount, strength > 0.0f);
         applyCoefficients(frame, r, rosy > 0.0f);
         return;

@@ -36,7 +36,8 @@ private:
     // m_maskU8 (painted, 0..255) times skin colour into the full-resolution mask. With a
     // face, skin colour is judged against that face's own cheeks, nose and chin, which tells
     // skin from fair hair far better than any fixed model; without one the fixed model rules.
-    void finishMask(const FrameView &frame, const Region &r, const TrackedFace *face,
+    // False when the mask is empty: then nothing in the region is retouched.
+    bool finishMask(const FrameView &frame, const Region &r, const TrackedFace *face,
                     const SkinModel *skin);
     void paintFaceMask(const FrameView &frame, const TrackedFace &face, const Region &r);
     // Guided-filter coefficients at working resolution, with the mask folded in, packed per
@@ -50,7 +51,8 @@ private:
     cv::Mat m_lowBgra, m_lowBgr, m_I, m_meanI, m_meanII, m_tmp, m_a, m_b;
     cv::Mat m_maskU8, m_mask, m_blushMask, m_packed;
     std::vector<int> m_column;
-    std::vector<float> m_columnWeight, m_row;
+    std::vector<float> m_columnWeight, m_row, m_slope;
+    std::vector<unsigned char> m_activeCell, m_activeSpan; // see applyCoefficients
 };
 
 } // namespace nama
