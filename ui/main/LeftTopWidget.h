@@ -15,6 +15,7 @@
 #include <atomic>
 
 class QPushButton;
+class RecordingBadge;
 class StudioSession;
 
 class LeftTopWidget : public QWidget, public PictureSink {
@@ -37,11 +38,14 @@ public:
     int slideIndex() const { return m_slideIndex; }
     // Shows or hides the start-broadcast and arrow buttons together.
     void setStartButtonsVisible(bool visible);
+    RecordingBadge *recordingBadge() const { return m_recordingBadge; }
 
 signals:
     void startCap();
     void hideRight();
     void updateImg();
+    // A picture of the show could not be read; the show went on without it.
+    void slideUnreadable(const QString &path);
 
 public slots:
     void Test();
@@ -67,4 +71,6 @@ private:
     QFutureWatcher<QImage> m_slideWatcher;
     int m_slideTicket = 0;
     int m_showTicket = 0;
+    int m_skippedInRow = 0;
+    RecordingBadge *m_recordingBadge = nullptr;
 };
