@@ -20,7 +20,8 @@ struct FrameRule {
 
 // Default places, in thousandths of the frame, so that no two pendants cover each other: the
 // four corners, then the two inner places of the bottom edge. A pendant is 150 pixels of a
-// 640 x 480 frame (234 x 313 thousandths) and 300 pixels of a 1280 x 720 one (234 x 417).
+// 640 x 480 frame (234 x 313 thousandths) and 300 pixels of a 1280 x 720 one (234 x 417); the
+// inner places start one thousandth further, as pixels are counted down.
 constexpr char kBaseBottom[] = "688";
 constexpr char kHighBottom[] = "583";
 
@@ -35,9 +36,9 @@ const FrameRule kRules[PendantDefinitions::kPendantCount][2] = {
      {".\\guajian\\peibanni_pendant\\300\\", "陪伴你300%02d.png", 0, 34, false, false, "2000", "0",
       kHighBottom}},
     {{".\\guajian\\qiubaobao_pendant\\150\\", "hug150_%d.png", 100, 141, false, false, "1000",
-      "234", kBaseBottom},
+      "235", kBaseBottom},
      {".\\guajian\\qiubaobao_pendant\\300\\", "hug300_%d.png", 100, 141, false, false, "1000",
-      "234", kHighBottom}},
+      "235", kHighBottom}},
     {{".\\guajian\\tuhao_pendant\\150\\", "土豪150%03d.png", 0, 99, false, false, "3000", "766",
       kBaseBottom},
      {".\\guajian\\tuhao_pendant\\300\\", "土豪300%02d.png", 0, 98, false, false, "3000", "766",

@@ -17,8 +17,8 @@ public:
         m_server.start(QStringLiteral("Xvfb"),
                        {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-dpi"),
                         dpi, QStringLiteral("-screen"), QStringLiteral("0"),
-                        QStringLiteral("2400x1600x24"), QStringLiteral("-nolisten"),
-                        QStringLiteral("tcp")});
+                        QStringLiteral("2400x1600x24"), QStringLiteral("-noreset"),
+                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!m_server.waitForStarted(5000) || !m_server.waitForReadyRead(10000))
             return;
         m_display = QStringLiteral(":") + QString::fromLatin1(m_server.readLine().trimmed());

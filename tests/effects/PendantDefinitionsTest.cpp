@@ -41,9 +41,9 @@ TEST(PendantDefinitions, TableOfSets) {
         {1, true, 35, ".\\guajian\\peibanni_pendant\\300\\陪伴你30000.png",
          ".\\guajian\\peibanni_pendant\\300\\陪伴你30034.png", "2000", "0", "583"},
         {2, false, 42, ".\\guajian\\qiubaobao_pendant\\150\\hug150_100.png",
-         ".\\guajian\\qiubaobao_pendant\\150\\hug150_141.png", "1000", "234", "688"},
+         ".\\guajian\\qiubaobao_pendant\\150\\hug150_141.png", "1000", "235", "688"},
         {2, true, 42, ".\\guajian\\qiubaobao_pendant\\300\\hug300_100.png",
-         ".\\guajian\\qiubaobao_pendant\\300\\hug300_141.png", "1000", "234", "583"},
+         ".\\guajian\\qiubaobao_pendant\\300\\hug300_141.png", "1000", "235", "583"},
         {3, false, 100, ".\\guajian\\tuhao_pendant\\150\\土豪150000.png",
          ".\\guajian\\tuhao_pendant\\150\\土豪150099.png", "3000", "766", "688"},
         {3, true, 99, ".\\guajian\\tuhao_pendant\\300\\土豪30000.png",
@@ -132,13 +132,13 @@ TEST(PendantDefinitions, NamesKindsAndEdits) {
     PendantDefinitions definitions;
     definitions.definition(2, false)["pos_x"] = "410";
     EXPECT_EQ(definitions.definitionForOutput(2, 640, 480).at("pos_x"), "410");
-    EXPECT_EQ(definitions.definitionForOutput(2, 1280, 720).at("pos_x"), "234");
+    EXPECT_EQ(definitions.definitionForOutput(2, 1280, 720).at("pos_x"), "235");
     EXPECT_EQ(definitions.definitionForOutput(2, 1920, 1080).at("pos_x"), "410");
     definitions.definition(9, true)["pos_x"] = "1";
     EXPECT_TRUE(definitions.definition(9, true).empty());
     EXPECT_TRUE(definitions.definition(-1, false).empty());
     definitions.reset();
-    EXPECT_EQ(definitions.definition(2, false).at("pos_x"), "234");
+    EXPECT_EQ(definitions.definition(2, false).at("pos_x"), "235");
 }
 
 // Every frame the definitions name exists in the data folder as a picture of its set's size

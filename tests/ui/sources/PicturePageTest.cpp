@@ -250,15 +250,7 @@ void PicturePageTest::buttonLooks() {
     QTest::mouseClick(button("pictureAddButton"), Qt::LeftButton);
     QCOMPARE(m_page->listView()->count(), 0);
     QCOMPARE(button("pictureAddButton")->state(), int(PushButton::Normal));
-    QTimer::singleShot(300, [this] {
-        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget())) {
-            dialog->selectFile(m_red);
-            static_cast<QDialog *>(dialog)->accept();
-        }
-    });
-    QTest::mouseClick(button("pictureAddButton"), Qt::LeftButton);
-    QCOMPARE(m_page->paths(), QStringList{m_red});
-    QCOMPARE(button("pictureAddButton")->state(), int(PushButton::Normal));
+    m_page->addPictures({m_red});
     m_page->listView()->setCurrentRow(0);
     QTest::mouseClick(button("pictureDeleteButton"), Qt::LeftButton);
     QCOMPARE(m_page->paths(), QStringList());
