@@ -299,6 +299,34 @@ private slots:
         QCOMPARE(studio.window->geometry().center(), available.center());
     }
 
+    // Both rows of filter tiles, captions included, end above the divider of the shelf below.
+    void filterCaptionsClearTheDivider() {
+        Studio studio;
+        QVERIFY(studio.show());
+        RightWidget *right = studio.window->rightColumn();
+        const int divider = right->bottom()->mapTo(right, QPoint(0, 0)).y();
+        for (int i = 0; i < 6; ++i) {
+            auto *tile =
+                studio.child<ItemWidget>(qPrintable(QStringLiteral("filterTile%1").arg(i)));
+            QVERIFY(tile && tile->isVisible());
+            QLabel *caption = nullptr;
+            for (QLabel *label : tile->findChildren<QLabel *>())
+                if (label->text() == tile->caption())
+                    caption = label;
+            QVERIFY(caption);
+            const QRect shown(caption->mapTo(right, QPoint(0, 0)), caption->size());
+            const int textBottom = shown.top() + caption->fontMetrics().height();
+            const int tileBottom = tile->mapTo(right, QPoint(0, tile->height())).y();
+            QVERIFY2(
+                textBottom <= divider - 2 && textBottom <= tileBottom,
+                qPrintable(QStringLiteral("tile %1: text ends at %2, tile at %3, divider at %4")
+                               .arg(i)
+                               .arg(textBottom)
+                               .arg(tileBottom)
+                               .arg(divider)));
+        }
+    }
+
     // Every button of the title bar says what it does.
     void titleButtonsSayWhatTheyDo_data() {
         QTest::addColumn<QString>("button");
