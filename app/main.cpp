@@ -1,3 +1,5 @@
+#include "app/HighDpiStart.h"
+#include "app/InstanceActivation.h"
 #include "app/SingleApplication.h"
 #include "app/TerminationSignals.h"
 #include "engine/CaptureManager.h"
@@ -9,6 +11,7 @@
 #include "services/ServiceLog.h"
 #include "services/dialogs/SubmitThread.h"
 #include "ui/StudioWindowFactory.h"
+#include "ui/style/QtLanguage.h"
 #include "ui/style/StudioStyle.h"
 
 #include <QDir>
@@ -26,13 +29,16 @@ int main(int argc, char *argv[]) {
         qputenv("QT_QPA_PLATFORM", "xcb");
     // Sizes in the windows are logical pixels: on a 200 % screen the studio is twice as large,
     // with its art drawn from the 2x renderings.
-    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
-    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+    HighDpiStart::configure();
+    // Qt's own file and colour choosers, in the studio's style sheet and language, wherever the
+    // desktop would offer its native ones.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
     SingleApplication app(argc, argv, QStringLiteral("VantorelleBanlv"));
-    if (app.alreadyRunning())
+    if (app.alreadyRunning()) {
+        // The running copy brings its window forward, also from the tray.
+        InstanceActivation::requestFromRunningCopy(app);
         return 0;
+    }
     // The tray keeps the program alive with every window hidden; only quitting ends it.
     app.setQuitOnLastWindowClosed(false);
 
@@ -50,10 +56,16 @@ int main(int argc, char *argv[]) {
     // Style sheets name pictures of the collection: it is registered before the first one.
     ArtPixmap::registerCollection();
     StudioStyle::apply(app);
+    if (!QtLanguage::install(app))
+        writeLog("Qt's Chinese translations are not installed; its dialogs speak English");
     StudioSession session(*g_captureManager);
     StudioWindowFactory windows(session);
     QWidget *first = windows.createFirstWindow();
     first->show();
+    InstanceActivation::listen(app, [first]() -> QWidget * {
+        QWidget *studio = currentMainWindow();
+        return studio ? studio : first;
+    });
     // Ctrl+C or a session ending closes the studio (or the guide), which runs the quit sequence.
     TerminationSignals termination;
     QObject::connect(&termination, &TerminationSignals::terminationRequested, [&windows] {

@@ -18,6 +18,13 @@ struct FrameRule {
     const char *posY;
 };
 
+// Default places, in thousandths of the frame, so that no two pendants cover each other: the
+// four corners, then the two inner places of the bottom edge. A pendant is 150 pixels of a
+// 640 x 480 frame (234 x 313 thousandths) and 300 pixels of a 1280 x 720 one (234 x 417); the
+// inner places start one thousandth further, as pixels are counted down.
+constexpr char kBaseBottom[] = "688";
+constexpr char kHighBottom[] = "583";
+
 // [kind][0 = base, 1 = high]
 const FrameRule kRules[PendantDefinitions::kPendantCount][2] = {
     {{".\\guajian\\dianguanzhu_pendant\\guanzhu150\\", "关注2_%04d_图层-%d.png", 0, 6, true, false,
@@ -25,24 +32,24 @@ const FrameRule kRules[PendantDefinitions::kPendantCount][2] = {
      {".\\guajian\\dianguanzhu_pendant\\guanzhu300\\", "关注_%04d_图层-%d.png", 0, 6, true, false,
       "2000", "0", "0"}},
     {{".\\guajian\\peibanni_pendant\\150\\", "陪伴150%02d.png", 0, 34, false, false, "2000", "0",
-      "100"},
+      kBaseBottom},
      {".\\guajian\\peibanni_pendant\\300\\", "陪伴你300%02d.png", 0, 34, false, false, "2000", "0",
-      "100"}},
-    {{".\\guajian\\qiubaobao_pendant\\150\\", "hug150_%d.png", 100, 141, false, false, "1000", "0",
-      "300"},
-     {".\\guajian\\qiubaobao_pendant\\300\\", "hug300_%d.png", 100, 141, false, false, "1000", "0",
-      "300"}},
-    {{".\\guajian\\tuhao_pendant\\150\\", "土豪150%03d.png", 0, 99, false, false, "3000", "0",
-      "300"},
-     {".\\guajian\\tuhao_pendant\\300\\", "土豪300%02d.png", 0, 98, false, false, "3000", "0",
-      "300"}},
-    {{".\\guajian\\qiushouhu_pendant\\150\\", "守护150%02d.png", 0, 26, false, true, "2000", "0",
-      "100"},
-     {".\\guajian\\qiushouhu_pendant\\300\\", "守护300%02d.png", 0, 26, false, true, "2000", "0",
-      "100"}},
-    {{".\\guajian\\wozuimei_pendant\\150\\", "最美150%02d.png", 0, 50, false, false, "2000", "0",
+      kHighBottom}},
+    {{".\\guajian\\qiubaobao_pendant\\150\\", "hug150_%d.png", 100, 141, false, false, "1000",
+      "235", kBaseBottom},
+     {".\\guajian\\qiubaobao_pendant\\300\\", "hug300_%d.png", 100, 141, false, false, "1000",
+      "235", kHighBottom}},
+    {{".\\guajian\\tuhao_pendant\\150\\", "土豪150%03d.png", 0, 99, false, false, "3000", "766",
+      kBaseBottom},
+     {".\\guajian\\tuhao_pendant\\300\\", "土豪300%02d.png", 0, 98, false, false, "3000", "766",
+      kHighBottom}},
+    {{".\\guajian\\qiushouhu_pendant\\150\\", "守护150%02d.png", 0, 26, false, true, "2000", "532",
+      kBaseBottom},
+     {".\\guajian\\qiushouhu_pendant\\300\\", "守护300%02d.png", 0, 26, false, true, "2000", "532",
+      kHighBottom}},
+    {{".\\guajian\\wozuimei_pendant\\150\\", "最美150%02d.png", 0, 50, false, false, "2000", "766",
       "0"},
-     {".\\guajian\\wozuimei_pendant\\300\\", "最美300%02d.png", 0, 49, false, false, "2000", "0",
+     {".\\guajian\\wozuimei_pendant\\300\\", "最美300%02d.png", 0, 49, false, false, "2000", "766",
       "0"}},
 };
 

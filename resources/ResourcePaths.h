@@ -123,9 +123,10 @@ constexpr char kItemHover[] = ":/huamianwidget/tupian_hover"; // 80 x 80 tile
 
 // Capture settings dialog (382 x 365).
 namespace settings {
-constexpr char kBackground[] = ":/set/Resources/set/box-set.png";       // 382 x 365
-constexpr char kUpload[] = ":/set/Resources/set/upload-normal.png";     // 60 x 20, also feedback
-constexpr char kUpdateCheck[] = ":/set/Resources/set/update-check.png"; // 60 x 20
+constexpr char kBackground[] = ":/set/Resources/set/box-set.png";             // 382 x 365
+constexpr char kUpload[] = ":/set/Resources/set/upload-normal.png";           // 60 x 20, feedback
+constexpr char kChangePicture[] = ":/set/Resources/set/change-picture.png";   // 60 x 20
+constexpr char kUpdateCheck[] = ":/set/Resources/set/update-check.png";       // 60 x 20
 constexpr char kMirrorBoth[] = ":/set/Resources/set/frame-shuang-normal.png"; // 74 x 95 each
 constexpr char kMirrorBothOn[] = ":/set/Resources/set/frame-shuang-hover.png";
 constexpr char kMirrorLeftRight[] = ":/set/Resources/set/frame-level-normal.png";
@@ -223,6 +224,7 @@ constexpr const char *kPictures[] = {
     pictures::kItemHover,
     settings::kBackground,
     settings::kUpload,
+    settings::kChangePicture,
     settings::kUpdateCheck,
     settings::kMirrorBoth,
     settings::kMirrorBothOn,

@@ -8,6 +8,8 @@ packages=(
     cmake ninja-build g++ pkg-config clang-format make ccache
     # Qt 5 and the desktop side
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libx11-dev libxres-dev
+    # Qt's own dialogs (file, colour, message) in Chinese
+    qttranslations5-l10n
     libglfw3-dev libgl1-mesa-dri mesa-utils
     # effects, face tracking, text
     libopencv-dev libdlib-dev libdlib-data libfreetype-dev libfontconfig-dev fonts-wqy-microhei

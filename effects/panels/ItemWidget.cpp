@@ -5,6 +5,7 @@
 #include "engine/StudioControl.h"
 #include "resources/ArtPixmap.h"
 
+#include <QCursor>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -108,6 +109,13 @@ void ItemWidget::enterEvent(QEvent *) {
 void ItemWidget::leaveEvent(QEvent *) {
     if (!m_selected)
         show(m_picture);
+}
+
+void ItemWidget::followPointer() {
+    if (m_selected)
+        return;
+    const bool under = isVisible() && rect().contains(mapFromGlobal(QCursor::pos()));
+    show(under ? m_hover : m_picture);
 }
 
 void ItemWidget::mousePressEvent(QMouseEvent *) {

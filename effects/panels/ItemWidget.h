@@ -30,6 +30,9 @@ signals:
 
 public slots:
     void unmark(int number);
+    // The hover look follows where the pointer is now: tiles moved under a still pointer (a
+    // scrolled grid) get no enter or leave of their own.
+    void followPointer();
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

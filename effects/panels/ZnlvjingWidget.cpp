@@ -78,8 +78,11 @@ ZnlvjingWidget::ZnlvjingWidget(StudioControl &session, QWidget *parent)
         m_tiles.push_back(tile);
     }
 
+    // No gap of the style between the header and the tiles: with one, the second row of
+    // captions reached past the page onto the divider below it.
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
     layout->addLayout(header);
     layout->addLayout(grid);
     setButtonLooks();

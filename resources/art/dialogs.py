@@ -101,6 +101,13 @@ def upload_button():
     return svg(60, 20, body)
 
 
+def change_picture_button():
+    """The settings dialog's idle-picture button: it replaces the picture, it uploads nothing."""
+    body = (hairline_rect(0, 0, 60, 20, 10, VIOLET_SOFT, TINT)
+            + icon("picture", 8, 3, 14, VIOLET, 2.4) + text(26, 10, "更换", 11, VIOLET, 500, "start"))
+    return svg(60, 20, body)
+
+
 def update_check_button():
     """The settings dialog's update check, a sibling of the upload pill."""
     body = (hairline_rect(0, 0, 60, 20, 10, VIOLET_SOFT, TINT)
@@ -284,6 +291,7 @@ def register(reg):
     reg.add(":/set/Resources/set/xinbanben-latest.png", 421, 435, update_background(latest=True))
     reg.add(":/set/Resources/set/upload-normal.png", 60, 20, upload_button())
     reg.add(":/set/Resources/set/update-check.png", 60, 20, update_check_button())
+    reg.add(":/set/Resources/set/change-picture.png", 60, 20, change_picture_button())
     for name, glyph, caption in (("shuang", "mirror_both", "双向镜像"),
                                  ("level", "mirror_h", "水平镜像"),
                                  ("vertical", "mirror_v", "垂直镜像")):

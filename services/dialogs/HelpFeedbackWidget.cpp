@@ -13,6 +13,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -27,6 +28,7 @@ constexpr int kContentMaxHeight = 60;
 constexpr int kContactMaxHeight = 50;
 constexpr int kEditMaxWidth = 200;
 constexpr int kGapHeight = 10;
+constexpr int kMessageGap = 8;
 const QColor kLabelGrey(142, 142, 142);
 const QColor kEditGrey(105, 105, 105);
 
@@ -81,6 +83,7 @@ QPushButton *imageButton(const char *name, QSize size, const char *style, QWidge
 HelpFeedbackWidget::HelpFeedbackWidget(QWidget *parent)
     : ArtDialog(QLatin1String(res::message::kBackground), parent) {
     setObjectName(QStringLiteral("helpFeedbackWidget"));
+    setWindowTitle(QStringLiteral("问题反馈"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -117,6 +120,7 @@ void HelpFeedbackWidget::buildLayout() {
     contactEdit = textEdit("contactEdit", QStringLiteral("请留下您的手机/邮箱/QQ,方便我们联系您"),
                            kContactMaxHeight, this);
     auto *upload = imageButton("uploadButton", kUploadSize, kUploadStyle, this);
+    m_upload = upload;
     connect(upload, &QPushButton::clicked, this, &HelpFeedbackWidget::chosePicture);
     previewLabel = new QLabel(this);
     previewLabel->setObjectName(QStringLiteral("previewLabel"));
@@ -181,9 +185,8 @@ void HelpFeedbackWidget::setServiceSettings(const services::ServiceSettings &set
 
 void HelpFeedbackWidget::chosePicture() {
     m_picturePath.clear();
-    const QString path =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Open File"), QString(),
-                                     QStringLiteral("img_file(*.bmp *.jpg *.png)"));
+    const QString path = QFileDialog::getOpenFileName(
+        this, QStringLiteral("选择图片"), QString(), QStringLiteral("图片文件(*.bmp *.jpg *.png)"));
     setPicture(path);
 }
 
@@ -205,14 +208,28 @@ void HelpFeedbackWidget::setPicture(const QString &path) {
     setFixedSize(kSizeWithPicture);
 }
 
+QWidget *HelpFeedbackWidget::fieldFor(const QString &content, const QString &contact) const {
+    if (content.isEmpty() || content.length() > kMaxTextLength)
+        return contentEdit;
+    if (contact.isEmpty() || contact.length() > kMaxTextLength)
+        return contactEdit;
+    return m_upload;
+}
+
 void HelpFeedbackWidget::submitFeedback() {
+    // A message still open is answered first; a second press never stacks a second one.
+    if (m_message) {
+        m_message->raise();
+        m_message->activateWindow();
+        return;
+    }
     if (m_thread->isRunning())
         return;
     const QString content = contentEdit->toPlainText();
     const QString contact = contactEdit->toPlainText();
     const QString problem = checkInput(content, contact, m_picturePath);
     if (!problem.isEmpty()) {
-        showMessage(problem);
+        showMessage(problem, fieldFor(content, contact));
         return;
     }
     m_thread->setInput(contact, content, m_picturePath);
@@ -222,14 +239,44 @@ void HelpFeedbackWidget::submitFeedback() {
 
 void HelpFeedbackWidget::returnResult(QString message, int ok) {
     m_submit->setEnabled(true);
-    showMessage(message);
-    if (ok != 0)
-        close();
+    if (ok == 0) {
+        showMessage(message, m_submit);
+        return;
+    }
+    // Without a parent: the message outlives the dialog that closes after a success.
+    auto *done = new message_widget(message);
+    done->setAttribute(Qt::WA_DeleteOnClose);
+    done->move(geometry().center() - done->rect().center());
+    done->show();
+    close();
 }
 
-void HelpFeedbackWidget::showMessage(const QString &text) {
-    // Without a parent: the message outlives the dialog that closes after a success.
-    auto *message = new message_widget(text);
+void HelpFeedbackWidget::showMessage(const QString &text, QWidget *field) {
+    // The dialog waits for the message; it sits beside the dialog, not over the field it
+    // talks about, and the field has the focus once it is closed.
+    auto *message = new message_widget(text, this);
+    message->setObjectName(QStringLiteral("feedbackMessage"));
     message->setAttribute(Qt::WA_DeleteOnClose);
+    message->setWindowModality(Qt::WindowModal);
+    message->move(besideDialog(message->size()));
+    m_message = message;
+    connect(message, &QDialog::finished, this, [field] {
+        if (field)
+            field->setFocus();
+    });
     message->show();
+}
+
+QPoint HelpFeedbackWidget::besideDialog(const QSize &size) const {
+    const QRect dialog = frameGeometry();
+    const QScreen *screen = this->screen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(dialog);
+    const int x = qBound(available.left(), dialog.center().x() - size.width() / 2,
+                         qMax(available.left(), available.right() + 1 - size.width()));
+    // Below the dialog where it fits, else above it, else to its right.
+    if (dialog.bottom() + kMessageGap + size.height() <= available.bottom())
+        return QPoint(x, dialog.bottom() + kMessageGap);
+    if (dialog.top() - kMessageGap - size.height() >= available.top())
+        return QPoint(x, dialog.top() - kMessageGap - size.height());
+    return QPoint(dialog.right() + kMessageGap, dialog.top());
 }

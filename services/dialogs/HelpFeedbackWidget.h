@@ -4,7 +4,9 @@
 #include "services/ServiceSettings.h"
 
 #include "ui/widgets/ArtDialog.h"
+#include "ui/widgets/message_widget.h"
 #include <QPixmap>
+#include <QPointer>
 
 class QLabel;
 class QPushButton;
@@ -27,6 +29,8 @@ public:
 
     QString picturePath() const { return m_picturePath; }
     SubmitThread *submitThread() const { return m_thread; }
+    // The message the dialog waits on (null when none is open).
+    message_widget *openMessage() const { return m_message; }
     // Service settings for the submissions instead of the program's config.ini.
     void setServiceSettings(const services::ServiceSettings &settings);
 
@@ -39,7 +43,10 @@ public slots:
 
 private:
     void buildLayout();
-    void showMessage(const QString &text);
+    // Tells the user about `field` in a modal message beside the dialog.
+    void showMessage(const QString &text, QWidget *field);
+    QWidget *fieldFor(const QString &content, const QString &contact) const;
+    QPoint besideDialog(const QSize &size) const;
 
     QTextEdit *contentEdit = nullptr;
     QTextEdit *contactEdit = nullptr;
@@ -47,5 +54,7 @@ private:
     QLabel *previewLabel = nullptr;
     QLabel *m_previewBlank = nullptr;
     QPushButton *m_submit = nullptr;
+    QPushButton *m_upload = nullptr;
     SubmitThread *m_thread = nullptr;
+    QPointer<message_widget> m_message;
 };

@@ -64,6 +64,7 @@ update_widget::update_widget(QString maxVersion, int result, QString content, QS
       m_title(headline(result, maxVersion)), m_url(std::move(url)), m_content(std::move(content)),
       m_opener([](const QUrl &page) { return QDesktopServices::openUrl(page); }) {
     setObjectName(QStringLiteral("updateWidget"));
+    setWindowTitle(QStringLiteral("版本更新"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);

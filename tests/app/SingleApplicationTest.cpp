@@ -1,7 +1,9 @@
 #include "app/SingleApplication.h"
+#include "app/InstanceActivation.h"
 #include "app/TerminationSignals.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QProcess>
 #include <QSharedMemory>
 #include <QSignalSpy>
@@ -43,7 +45,60 @@ private slots:
     void guardIsFoundWhateverTheTemporaryFolder();
     void pendingMessageIsDeliveredOnce();
     void terminationSignalReachesTheEventLoop();
+    void laterStartBringsTheWindowForward_data();
+    void laterStartBringsTheWindowForward();
 };
+
+// A second launch while the studio is hidden in the tray (or minimised) shows and raises it;
+// other text on the channel leaves it alone.
+void SingleApplicationTest::laterStartBringsTheWindowForward_data() {
+    QTest::addColumn<QString>("state"); // how the window waits: "hidden" or "minimised"
+    QTest::addColumn<QString>("posted");
+    QTest::addColumn<bool>("shown");
+    const QString request = InstanceActivation::requestText();
+    QTest::newRow("hidden in the tray") << "hidden" << request << true;
+    QTest::newRow("minimised") << "minimised" << request << true;
+    QTest::newRow("other text") << "hidden"
+                                << "hello" << false;
+}
+
+void SingleApplicationTest::laterStartBringsTheWindowForward() {
+    QFETCH(QString, state);
+    QFETCH(QString, posted);
+    QFETCH(bool, shown);
+    auto *app = qobject_cast<SingleApplication *>(QCoreApplication::instance());
+    QVERIFY(app);
+    static QPointer<QWidget> current;
+    static bool listening = false;
+    if (!listening) {
+        InstanceActivation::listen(*app, [] { return current.data(); });
+        listening = true;
+    }
+    QWidget window;
+    window.resize(200, 100);
+    current = &window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    if (state == QLatin1String("hidden")) {
+        window.hide();
+    } else {
+        window.showMinimized();
+        QTRY_VERIFY(window.isMinimized());
+    }
+    QSignalSpy messages(app, &SingleApplication::messageAvailable);
+
+    QProcess later;
+    QCOMPARE(startProbe(later, {QStringLiteral("VantorelleBanlvTest"), posted}),
+             QStringLiteral("running"));
+    QVERIFY(later.waitForFinished(5000));
+    QTRY_COMPARE_WITH_TIMEOUT(messages.count(), 1, 2500);
+    if (shown) {
+        QTRY_VERIFY(window.isVisible() && !window.isMinimized());
+    } else {
+        QTest::qWait(100);
+        QCOMPARE(window.isVisible() && !window.isMinimized(), false);
+    }
+}
 
 void SingleApplicationTest::terminationSignalReachesTheEventLoop() {
     TerminationSignals termination;

@@ -130,6 +130,7 @@ void ResourcesTest::fixedSizeWindowsGetPicturesOfTheirSize_data() {
         {res::subtitle::kSwitchOff, 46, 16},
         {res::settings::kBackground, 382, 365},
         {res::settings::kUpload, 60, 20},
+        {res::settings::kChangePicture, 60, 20},
         {res::settings::kMirrorBoth, 74, 95},
         {res::settings::kMirrorUpDownOn, 74, 95},
         {res::sound::kEffect, 88, 24},

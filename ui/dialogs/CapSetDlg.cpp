@@ -11,7 +11,6 @@
 #include <QFileDialog>
 #include <QGraphicsDropShadowEffect>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
@@ -69,6 +68,7 @@ CapSetDlg::CapSetDlg(StudioControl &session, QWidget *parent)
       m_backgroundPath(QString::fromLatin1(res::settings::kBackground)),
       m_prompter(new VersionPrompter(this)) {
     setObjectName(QStringLiteral("captureSettings"));
+    setWindowTitle(QStringLiteral("设置"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -147,8 +147,8 @@ void CapSetDlg::buildLayout() {
     m_pictureButton->setObjectName(QStringLiteral("pictureButton"));
     m_pictureButton->setGeometry(QRect(kPicturePos, kBadgeSize));
     m_pictureButton->setToolTip(QStringLiteral("选择无画面时显示的图片"));
-    const QString upload = QString::fromLatin1(res::settings::kUpload);
-    m_pictureButton->setStyleSheet(imageStyle(upload, upload, upload));
+    const QString change = QString::fromLatin1(res::settings::kChangePicture);
+    m_pictureButton->setStyleSheet(imageStyle(change, change, change));
 
     m_mirrorBoth = addMirrorButton(MirrorBoth, "dside", kControlX);
     m_mirrorLeftRight = addMirrorButton(MirrorLeftRight, "hflip", kControlX + kMirrorStep);
@@ -231,10 +231,10 @@ void CapSetDlg::restartAfterChange() {
         return;
     if (m_session.restartCamera() == 0)
         return;
-    QMessageBox box(QMessageBox::Information, QStringLiteral("Warn"),
-                    QStringLiteral("摄像头在别处使用了！"), QMessageBox::Yes);
+    // A restart fails at once only when the chosen camera has gone; a camera in use elsewhere is
+    // reported by the camera loop.
+    message_widget box(QStringLiteral("没有检测到摄像头，请连接摄像头后再试！"), this);
     box.setObjectName(QStringLiteral("cameraWarning"));
-    box.setDefaultButton(QMessageBox::Yes);
     box.exec();
     emit cameraRestartFailed();
 }
@@ -258,8 +258,8 @@ void CapSetDlg::on_output_changed(int value) {
 }
 
 void CapSetDlg::chosePic() {
-    QFileDialog dialog(this, QStringLiteral("Open File"), QString(),
-                       QStringLiteral("img_file(*.bmp *.jpg *.png)"));
+    QFileDialog dialog(this, QStringLiteral("选择图片"), QString(),
+                       QStringLiteral("图片文件(*.bmp *.jpg *.png)"));
     dialog.setObjectName(QStringLiteral("idlePictureDialog"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     // A cancelled dialog keeps the picture there is.

@@ -2,6 +2,7 @@
 
 #include "effects/panels/GuajianToyLayer.h"
 #include "effects/panels/GuajianWidget.h"
+#include "effects/panels/ItemWidget.h"
 #include "effects/panels/MeihuaWidget.h"
 #include "effects/panels/TieTuWidget.h"
 #include "effects/panels/ZimuWidget.h"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 constexpr QSize kSize(1000, 560);
@@ -77,6 +79,11 @@ StudioPages ContentWidget::buildPages() {
     propArea->setContentsMargins(0, 0, 0, 0);
     propArea->setStyleSheet(QLatin1String(kPropScrollStyle));
     propArea->setWidget(new TieTuWidget(m_session, propArea));
+    // Scrolling moves tiles under a still pointer; their hover look follows it at once.
+    connect(propArea->verticalScrollBar(), &QScrollBar::valueChanged, propArea, [propArea] {
+        for (ItemWidget *tile : propArea->widget()->findChildren<ItemWidget *>())
+            tile->followPointer();
+    });
     pages.props = propArea;
     return pages;
 }
@@ -91,6 +98,7 @@ void ContentWidget::connectPages() {
     connect(pictures, &TuPianWidget::startTimer, preview, &LeftTopWidget::startPic);
     connect(pictures, &TuPianWidget::stopTimer, preview, &LeftTopWidget::stopPic);
     connect(bar, &LeftBottomWidget::ClosePic, pictures, &TuPianWidget::ClosePicWork);
+    connect(preview, &LeftTopWidget::slideUnreadable, pictures, &TuPianWidget::markUnreadable);
 
     // The pendant page puts its handles on the preview.
     m_pendantLayer = new GuajianToyLayer(m_session, preview);

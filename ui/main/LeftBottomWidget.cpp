@@ -15,13 +15,14 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QVBoxLayout>
 
 namespace {
 constexpr QSize kSize(640, 70);
 constexpr int kTopGap = 7;
-const char kCameraBusy[] = "摄像头在别处使用了！";
+// Starting fails at once only when there is no camera at all; a camera in use elsewhere is
+// reported by the camera loop.
+const char kNoCamera[] = "没有检测到摄像头，请连接摄像头后再试！";
 } // namespace
 
 LeftBottomWidget::LeftBottomWidget(StudioControl &session, QWidget *parent)
@@ -91,12 +92,9 @@ void LeftBottomWidget::CaptureWork() {
         m_cameraOn = true;
         if (m_session.startCamera() == -1) {
             m_cameraOn = false;
-            auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("Warn"),
-                                        QString::fromUtf8(kCameraBusy), QMessageBox::Yes);
-            box->setDefaultButton(QMessageBox::Yes);
+            auto *box = new message_widget(QString::fromUtf8(kNoCamera), window());
             box->setAttribute(Qt::WA_DeleteOnClose);
-            box->setAttribute(Qt::WA_QuitOnClose, false);
-            box->setObjectName(QStringLiteral("cameraBusyBox"));
+            box->setObjectName(QStringLiteral("noCameraBox"));
             box->show();
             m_cameraButton->setNormal();
             return;

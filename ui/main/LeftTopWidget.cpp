@@ -3,6 +3,7 @@
 #include "engine/StudioControl.h"
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
+#include "ui/main/RecordingBadge.h"
 
 #include <QFileInfo>
 #include <QIcon>
@@ -43,10 +44,14 @@ QImage fitSlide(const QImage &picture) {
     return canvas;
 }
 
+// Null when the file cannot be read as a picture: such a slide is skipped, never shown white.
 QImage readSlide(const QString &path) {
     QImageReader reader(path);
     reader.setAutoTransform(true);
-    return fitSlide(reader.read());
+    const QImage picture = reader.read();
+    if (picture.isNull())
+        return QImage();
+    return fitSlide(picture);
 }
 
 } // namespace
@@ -90,6 +95,7 @@ LeftTopWidget::LeftTopWidget(StudioControl &session, QWidget *parent)
     connect(&m_slideTimer, &QTimer::timeout, this, &LeftTopWidget::getCurrentCapturedScreen);
     connect(&m_slideWatcher, &QFutureWatcher<QImage>::finished, this,
             [this] { showSlide(m_slideTicket); });
+    m_recordingBadge = new RecordingBadge(m_session, this);
 }
 
 LeftTopWidget::~LeftTopWidget() {
@@ -117,6 +123,7 @@ void LeftTopWidget::Test() {
 
 void LeftTopWidget::startPic(QList<QString> paths) {
     m_slideIndex = 0;
+    m_skippedInRow = 0;
     m_slidePaths = paths;
     ++m_showTicket;
     m_slideTimer.start();
@@ -151,9 +158,20 @@ void LeftTopWidget::getCurrentCapturedScreen() {
 void LeftTopWidget::showSlide(int ticket) {
     if (ticket != m_showTicket || !m_slideTimer.isActive())
         return;
-    // The feed, the last output picture and the preview all take the slide.
-    m_session.publishStill(m_slideWatcher.result());
+    const QImage slide = m_slideWatcher.result();
+    const QString path = m_slidePaths.at(m_slideIndex % m_slidePaths.size());
     ++m_slideIndex;
+    if (slide.isNull()) {
+        // The picture before stays on air; the next one is read at once, unless every picture
+        // of the list has failed in a row (then the timer tries again).
+        emit slideUnreadable(path);
+        if (++m_skippedInRow < m_slidePaths.size())
+            getCurrentCapturedScreen();
+        return;
+    }
+    m_skippedInRow = 0;
+    // The feed, the last output picture and the preview all take the slide.
+    m_session.publishStill(slide);
 }
 
 void LeftTopWidget::paintEvent(QPaintEvent *) {

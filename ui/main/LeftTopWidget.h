@@ -17,6 +17,7 @@
 
 class QPushButton;
 class StudioControl;
+class RecordingBadge;
 
 class LeftTopWidget : public QWidget, public PictureSink {
     Q_OBJECT
@@ -41,11 +42,14 @@ public:
     int slideIndex() const { return m_slideIndex; }
     // Shows or hides the start-broadcast and arrow buttons together.
     void setStartButtonsVisible(bool visible);
+    RecordingBadge *recordingBadge() const { return m_recordingBadge; }
 
 signals:
     void startCap();
     void hideRight();
     void updateImg();
+    // A picture of the show could not be read; the show went on without it.
+    void slideUnreadable(const QString &path);
 
 public slots:
     void Test();
@@ -71,4 +75,6 @@ private:
     QFutureWatcher<QImage> m_slideWatcher;
     int m_slideTicket = 0;
     int m_showTicket = 0;
+    int m_skippedInRow = 0;
+    RecordingBadge *m_recordingBadge = nullptr;
 };

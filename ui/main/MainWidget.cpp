@@ -7,6 +7,7 @@
 #include "ui/main/TitleWidget.h"
 #include "ui/output/RecordWork.h"
 #include "ui/sound/yinxiao_widget.h"
+#include "ui/widgets/message_widget.h"
 
 #include "engine/StudioControl.h"
 #include "platform/AppFolders.h"
@@ -25,7 +26,6 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -68,6 +68,7 @@ MainWidget::MainWidget(StudioControl &session, QWidget *parent)
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kFullSize);
+    centreOnScreen();
     m_pressed = false;
     m_offsetX = m_offsetY = 0;
     m_rightShown = 1;
@@ -127,27 +128,14 @@ void MainWidget::connectSession() {
     // The start buttons invite a first source; the small picture shows only beside a main one.
     connect(&m_session, &StudioControl::sourcesChanged, this, &MainWidget::updateSourceWidgets);
     connect(&m_session, &StudioControl::rolesChanged, this, &MainWidget::updateSourceWidgets);
+    // The engine's warnings and a failed store come in the studio's own message box.
     connect(&m_session, &StudioControl::warning, this,
-            [this](const QString &text, const QString &title) {
-                if (m_quitting)
-                    return;
-                auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok);
-                box->setAttribute(Qt::WA_DeleteOnClose);
-                box->setAttribute(Qt::WA_QuitOnClose, false);
-                box->show();
-            });
+            [this](const QString &text, const QString &) { showMessage(text); });
     connect(&m_session, &StudioControl::recordingStored, this,
             [this](StoreOutcome outcome, const QString &location, const QString &reason) {
-                if (outcome != StoreOutcome::Failed || m_quitting)
-                    return;
-                auto *box =
-                    new QMessageBox(QMessageBox::Warning, QStringLiteral("Warn"),
-                                    QStringLiteral("录像未能保存到所选位置（%1），原文件保留在：%2")
-                                        .arg(reason, location),
-                                    QMessageBox::Ok);
-                box->setAttribute(Qt::WA_DeleteOnClose);
-                box->setAttribute(Qt::WA_QuitOnClose, false);
-                box->show();
+                if (outcome == StoreOutcome::Failed)
+                    showMessage(QStringLiteral("录像未能保存到所选位置（%1），原文件保留在：%2")
+                                    .arg(reason, location));
             });
     connect(&m_session, &StudioControl::shutdownFinished, this, [this] {
         m_quitDone = true;
@@ -167,6 +155,15 @@ void MainWidget::updateSourceWidgets() {
     m_little->setVisible(camera && screen);
 }
 
+void MainWidget::showMessage(const QString &text) {
+    if (m_quitting)
+        return;
+    auto *box = new message_widget(text, this);
+    box->setObjectName(QStringLiteral("studioMessage"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
+}
+
 void MainWidget::buildTray() {
     m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     m_trayIcon = new QSystemTrayIcon(this);
@@ -178,6 +175,26 @@ void MainWidget::buildTray() {
     connect(m_trayIcon, &QSystemTrayIcon::activated, this, &MainWidget::trayiconActivated);
     m_trayIcon->setContextMenu(m_trayMenu);
     m_trayIcon->show();
+}
+
+void MainWidget::centreOnScreen() {
+    const QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect available = screen->availableGeometry();
+    move(available.center() - rect().center());
+    // A screen smaller than the studio shows its top-left corner, with the title bar.
+    move(qMax(x(), available.left()), qMax(y(), available.top()));
+}
+
+void MainWidget::restorePosition(const QPoint &saved) {
+    // The title bar's middle must be on a screen, or the window could not be dragged back.
+    const QPoint grip = saved + QPoint(width() / 2, kTitlePosition.y() + 10);
+    if (QGuiApplication::screenAt(grip) == nullptr) {
+        centreOnScreen();
+        return;
+    }
+    move(saved);
 }
 
 void MainWidget::on_close() {

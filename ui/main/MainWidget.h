@@ -42,6 +42,11 @@ public:
     TrayMenu *trayMenu() const { return m_trayMenu; }
     bool rightShown() const { return m_rightShown != 0; }
     QString backgroundPath() const { return m_backgroundPath; }
+    // Centred on the primary screen, as the guide opens; the constructor does this.
+    void centreOnScreen();
+    // Opens where the user left it (a position read from the settings); a position whose title
+    // bar would lie on no screen any more (a monitor unplugged) centres it instead.
+    void restorePosition(const QPoint &saved);
     // Where the desktop has no tray, closing minimises: a hidden window could not be reached.
     bool trayAvailable() const { return m_trayAvailable; }
     void setTrayAvailable(bool available) { m_trayAvailable = available; }
@@ -72,6 +77,8 @@ private:
     void connectSession();
     // Start buttons and small picture from what runs now.
     void updateSourceWidgets();
+    // A message in the studio's own box over the window (nothing while quitting).
+    void showMessage(const QString &text);
 
     StudioControl &m_session;
     ContentWidget *m_content = nullptr;

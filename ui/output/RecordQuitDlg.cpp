@@ -32,6 +32,7 @@ QPushButton *imageButton(const char *name, const char *style, QWidget *parent) {
 RecordQuitDlg::RecordQuitDlg(const QString &videoFolder, QWidget *parent)
     : ArtDialog(QLatin1String(res::message::kBackground), parent) {
     setObjectName(QStringLiteral("recordQuitDlg"));
+    setWindowTitle(QStringLiteral("退出"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);

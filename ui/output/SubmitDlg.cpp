@@ -64,6 +64,7 @@ QPushButton *imageButton(const char *name, const char *style, QWidget *parent) {
 SubmitDlg::SubmitDlg(const QImage &photo, QWidget *parent)
     : ArtDialog(QLatin1String(res::photo::kBackground), parent), m_photo(photo) {
     setObjectName(QStringLiteral("submitDlg"));
+    setWindowTitle(QStringLiteral("拍照"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);

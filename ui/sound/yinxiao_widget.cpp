@@ -88,7 +88,7 @@ QLabel *label(const char *name, const QString &text, const QRect &rect, const ch
 
 yinxiao_widget::yinxiao_widget(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("yinxiao_widget"));
-    setWindowTitle(QStringLiteral("yinxiao_widget"));
+    setWindowTitle(QStringLiteral("音效"));
     setAttribute(Qt::WA_QuitOnClose, false);
     buildLayout();
 

@@ -20,14 +20,19 @@ quint64 PictureLoader::request(const QString &path, const QSize &box) {
     m_pool.start([this, ticket, path, box] {
         if (ticket < m_cancelledBelow)
             return;
-        const QImage fitted = SlideFit::readFitted(path, box);
+        const QImage picture = SlideFit::read(path, box);
+        const QImage fitted = SlideFit::fit(picture, box);
         if (ticket < m_cancelledBelow)
             return;
+        const bool readable = !picture.isNull();
         QMetaObject::invokeMethod(
             this,
-            [this, ticket, fitted] {
-                if (ticket >= m_cancelledBelow)
-                    emit loaded(ticket, fitted);
+            [this, ticket, fitted, readable, path] {
+                if (ticket < m_cancelledBelow)
+                    return;
+                if (!readable)
+                    emit unreadable(ticket, path);
+                emit loaded(ticket, fitted);
             },
             Qt::QueuedConnection);
     });

@@ -26,6 +26,9 @@ public:
 signals:
     // The file fitted into its box; plain white when it could not be read.
     void loaded(quint64 ticket, const QImage &fitted);
+    // The file could not be read as a picture (missing, damaged, unknown format or too large);
+    // emitted before its white `loaded`.
+    void unreadable(quint64 ticket, const QString &path);
 
 private:
     QThreadPool m_pool;

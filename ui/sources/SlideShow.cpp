@@ -12,6 +12,7 @@ SlideShow::SlideShow(StudioControl &session, QObject *parent)
     m_timer.setSingleShot(false);
     connect(&m_timer, &QTimer::timeout, this, &SlideShow::getCurrentCapturedScreen);
     connect(m_loader, &PictureLoader::loaded, this, &SlideShow::onLoaded);
+    connect(m_loader, &PictureLoader::unreadable, this, &SlideShow::onUnreadable);
 }
 
 SlideShow::~SlideShow() = default;
@@ -20,6 +21,7 @@ void SlideShow::startPic(const QList<QString> &paths) {
     m_loader->cancelAll();
     m_tickets.clear();
     m_slides.clear();
+    m_unreadable.clear();
     m_waitingFor = -1;
     m_index = 0;
     m_paths = paths;
@@ -36,6 +38,7 @@ void SlideShow::stopPic() {
     m_loader->cancelAll();
     m_tickets.clear();
     m_slides.clear();
+    m_unreadable.clear();
     m_waitingFor = -1;
     emit stopped();
 }
@@ -43,9 +46,14 @@ void SlideShow::stopPic() {
 void SlideShow::getCurrentCapturedScreen() {
     if (m_paths.isEmpty())
         return;
-    const int position = m_index % m_paths.size();
+    // A picture that cannot be read takes no turn: the next one goes out in its place.
+    int position = m_index % m_paths.size();
+    for (int tries = 0; tries < m_paths.size() && m_unreadable.contains(position); ++tries) {
+        ++m_index;
+        position = m_index % m_paths.size();
+    }
     ++m_index;
-    if (!QFileInfo::exists(m_paths.at(position)))
+    if (m_unreadable.contains(position) || !QFileInfo::exists(m_paths.at(position)))
         return;
     const auto slide = m_slides.constFind(position);
     if (slide == m_slides.constEnd()) {
@@ -55,6 +63,21 @@ void SlideShow::getCurrentCapturedScreen() {
     }
     m_waitingFor = -1;
     publish(position, *slide);
+}
+
+void SlideShow::onUnreadable(quint64 ticket, const QString &path) {
+    const auto found = m_tickets.constFind(ticket);
+    if (found == m_tickets.constEnd() || !m_timer.isActive())
+        return;
+    const int position = *found;
+    m_tickets.erase(found);
+    m_unreadable.insert(position);
+    emit slideUnreadable(path);
+    if (position == m_waitingFor) {
+        // Its turn has come already: the next picture takes it now.
+        m_waitingFor = -1;
+        getCurrentCapturedScreen();
+    }
 }
 
 void SlideShow::onLoaded(quint64 ticket, const QImage &slide) {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QTimer>
 
@@ -32,6 +33,8 @@ signals:
     void stopped();
     // A slide went to the preview and the feed; `path` is the file it came from.
     void slideShown(const QString &path, const QImage &slide);
+    // The file could not be read as a picture; the show goes on without it.
+    void slideUnreadable(const QString &path);
 
 public slots:
     // Starts (or restarts) the show with its own copy of the list; the first slide comes one
@@ -39,11 +42,13 @@ public slots:
     void startPic(const QList<QString> &paths);
     // Stops a running show; nothing happens when none runs.
     void stopPic();
-    // One step: the next slide, or nothing when its file has gone (the slide before stays).
+    // One step: the next slide; unreadable pictures are passed over, and nothing changes when
+    // the file has gone since (the slide before stays).
     void getCurrentCapturedScreen();
 
 private:
     void onLoaded(quint64 ticket, const QImage &slide);
+    void onUnreadable(quint64 ticket, const QString &path);
     void publish(int position, const QImage &slide);
 
     StudioControl &m_session;
@@ -53,6 +58,7 @@ private:
     int m_index = 0;
     QHash<quint64, int> m_tickets; // loader ticket -> list position
     QHash<int, QImage> m_slides;   // list position -> fitted slide
+    QSet<int> m_unreadable;        // list positions whose file is no picture
     int m_waitingFor = -1;         // position whose step came before its slide was read
     QImage m_current;
 };

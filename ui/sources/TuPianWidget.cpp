@@ -5,10 +5,12 @@
 #include "ui/sources/PictureLoader.h"
 #include "ui/sources/SlideFit.h"
 #include "ui/widgets/PushButton.h"
+#include "ui/widgets/message_widget.h"
 
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QListWidget>
+#include <QPainter>
 #include <QVBoxLayout>
 
 namespace {
@@ -16,11 +18,29 @@ constexpr int kListSpacing = 10;
 constexpr int kListMinimumHeight = 480;
 constexpr int kToolRowStretch = 32;
 constexpr int kTicketRole = Qt::UserRole + 1;
+constexpr int kUnreadableRole = Qt::UserRole + 2;
+const QColor kUnreadableTile(242, 239, 248);
+const QColor kUnreadableText(142, 142, 142);
 
 QPixmap whiteThumbnail() {
     QPixmap blank(TuPianWidget::kThumbnailSide, TuPianWidget::kThumbnailSide);
     blank.fill(Qt::white);
     return blank;
+}
+
+// A grey tile that says the file cannot be read, drawn at the screen's pixel ratio.
+QPixmap unreadableThumbnail(qreal ratio) {
+    const int side = TuPianWidget::kThumbnailSide;
+    QPixmap tile(QSize(side, side) * ratio);
+    tile.setDevicePixelRatio(ratio);
+    tile.fill(kUnreadableTile);
+    QPainter painter(&tile);
+    painter.setPen(kUnreadableText);
+    QFont font(QStringLiteral("Microsoft YaHei"));
+    font.setPixelSize(12);
+    painter.setFont(font);
+    painter.drawText(QRect(0, 0, side, side), Qt::AlignCenter, TuPianWidget::unreadableCaption());
+    return tile;
 }
 
 } // namespace
@@ -54,6 +74,8 @@ TuPianWidget::TuPianWidget(StudioControl &session, QWidget *parent)
     m_list->setMinimumHeight(kListMinimumHeight);
     m_list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     connect(m_loader, &PictureLoader::loaded, this, &TuPianWidget::onThumbnail);
+    connect(m_loader, &PictureLoader::unreadable, this,
+            [this](quint64 ticket, const QString &) { markRow(rowOfTicket(ticket)); });
 
     auto *tools = new QHBoxLayout;
     tools->setContentsMargins(0, 0, 0, 0);
@@ -109,12 +131,16 @@ void TuPianWidget::add_filepath() {
     dialog.setObjectName(QStringLiteral("pictureFileDialog"));
     dialog.setNameFilter(QStringLiteral("图片文件(*.bmp *.jpg *.png)"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    addPictures(dialog.selectedFiles());
+    // Adding is one action, not a mode: the button is released whatever the dialog's answer.
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    m_addButton->setNormal();
+    if (accepted)
+        addPictures(dialog.selectedFiles());
 }
 
 void TuPianWidget::addPictures(const QStringList &files) {
+    // Pictures added later that cannot be read are told about again.
+    m_toldUnreadable = false;
     for (const QString &path : files) {
         auto *item = new QListWidgetItem;
         item->setData(Qt::DecorationRole, whiteThumbnail());
@@ -127,14 +153,65 @@ void TuPianWidget::addPictures(const QStringList &files) {
     }
 }
 
+int TuPianWidget::rowOfTicket(quint64 ticket) const {
+    for (int row = 0; row < m_list->count(); ++row)
+        if (m_list->item(row)->data(kTicketRole).toULongLong() == ticket)
+            return row;
+    return -1;
+}
+
 void TuPianWidget::onThumbnail(quint64 ticket, const QImage &thumbnail) {
-    for (int row = 0; row < m_list->count(); ++row) {
-        QListWidgetItem *item = m_list->item(row);
-        if (item->data(kTicketRole).toULongLong() == ticket) {
-            item->setData(Qt::DecorationRole, QPixmap::fromImage(thumbnail));
-            return;
-        }
-    }
+    const int row = rowOfTicket(ticket);
+    if (row < 0 || rowUnreadable(row))
+        return;
+    m_list->item(row)->setData(Qt::DecorationRole, QPixmap::fromImage(thumbnail));
+}
+
+QString TuPianWidget::unreadableCaption() {
+    return QStringLiteral("无法读取");
+}
+
+bool TuPianWidget::rowUnreadable(int row) const {
+    const QListWidgetItem *item = m_list->item(row);
+    return item && item->data(kUnreadableRole).toBool();
+}
+
+void TuPianWidget::markRow(int row) {
+    QListWidgetItem *item = m_list->item(row);
+    if (!item || rowUnreadable(row))
+        return;
+    item->setData(kUnreadableRole, true);
+    item->setData(Qt::DecorationRole, unreadableThumbnail(devicePixelRatioF()));
+    item->setData(Qt::AccessibleTextRole, unreadableCaption());
+    item->setToolTip(QStringLiteral("%1\n%2：文件已损坏或不是图片")
+                         .arg(m_paths.value(row), unreadableCaption()));
+    tellUnreadableOnce();
+}
+
+void TuPianWidget::markUnreadable(const QString &path) {
+    for (int row = 0; row < m_paths.size(); ++row)
+        if (m_paths.at(row) == path)
+            markRow(row);
+}
+
+void TuPianWidget::tellUnreadableOnce() {
+    if (m_toldUnreadable)
+        return;
+    m_toldUnreadable = true;
+    auto *message = new message_widget(
+        QStringLiteral("有图片无法读取（文件已损坏或不是图片），已在列表中标出，播放时跳过。"),
+        window());
+    message->setObjectName(QStringLiteral("unreadablePictureMessage"));
+    message->setAttribute(Qt::WA_DeleteOnClose);
+    message->show();
+}
+
+QStringList TuPianWidget::playablePaths() const {
+    QStringList playable;
+    for (int row = 0; row < m_paths.size(); ++row)
+        if (!rowUnreadable(row))
+            playable << m_paths.at(row);
+    return playable;
 }
 
 void TuPianWidget::del_pic() {
@@ -144,6 +221,7 @@ void TuPianWidget::del_pic() {
     const int row = m_list->row(item);
     delete m_list->takeItem(row);
     m_paths.removeAt(row);
+    m_deleteButton->setNormal();
 }
 
 void TuPianWidget::endShow() {
@@ -155,6 +233,7 @@ void TuPianWidget::endShow() {
 void TuPianWidget::clear_filepath() {
     m_paths.clear();
     m_list->clear();
+    m_clearButton->setNormal();
     if (m_session.pictureMode())
         endShow();
 }
@@ -165,13 +244,19 @@ void TuPianWidget::timerWork() {
         endShow();
         return;
     }
-    if (m_paths.isEmpty()) {
+    // Pictures known to be unreadable are left out of the show.
+    const QStringList playable = playablePaths();
+    if (playable.isEmpty()) {
         m_playButton->setNormal();
+        if (!m_paths.isEmpty()) {
+            m_toldUnreadable = false;
+            tellUnreadableOnce();
+        }
         return;
     }
     m_session.enterPictureMode();
     m_playButton->setPressed();
-    emit startTimer(m_paths);
+    emit startTimer(playable);
 }
 
 void TuPianWidget::ClosePicWork() {

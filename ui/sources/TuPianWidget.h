@@ -36,6 +36,11 @@ public:
 
     // Appends the files as the file dialog would (thumbnails follow from a worker).
     void addPictures(const QStringList &files);
+    // What a picture that cannot be read says in the list.
+    static QString unreadableCaption();
+    bool rowUnreadable(int row) const;
+    // The list without the pictures known to be unreadable: what a show plays.
+    QStringList playablePaths() const;
 
 signals:
     void startTimer(const QList<QString> &paths);
@@ -48,10 +53,15 @@ public slots:
     void clear_filepath();
     void timerWork();
     void ClosePicWork();
+    // The show found the file unreadable: its tile says so, and the user is told once.
+    void markUnreadable(const QString &path);
 
 private:
     PushButton *makeButton(const char *base, ButtonId id, const char *name, const QString &tip);
     void onThumbnail(quint64 ticket, const QImage &thumbnail);
+    int rowOfTicket(quint64 ticket) const;
+    void markRow(int row);
+    void tellUnreadableOnce();
     void endShow();
 
     StudioControl &m_session;
@@ -63,4 +73,5 @@ private:
     QStringList m_paths;
     QListWidget *m_list;
     PictureLoader *m_loader;
+    bool m_toldUnreadable = false;
 };

@@ -1,9 +1,13 @@
 #include "ui/style/StudioStyle.h"
 
+#include "resources/ResourcePaths.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QStringList>
 
 static void initStyleCollection() {
@@ -61,7 +65,19 @@ QString StudioStyle::styleSheet() {
     return QString::fromUtf8(file.readAll());
 }
 
+void StudioStyle::applyIdentity() {
+    // Every window, the guide and the dialogs included, shows the program's icon in the task bar
+    // and its name after its own title ("问题反馈 — Vantorelle直播伴侣").
+    QGuiApplication::setApplicationDisplayName(displayName());
+    QGuiApplication::setWindowIcon(QIcon(QLatin1String(res::tray::kIcon)));
+}
+
+QString StudioStyle::displayName() {
+    return QStringLiteral("Vantorelle直播伴侣");
+}
+
 void StudioStyle::apply(QApplication &app) {
+    applyIdentity();
     installFonts();
     QFont font(QStringLiteral("Microsoft YaHei"), 9);
     app.setFont(font);

@@ -1,6 +1,7 @@
 #pragma once
-// The studio's look that is not drawn by art: font substitutions for the Windows font names the
-// windows ask for, and the one style sheet of the application.
+// The studio's look that is not drawn by art: the program's name and icon on every window, font
+// substitutions for the Windows font names the windows ask for, and the one style sheet of the
+// application.
 class QApplication;
 class QString;
 
@@ -8,8 +9,13 @@ class StudioStyle {
 public:
     // Maps "Microsoft YaHei" and the other Windows face names to installed faces (once).
     static void installFonts();
+    // The program's name as windows show it.
+    static QString displayName();
+    // The program's name and icon for every window (after the art is registered).
+    static void applyIdentity();
     // The application's style sheet text.
     static QString styleSheet();
-    // Fonts, then the style sheet on the application; call once, after the art is registered.
+    // Name and icon, fonts, then the style sheet on the application; call once, after the art
+    // is registered.
     static void apply(QApplication &app);
 };

@@ -23,6 +23,7 @@ message_widget::message_widget(QString text, QWidget *parent)
       m_backgroundPath(QLatin1String(res::message::kBackground)) {
     setAttribute(Qt::WA_QuitOnClose, false);
     setObjectName(QStringLiteral("messageWidget"));
+    setWindowTitle(QStringLiteral("提示"));
 
     auto *label = new QLabel(m_text, this);
     label->setObjectName(QStringLiteral("messageText"));
@@ -42,6 +43,9 @@ message_widget::message_widget(QString text, QWidget *parent)
         "QPushButton{border-image: url(:/contentwidget/Resources/set/btn-confirm.png);}"
         "QPushButton:hover{border-image: url(:/contentwidget/Resources/set/btn-confirm.png);}"
         "QPushButton:pressed{border-image: url(:/contentwidget/Resources/set/btn-confirm.png);}"));
+    // Return and Enter confirm, as on any dialog; the button holds the focus for them.
+    confirm->setDefault(true);
+    confirm->setFocus();
     connect(confirm, &QPushButton::clicked, this, &QDialog::close);
 
     auto *blank = new QLabel(this);

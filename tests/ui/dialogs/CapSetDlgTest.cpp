@@ -211,7 +211,7 @@ void CapSetDlgTest::idlePictureCancelledOrUnreadableChangesNothing() {
         });
         answer.start(100);
         button->click();
-        QCOMPARE(title, QStringLiteral("Open File"));
+        QCOMPARE(title, QStringLiteral("选择图片"));
         QCOMPARE(m_session->idlePicture(), before);
     }
     QTRY_VERIFY(dialog->findChild<message_widget *>("idlePictureError"));

@@ -2,7 +2,11 @@
 // user sees them; screenshots for a person to look at.
 #include "StudioFixture.h"
 
+#include "effects/panels/ItemWidget.h"
 #include "resources/ResourcePaths.h"
+#include "services/dialogs/HelpFeedbackWidget.h"
+#include "services/dialogs/update_widget.h"
+#include "ui/dialogs/CapSetDlg.h"
 #include "ui/main/ContentWidget.h"
 #include "ui/main/LeftTopWidget.h"
 #include "ui/main/RightBottomWidget.h"
@@ -12,13 +16,20 @@
 #include "ui/main/TitleWidget.h"
 #include "ui/main/TrayMenu.h"
 #include "ui/main/little_widget.h"
+#include "ui/output/RecordQuitDlg.h"
+#include "ui/output/SubmitDlg.h"
+#include "ui/sound/yinxiao_widget.h"
+#include "ui/style/StudioStyle.h"
 #include "ui/widgets/PushButton.h"
+#include "ui/widgets/message_widget.h"
 
 #include <QAction>
+#include <QCursor>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 
 using namespace studiotest;
@@ -266,6 +277,124 @@ private slots:
         QCOMPARE(sizes.count(), 1);
         QCOMPARE(sizes.at(0).at(0).toInt(), 800 * 640 / screen.width());
         QCOMPARE(sizes.at(0).at(1).toInt(), 600 * 480 / screen.height());
+    }
+
+    // The studio opens centred on the screen, as the guide does; a position the user left it at
+    // is taken back unless it lies on no screen any more.
+    void opensCentredOrWhereItWasLeft() {
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        Studio studio;
+        MainWidget &window = *studio.window;
+        window.centreOnScreen();
+        QCOMPARE(window.geometry().center(), available.center());
+        window.restorePosition(QPoint(100, 80));
+        QCOMPARE(window.pos(), QPoint(100, 80));
+        window.restorePosition(QPoint(available.right() + 500, 80));
+        QCOMPARE(window.geometry().center(), available.center());
+        window.restorePosition(QPoint(100, -400));
+        QCOMPARE(window.geometry().center(), available.center());
+        // A new studio window is centred before anyone moves it.
+        studio.window.reset();
+        studio.window = std::make_unique<MainWidget>(*studio.session);
+        QCOMPARE(studio.window->geometry().center(), available.center());
+    }
+
+    // Both rows of filter tiles, captions included, end above the divider of the shelf below.
+    void filterCaptionsClearTheDivider() {
+        Studio studio;
+        QVERIFY(studio.show());
+        RightWidget *right = studio.window->rightColumn();
+        const int divider = right->bottom()->mapTo(right, QPoint(0, 0)).y();
+        for (int i = 0; i < 6; ++i) {
+            auto *tile =
+                studio.child<ItemWidget>(qPrintable(QStringLiteral("filterTile%1").arg(i)));
+            QVERIFY(tile && tile->isVisible());
+            QLabel *caption = nullptr;
+            for (QLabel *label : tile->findChildren<QLabel *>())
+                if (label->text() == tile->caption())
+                    caption = label;
+            QVERIFY(caption);
+            const QRect shown(caption->mapTo(right, QPoint(0, 0)), caption->size());
+            const int textBottom = shown.top() + caption->fontMetrics().height();
+            const int tileBottom = tile->mapTo(right, QPoint(0, tile->height())).y();
+            QVERIFY2(
+                textBottom <= divider - 2 && textBottom <= tileBottom,
+                qPrintable(QStringLiteral("tile %1: text ends at %2, tile at %3, divider at %4")
+                               .arg(i)
+                               .arg(textBottom)
+                               .arg(tileBottom)
+                               .arg(divider)));
+        }
+    }
+
+    // Every button of the title bar says what it does.
+    void titleButtonsSayWhatTheyDo_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("tip");
+        QTest::newRow("feedback") << "feedbackButton"
+                                  << "问题反馈";
+        QTest::newRow("settings") << "settingsButton"
+                                  << "设置";
+        QTest::newRow("minimise") << "miniButton"
+                                  << "最小化";
+        QTest::newRow("close") << "closeButton"
+                               << "关闭";
+    }
+    void titleButtonsSayWhatTheyDo() {
+        QFETCH(QString, button);
+        QFETCH(QString, tip);
+        Studio studio;
+        auto *widget = studio.window->title()->findChild<QPushButton *>(button);
+        QVERIFY(widget);
+        QCOMPARE(widget->toolTip(), tip);
+    }
+
+    // Windows besides the studio carry a name of their own (the program's name follows it in the
+    // task bar) and the program's icon.
+    void extraWindowsHaveNameAndIcon() {
+        Studio studio;
+        QCOMPARE(QGuiApplication::applicationDisplayName(), StudioStyle::displayName());
+        QVERIFY(!QGuiApplication::windowIcon().isNull());
+        QImage photo(64, 48, QImage::Format_RGB32);
+        photo.fill(Qt::gray);
+        std::vector<std::unique_ptr<QWidget>> windows;
+        windows.emplace_back(new CapSetDlg(*studio.session));
+        windows.emplace_back(new HelpFeedbackWidget);
+        windows.emplace_back(new update_widget(QStringLiteral("1.2.0"), 1, QString(), QString()));
+        windows.emplace_back(new yinxiao_widget);
+        windows.emplace_back(new SubmitDlg(photo));
+        windows.emplace_back(new RecordQuitDlg(QStringLiteral("/tmp")));
+        windows.emplace_back(new message_widget(QStringLiteral("提示文字")));
+        for (const auto &window : windows) {
+            const QString title = window->windowTitle();
+            QVERIFY2(!title.isEmpty(), qPrintable(window->objectName()));
+            QVERIFY2(title != QCoreApplication::applicationName(), qPrintable(title));
+            QVERIFY2(!title.contains(QLatin1Char('_')), qPrintable(title));
+            QVERIFY2(!window->windowIcon().isNull(), qPrintable(title));
+        }
+    }
+
+    // Tiles scrolled away from under a still pointer lose their hover frame at once.
+    void hoverFollowsTheScrolledGrid() {
+        Studio studio;
+        QVERIFY(studio.show());
+        RightWidget *right = studio.window->rightColumn();
+        QTest::mouseClick(right->pictureGroup()->tab(2), Qt::LeftButton);
+        auto *area = studio.child<QScrollArea>("propScrollArea");
+        QVERIFY(area && area->isVisible());
+        QScrollBar *bar = area->verticalScrollBar();
+        QVERIFY(bar->maximum() > 0);
+        auto *tile = studio.child<ItemWidget>("propTile0");
+        const QImage plain = tile->shownPicture();
+        // The pointer rests on the first tile, which shows its hover frame.
+        QCursor::setPos(tile->mapToGlobal(tile->rect().center()));
+        QEvent enter(QEvent::Enter);
+        QApplication::sendEvent(tile, &enter);
+        QVERIFY(tile->shownPicture() != plain);
+        // The grid scrolls to its end: the tile moves away from the pointer.
+        bar->setValue(bar->maximum());
+        QVERIFY(!tile->rect().contains(tile->mapFromGlobal(QCursor::pos())));
+        QCOMPARE(tile->shownPicture(), plain);
     }
 
     // For a person to look at: the studio at start, buttons under the mouse, the tray menu.

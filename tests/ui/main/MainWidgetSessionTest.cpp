@@ -6,13 +6,16 @@
 #include "resources/ResourcePaths.h"
 #include "ui/main/LeftBottomWidget.h"
 #include "ui/main/LeftTopWidget.h"
+#include "ui/main/RecordingBadge.h"
 #include "ui/main/TitleWidget.h"
 #include "ui/main/TrayMenu.h"
 #include "ui/main/little_widget.h"
 #include "ui/output/RecordWork.h"
 #include "ui/widgets/PushButton.h"
+#include "ui/widgets/message_widget.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -27,15 +30,24 @@ namespace {
 
 void closeBoxes() {
     for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QMessageBox *>(widget))
-            box->close();
+        if (qobject_cast<QMessageBox *>(widget) || qobject_cast<message_widget *>(widget))
+            widget->close();
 }
 
-QMessageBox *openBox() {
+// The studio's own message box open now (null when none is).
+message_widget *openBox() {
     for (QWidget *widget : QApplication::topLevelWidgets())
-        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+        if (auto *box = qobject_cast<message_widget *>(widget); box && box->isVisible())
             return box;
     return nullptr;
+}
+
+// Qt's plain box must never appear: every message uses the studio's own.
+bool plainBoxOpen() {
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox *>(widget) && widget->isVisible())
+            return true;
+    return false;
 }
 
 } // namespace
@@ -74,7 +86,8 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(preview->currentPicture(), idle, 3000);
     }
 
-    // No camera at the chosen index: a "Warn" box, and the button stays off.
+    // No camera at all: the studio's message box says so (not "in use elsewhere"), and the
+    // button stays off.
     void cameraThatCannotStart() {
         Studio studio("");
         QVERIFY(studio.show());
@@ -83,8 +96,9 @@ private slots:
         QCOMPARE(camera->state(), int(PushButton::Normal));
         QVERIFY(!studio.window->toolBar()->cameraOn());
         QTRY_VERIFY(openBox());
-        QCOMPARE(openBox()->windowTitle(), QStringLiteral("Warn"));
-        QCOMPARE(openBox()->text(), QStringLiteral("摄像头在别处使用了！"));
+        QCOMPARE(openBox()->text(), QStringLiteral("没有检测到摄像头，请连接摄像头后再试！"));
+        QVERIFY(!plainBoxOpen());
+        saveScreenshot(openBox(), QStringLiteral("studio-no-camera.png"));
     }
 
     // The engine turning the camera off by itself (it cannot start, or it is unplugged while
@@ -118,6 +132,7 @@ private slots:
         if (busy) {
             QTRY_VERIFY(openBox());
             QCOMPARE(openBox()->text(), QStringLiteral("摄像头已在别处使用了！"));
+            QVERIFY(!plainBoxOpen());
             closeBoxes();
         }
         // One click asks the engine again.
@@ -139,10 +154,19 @@ private slots:
             QSKIP("the recorder cannot record here");
         QCOMPARE(record->state(), int(PushButton::Pressed));
         LeftTopWidget *preview = studio.window->preview();
-        QTRY_VERIFY_WITH_TIMEOUT(preview->currentPicture().pixelColor(25, 455).red() > 200 &&
-                                     preview->currentPicture().pixelColor(25, 455).green() < 60,
-                                 5000);
-        QTest::qWait(1200);
+        // The running time sits in the preview's top-left corner on its own dark backing, above
+        // the pendant handles, at full size.
+        RecordingBadge *badge = preview->recordingBadge();
+        QTRY_VERIFY_WITH_TIMEOUT(badge->isVisible(), 5000);
+        QCOMPARE(badge->pos(), RecordingBadge::kCornerOffset);
+        QVERIFY(badge->width() >= 150 && badge->height() >= 24);
+        QCOMPARE(preview->children().last(), badge);
+        QTRY_COMPARE_WITH_TIMEOUT(badge->currentText(), QStringLiteral("录制时间： 00 : 00 : 01"),
+                                  3000);
+        const QImage shown = preview->grab().toImage();
+        const QPoint backing =
+            badge->geometry().topLeft() + QPoint(badge->width() - 6, badge->height() / 2);
+        QVERIFY(qGray(shown.pixel(backing * shown.devicePixelRatio())) < 90);
         saveScreenshot(studio.window.get(), QStringLiteral("studio-recording.png"));
         // Stopping asks where the file goes; cancelling keeps it in the video folder.
         QTest::mouseClick(record, Qt::LeftButton);
@@ -182,6 +206,29 @@ private slots:
                                   3000);
         // A 4:1 slide is letterboxed on white.
         QCOMPARE(preview->currentPicture().pixelColor(320, 20), QColor(Qt::white));
+        preview->stopPic();
+
+        // A file that is no picture takes no turn on air and is reported once per pass.
+        const QString brokenPath = dir.filePath(QStringLiteral("broken.png"));
+        QFile broken(brokenPath);
+        QVERIFY(broken.open(QIODevice::WriteOnly));
+        broken.write("no picture here");
+        broken.close();
+        QSignalSpy unreadable(preview, &LeftTopWidget::slideUnreadable);
+        preview->startPic({redPath, brokenPath, widePath});
+        QTRY_COMPARE_WITH_TIMEOUT(preview->currentPicture().pixelColor(320, 240), QColor(Qt::red),
+                                  4000);
+        // The broken file's turn goes to the next picture straight away: never white on air.
+        QElapsedTimer waited;
+        waited.start();
+        while (preview->currentPicture().pixelColor(320, 240) != QColor(Qt::blue) &&
+               waited.elapsed() < 4000) {
+            QVERIFY(preview->currentPicture().pixelColor(320, 240) != QColor(Qt::white));
+            QTest::qWait(10);
+        }
+        QCOMPARE(preview->currentPicture().pixelColor(320, 240), QColor(Qt::blue));
+        QCOMPARE(unreadable.count(), 1);
+        QCOMPARE(unreadable.at(0).at(0).toString(), brokenPath);
 
         preview->stopPic();
         QVERIFY(!preview->slideshowRunning());

@@ -403,7 +403,7 @@ void PanelsTest::outputSizeMovesPendantsOnlyOnSetChange() {
 
     session.chooseSize(3, QSize(800, 600)); // still the base set
     layer.updateGuajian();
-    QCOMPARE(pendants.definition(2, true).at("pos_x"), std::string("0"));
+    QCOMPARE(pendants.definition(2, true).at("pos_x"), std::string("235"));
 
     session.chooseSize(4, QSize(1280, 720));
     layer.updateGuajian();

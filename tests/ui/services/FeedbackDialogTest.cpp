@@ -28,6 +28,8 @@ private slots:
     void failedPostKeepsTheDialogAndItsInput_data();
     void failedPostKeepsTheDialogAndItsInput();
     void slowPostNeitherBlocksNorStartsTwice();
+    void messageWaitsBesideTheDialogAndReturnAnswersIt_data();
+    void messageWaitsBesideTheDialogAndReturnAnswersIt();
 
 private:
     QString file(const QString &name, qint64 bytes);
@@ -36,9 +38,14 @@ private:
 
 namespace {
 
+// On a scaled screen the file name carries the scale ("feedback-empty@2x.png").
 void saveScreenshot(QWidget &window, const QString &name) {
     QDir().mkpath(QStringLiteral(SCREENSHOT_DIR));
-    window.grab().save(QStringLiteral(SCREENSHOT_DIR "/") + name);
+    QString file = name;
+    if (window.devicePixelRatioF() > 1.0)
+        file.insert(file.lastIndexOf(QLatin1Char('.')),
+                    QStringLiteral("@%1x").arg(window.devicePixelRatioF()));
+    window.grab().save(QStringLiteral(SCREENSHOT_DIR "/") + file);
 }
 
 QStringList openMessages() {
@@ -245,6 +252,51 @@ void FeedbackDialogTest::slowPostNeitherBlocksNorStartsTwice() {
     delete dialog;
     QVERIFY(SubmitThread::finishAll(10000));
     QVERIFY(openMessages().isEmpty());
+}
+
+// A failed check is told in a message the dialog waits on, beside the dialog rather than over the
+// field it names; a second press of submit does not stack a second one, and Return answers it.
+void FeedbackDialogTest::messageWaitsBesideTheDialogAndReturnAnswersIt_data() {
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("contact");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("no description") << ""
+                                    << "12345"
+                                    << "contentEdit";
+    QTest::newRow("no contact") << "预览卡住了"
+                                << ""
+                                << "contactEdit";
+}
+
+void FeedbackDialogTest::messageWaitsBesideTheDialogAndReturnAnswersIt() {
+    QFETCH(QString, content);
+    QFETCH(QString, contact);
+    QFETCH(QString, field);
+    HelpFeedbackWidget dialog;
+    dialog.setServiceSettings(sharedTestService().clientSettings());
+    fill(dialog, content, contact);
+    dialog.move(300, 200);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    QTest::mouseClick(submitButton(dialog), Qt::LeftButton);
+    message_widget *message = dialog.openMessage();
+    QVERIFY(message);
+    QVERIFY(QTest::qWaitForWindowExposed(message));
+    QCOMPARE(message->windowModality(), Qt::WindowModal);
+    auto *edit = dialog.findChild<QTextEdit *>(field);
+    const QRect fieldOnScreen(edit->mapToGlobal(QPoint(0, 0)), edit->size());
+    QVERIFY(!message->frameGeometry().intersects(fieldOnScreen));
+    QVERIFY(!message->frameGeometry().intersects(dialog.frameGeometry()));
+    QTest::qWait(50);
+    saveScreenshot(*message, QStringLiteral("feedback-message.png"));
+
+    QTest::mouseClick(submitButton(dialog), Qt::LeftButton);
+    QCOMPARE(openMessages().size(), 1);
+
+    QTest::keyClick(message, Qt::Key_Return);
+    QTRY_VERIFY(!dialog.openMessage());
+    QVERIFY(openMessages().isEmpty());
+    QVERIFY(dialog.isVisible());
 }
 
 QTEST_MAIN(FeedbackDialogTest)

@@ -22,6 +22,21 @@ using namespace enginetest;
 
 namespace {
 
+int unreadableMessages() {
+    int open = 0;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("unreadablePictureMessage") &&
+            widget->isVisible())
+            ++open;
+    return open;
+}
+
+void closeUnreadableMessages() {
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QLatin1String("unreadablePictureMessage"))
+            widget->close();
+}
+
 bool alike(const QColor &a, const QColor &b) {
     return std::abs(a.red() - b.red()) < 16 && std::abs(a.green() - b.green()) < 16 &&
            std::abs(a.blue() - b.blue()) < 16;
@@ -40,6 +55,8 @@ private slots:
     void clearEndsTheShowAndTheFeedKeepsTheIdlePicture();
     void playStopsAShowWhoseListWasEmptied();
     void buttonLooks();
+    void showSkipsPicturesItCannotRead();
+    void playWithOnlyUnreadablePicturesSaysWhy();
 
 private:
     QColor feedPixel(int x, int y) {
@@ -93,6 +110,7 @@ void PicturePageTest::init() {
 }
 
 void PicturePageTest::cleanup() {
+    closeUnreadableMessages();
     m_show.reset();
     m_page.reset();
     QSignalSpy done(m_session.get(), &StudioSession::shutdownFinished);
@@ -120,19 +138,28 @@ void PicturePageTest::showRunsThePicturesInTurnThroughTheFeed() {
     addThree();
     QCOMPARE(m_page->listView()->count(), 4);
     QCOMPARE(m_page->paths(), QStringList({m_red, m_portrait, m_broken, m_missing}));
-    // Thumbnails: the portrait between white bars, the broken file plain white.
+    // Thumbnails: the portrait between white bars; the broken and the missing file marked as
+    // unreadable (no blank white tile), and the user told once.
     const auto thumbnail = [this](int row) {
         return m_page->listView()->item(row)->data(Qt::DecorationRole).value<QPixmap>().toImage();
     };
     QVERIFY(alike(thumbnail(0).pixelColor(5, 40), QColor(220, 30, 30)));
     QCOMPARE(thumbnail(1).pixelColor(5, 40), QColor(Qt::white));
     QVERIFY(alike(thumbnail(1).pixelColor(40, 40), QColor(30, 40, 210)));
-    QCOMPARE(thumbnail(2).pixelColor(40, 40), QColor(Qt::white));
+    for (int row = 0; row < 4; ++row)
+        QCOMPARE(m_page->rowUnreadable(row), row >= 2);
+    for (int row : {2, 3}) {
+        QVERIFY(thumbnail(row).pixelColor(2, 2) != QColor(Qt::white));
+        QVERIFY(
+            m_page->listView()->item(row)->toolTip().contains(TuPianWidget::unreadableCaption()));
+    }
+    QCOMPARE(unreadableMessages(), 1);
     std::filesystem::create_directories(SCREENSHOT_DIR);
     m_page->grab().save(QString(SCREENSHOT_DIR) + "/picture-page.png");
+    closeUnreadableMessages();
 
-    // The camera runs; play ends it and shows the pictures one a second, the missing file
-    // skipped: red, portrait, white, red.
+    // The camera runs; play ends it and shows the readable pictures one a second, the broken
+    // and the missing file left out: red, portrait, red, portrait.
     QCOMPARE(m_session->startCamera(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(m_engine->roles().main == SourceCamera, 5000);
     QSignalSpy shown(m_show.get(), &SlideShow::slideShown);
@@ -146,7 +173,7 @@ void PicturePageTest::showRunsThePicturesInTurnThroughTheFeed() {
     QTest::mouseClick(button("pictureDeleteButton"), Qt::LeftButton);
     QCOMPARE(m_page->paths().size(), 3);
 
-    const QStringList expected{m_red, m_portrait, m_broken, m_red};
+    const QStringList expected{m_red, m_portrait, m_red, m_portrait};
     QStringList seen;
     for (int slide = 0; slide < expected.size(); ++slide) {
         QTRY_VERIFY_WITH_TIMEOUT(shown.count() > slide, 4000);
@@ -159,8 +186,6 @@ void PicturePageTest::showRunsThePicturesInTurnThroughTheFeed() {
             QVERIFY(alike(feedPixel(320, 240), QColor(30, 40, 210)));
             QVERIFY(alike(feedPixel(70, 240), Qt::white));
             m_engine->outputSnapshot().save(QString(SCREENSHOT_DIR) + "/slide-portrait.png");
-        } else {
-            QVERIFY(alike(feedPixel(320, 240), Qt::white));
         }
         QCOMPARE(m_window.preview.picture().pixelColor(320, 240),
                  m_engine->outputSnapshot().pixelColor(320, 240));
@@ -223,12 +248,17 @@ void PicturePageTest::buttonLooks() {
             dialog->reject();
         }
     });
+    // Add, delete and clear are single actions: each button is released once it has acted.
     QTest::mouseClick(button("pictureAddButton"), Qt::LeftButton);
     QCOMPARE(m_page->listView()->count(), 0);
-    QCOMPARE(button("pictureAddButton")->state(), int(PushButton::Pressed));
-    QTest::mouseClick(button("pictureDeleteButton"), Qt::LeftButton);
     QCOMPARE(button("pictureAddButton")->state(), int(PushButton::Normal));
-    QCOMPARE(button("pictureDeleteButton")->state(), int(PushButton::Pressed));
+    m_page->addPictures({m_red});
+    m_page->listView()->setCurrentRow(0);
+    QTest::mouseClick(button("pictureDeleteButton"), Qt::LeftButton);
+    QCOMPARE(m_page->paths(), QStringList());
+    QCOMPARE(button("pictureDeleteButton")->state(), int(PushButton::Normal));
+    QTest::mouseClick(button("pictureClearButton"), Qt::LeftButton);
+    QCOMPARE(button("pictureClearButton")->state(), int(PushButton::Normal));
     // Play's look follows the show, not the other buttons.
     m_page->addPictures({m_red});
     QTest::mouseClick(button("picturePlayButton"), Qt::LeftButton);
@@ -236,6 +266,35 @@ void PicturePageTest::buttonLooks() {
     QCOMPARE(button("picturePlayButton")->state(), int(PushButton::Pressed));
     QTest::mouseClick(button("picturePlayButton"), Qt::LeftButton);
     QCOMPARE(button("picturePlayButton")->state(), int(PushButton::Normal));
+}
+
+// A show handed a broken file passes over it at once and says so, whatever the page knew.
+void PicturePageTest::showSkipsPicturesItCannotRead() {
+    QSignalSpy shown(m_show.get(), &SlideShow::slideShown);
+    QSignalSpy unreadable(m_show.get(), &SlideShow::slideUnreadable);
+    m_show->startPic({m_broken, m_red, m_missing, m_portrait});
+    QTRY_VERIFY_WITH_TIMEOUT(shown.count() >= 3, 6000);
+    QCOMPARE(shown.at(0).at(0).toString(), m_red);
+    QCOMPARE(shown.at(1).at(0).toString(), m_portrait);
+    QCOMPARE(shown.at(2).at(0).toString(), m_red);
+    QCOMPARE(unreadable.count(), 2);
+    for (const QList<QVariant> &slide : shown)
+        QVERIFY(!alike(slide.at(1).value<QImage>().pixelColor(320, 240), Qt::white));
+    m_show->stopPic();
+}
+
+// A list of nothing but unreadable files plays nothing and says why.
+void PicturePageTest::playWithOnlyUnreadablePicturesSaysWhy() {
+    m_page->addPictures({m_broken, m_missing});
+    m_page->thumbnailLoader().waitForIdle();
+    QCoreApplication::processEvents();
+    closeUnreadableMessages();
+    QSignalSpy started(m_page.get(), &TuPianWidget::startTimer);
+    QTest::mouseClick(button("picturePlayButton"), Qt::LeftButton);
+    QCOMPARE(started.count(), 0);
+    QVERIFY(!m_session->pictureMode());
+    QCOMPARE(unreadableMessages(), 1);
+    closeUnreadableMessages();
 }
 
 QObject *makePicturePageTest() {

@@ -1,6 +1,8 @@
 #include "effects/SubtitleSettings.h"
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
+#include "ui/style/QtLanguage.h"
+#include "ui/style/StudioStyle.h"
 #include "ui/widgets/ClickButton.h"
 #include "ui/widgets/ColorFrame.h"
 #include "ui/widgets/ListWidget.h"
@@ -8,8 +10,13 @@
 #include "ui/widgets/PushButton.h"
 #include "ui/widgets/message_widget.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -32,6 +39,12 @@ void leave(QWidget *widget) {
 
 QImage shot(QWidget *widget) {
     return widget->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+// "name.png", or "name@1.5x.png" on a scaled screen.
+QString scaled(const QString &name, const QWidget &widget) {
+    const qreal ratio = widget.devicePixelRatioF();
+    return ratio > 1.0 ? QStringLiteral("%1@%2x.png").arg(name).arg(ratio) : name + ".png";
 }
 
 void save(const QPixmap &pixmap, const QString &name) {
@@ -239,6 +252,55 @@ private slots:
         QCOMPARE(confirm->size(), QSize(80, 30));
         QTest::mouseClick(confirm, Qt::LeftButton);
         QVERIFY(!box.isVisible());
+
+        // Return and Enter answer it as the confirm button does.
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            message_widget keyed(QStringLiteral("请输入您遇到的问题!"));
+            keyed.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&keyed));
+            QTest::keyClick(&keyed, key);
+            QVERIFY(!keyed.isVisible());
+        }
+    }
+
+    // Qt's own windows speak Chinese and wear the studio's colours: the buttons of a colour or
+    // file chooser, and the row under the pointer in a drop-down list.
+    void qtWindowsTakeTheStudioLanguageAndLook() {
+        QApplication &app = *qApp;
+        StudioStyle::apply(app);
+        QVERIFY2(QtLanguage::install(app), "qtbase_zh_CN.qm is missing (qttranslations5-l10n)");
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+
+        QComboBox combo;
+        combo.addItems({QStringLiteral("640 x 480"), QStringLiteral("1280 x 720")});
+        combo.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&combo));
+        combo.showPopup();
+        QTRY_VERIFY(combo.view()->isVisible());
+        QCOMPARE(combo.view()->palette().color(QPalette::Highlight), QColor(0xef, 0xe7, 0xfd));
+        QCOMPARE(combo.view()->palette().color(QPalette::HighlightedText),
+                 QColor(0x8a, 0x5c, 0xf6));
+        combo.hidePopup();
+
+        QColorDialog colours(Qt::white);
+        colours.setOption(QColorDialog::DontUseNativeDialog);
+        colours.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&colours));
+        QCOMPARE(colours.palette().color(QPalette::Window), QColor(Qt::white));
+        save(colours.grab(), scaled(QStringLiteral("widgets-colour-chooser"), colours));
+        colours.hide();
+
+        QFileDialog files(nullptr, QStringLiteral("选择图片"), QDir::tempPath(),
+                          QStringLiteral("图片文件(*.bmp *.jpg *.png)"));
+        files.setOption(QFileDialog::DontUseNativeDialog);
+        files.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&files));
+        QCOMPARE(files.palette().color(QPalette::Window), QColor(Qt::white));
+        QTest::qWait(100);
+        save(files.grab(), scaled(QStringLiteral("widgets-file-chooser"), files));
+        files.hide();
+        app.setStyleSheet(QString());
     }
 
     // For a person to look at: the tool bar's buttons in their three states, and a message.
