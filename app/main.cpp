@@ -16,6 +16,7 @@
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdio>
@@ -62,9 +63,9 @@ int main(int argc, char *argv[]) {
     StudioWindowFactory windows(session);
     QWidget *first = windows.createFirstWindow();
     first->show();
-    InstanceActivation::listen(app, [first]() -> QWidget * {
-        QWidget *studio = currentMainWindow();
-        return studio ? studio : first;
+    InstanceActivation::listen(app, [&windows, guide = QPointer<QWidget>(first)]() -> QWidget * {
+        QWidget *studio = windows.currentMainWindow();
+        return studio ? studio : guide.data();
     });
     // Ctrl+C or a session ending closes the studio (or the guide), which runs the quit sequence.
     TerminationSignals termination;

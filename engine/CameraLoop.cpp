@@ -108,7 +108,7 @@ void CameraLoop::run(LoopContext &context, const std::string &deviceName) {
 
         if (frame.roles.main == SourceCamera) {
             const QImage &picture =
-                previewMaker.make(working.get(), frame.recording, frame.recordStart);
+                previewMaker.make(working.get());
             PipBox box;
             if (frame.roles.sub == SourceScreen && frame.screenDialogOpen) {
                 const QSize sub = sink.subScreenSize();

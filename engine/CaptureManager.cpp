@@ -296,9 +296,6 @@ FrameSettings CaptureManager::frameSettings() const {
     settings.chosenSize = QSize(m_outWidth, m_outHeight);
     settings.cameraRunning = m_cameraWanted;
     settings.screenDialogOpen = m_screenDialogOpen;
-    settings.recording = m_recording;
-    if (settings.recording)
-        settings.recordStart = recordStart();
     settings.effects = m_effects.snapshot();
     return settings;
 }

@@ -79,7 +79,5 @@ struct FrameSettings {
     QSize chosenSize;
     bool cameraRunning = false;
     bool screenDialogOpen = false;
-    bool recording = false;
-    QDateTime recordStart;
     EffectSnapshot effects;
 };

@@ -40,15 +40,9 @@ void PreviewPictureMaker::drawHalvedIntoBand(const unsigned char *frame, QImage 
     }
 }
 
-const QImage &PreviewPictureMaker::make(const unsigned char *frame, bool recording,
-                                        const QDateTime &recordStart) {
+const QImage &PreviewPictureMaker::make(const unsigned char *frame) {
     QImage &target = m_pictures[m_next];
     m_next = 1 - m_next;
-    if (recording) {
-        // The overlay is drawn at frame scale before fitting, as the full-size copy shows it.
-        target = mainPreviewPicture(frame, m_width, m_height, true, recordStart);
-        return target;
-    }
     if (target.size() !=
             (m_high ? QSize(kPreviewWidth, kPreviewHeight) : QSize(m_width, m_height)) ||
         target.format() != QImage::Format_RGB32) {

@@ -10,9 +10,9 @@ public:
     // For frames of width x height (640 x 480, or 1280 x 720 which is letterboxed).
     PreviewPictureMaker(int width, int height);
 
-    // The preview of a 4-byte bottom-up frame: upright, with the recording overlay while
-    // recording, letterboxed in the high path. Valid until the call after next.
-    const QImage &make(const unsigned char *frame, bool recording, const QDateTime &recordStart);
+    // The preview of a 4-byte bottom-up frame: upright, letterboxed in the high path. Valid
+    // until the call after next.
+    const QImage &make(const unsigned char *frame);
 
 private:
     void drawUpright(const unsigned char *frame, QImage &target) const;

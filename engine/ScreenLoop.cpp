@@ -41,7 +41,7 @@ void ScreenLoop::run(LoopContext &context) {
         const OutputGeometry out = toHigh ? OutputGeometry::large() : OutputGeometry();
         if (frame.roles.main == SourceScreen) {
             const QImage &picture =
-                previewMaker.make(working.get(), frame.recording, frame.recordStart);
+                previewMaker.make(working.get());
             if (!frame.screenDialogOpen) {
                 sink.publishMain(nullptr, out, PipBox(), picture);
             } else {

@@ -60,7 +60,7 @@ void CameraIterationWithoutBeauty(benchmark::State &state) {
     QImage shown; // what the preview widget holds between iterations
     for (auto _ : state) {
         std::memcpy(buffers.working.data(), buffers.capture.data(), kFrameBytes);
-        shown = preview.make(buffers.working.data(), false, QDateTime());
+        shown = preview.make(buffers.working.data());
         copyFrameOutside(buffers.working.data(), kWidth, kHeight, PipBox{}, buffers.feed.data(),
                          buffers.last.data());
         benchmark::ClobberMemory();
@@ -74,7 +74,7 @@ void StagePreviewPicture(benchmark::State &state) {
     PreviewPictureMaker preview(kWidth, kHeight);
     QImage shown;
     for (auto _ : state) {
-        shown = preview.make(buffers.capture.data(), false, QDateTime());
+        shown = preview.make(buffers.capture.data());
         benchmark::ClobberMemory();
     }
 }

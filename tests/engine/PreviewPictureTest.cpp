@@ -1,5 +1,6 @@
 #include "engine/PreviewPicture.h"
 #include "engine/PreviewLetterbox.h"
+#include "engine/PreviewPictureMaker.h"
 
 #include <QGuiApplication>
 #include <gtest/gtest.h>
@@ -44,7 +45,7 @@ TEST_F(Preview, UprightPictureShowsTheBottomRowAtTheBottom) {
 
 TEST_F(Preview, HighPathIsLetterboxedWithSixtyRowBands) {
     const auto frame = markedFrame(1280, 720);
-    const QImage picture = mainPreviewPicture(frame.data(), 1280, 720, false, QDateTime());
+    const QImage picture = mainPreviewPicture(frame.data(), 1280, 720);
     ASSERT_EQ(picture.size(), QSize(640, 480));
     EXPECT_EQ(picture.pixelColor(320, 0), QColor(0, 0, 0));
     EXPECT_EQ(picture.pixelColor(320, 59), QColor(0, 0, 0));
@@ -61,34 +62,14 @@ TEST_F(Preview, FourThreePicturesPassTheLetterboxUnchanged) {
     EXPECT_EQ(letterbox.fitImage(), picture);
 }
 
-TEST_F(Preview, RecordingOverlayDrawsTheDotAndTheElapsedTime) {
-    const auto frame = markedFrame(640, 480);
-    const QDateTime start = QDateTime::currentDateTime().addSecs(-65);
-    const QImage plain = mainPreviewPicture(frame.data(), 640, 480, false, start);
-    const QImage recorded = mainPreviewPicture(frame.data(), 640, 480, true, start);
-    EXPECT_EQ(recorded.pixelColor(25, 455), QColor(255, 0, 0));
-    EXPECT_EQ(plain.pixelColor(25, 455), QColor(200, 200, 200));
-    // The text sits right of the dot, above the baseline at y 460.
-    int changed = 0;
-    for (int y = 440; y < 462; ++y)
-        for (int x = 40; x < 300; ++x)
-            changed += recorded.pixel(x, y) != plain.pixel(x, y);
-    EXPECT_GT(changed, 100);
-
-    // The same text drawn on its own: "00 : 01 : 05" after 65 seconds.
-    QImage expected = plain.copy();
-    drawRecordingOverlay(expected, 65);
-    EXPECT_EQ(expected, recorded);
-    QImage other = plain.copy();
-    drawRecordingOverlay(other, 3725);
-    EXPECT_NE(other, recorded);
-}
-
-TEST_F(Preview, HighPathOverlayIsDrawnBeforeFittingAtHalfSize) {
-    const auto frame = markedFrame(1280, 720);
-    const QDateTime start = QDateTime::currentDateTime();
-    const QImage recorded = mainPreviewPicture(frame.data(), 1280, 720, true, start);
-    // The dot at (20..30, 450..460) of the 1280 x 720 copy lands at (10..15, 285..290).
-    EXPECT_EQ(recorded.pixelColor(12, 287).red(), 255);
-    EXPECT_LT(recorded.pixelColor(12, 287).green(), 60);
+// The recording time is the window's badge: the picture the preview gets is the frame alone,
+// the same whether or not a recording runs, and the maker's reused pictures equal a fresh one.
+TEST_F(Preview, MakerGivesTheFrameAloneAtBothSizes) {
+    for (const QSize size : {QSize(640, 480), QSize(1280, 720)}) {
+        const auto frame = markedFrame(size.width(), size.height());
+        PreviewPictureMaker maker(size.width(), size.height());
+        const QImage expected = mainPreviewPicture(frame.data(), size.width(), size.height());
+        for (int round = 0; round < 3; ++round)
+            EXPECT_EQ(maker.make(frame.data()), expected) << size.width() << " round " << round;
+    }
 }
