@@ -3,10 +3,10 @@
 #include "engine/StudioSession.h"
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
+#include "ui/widgets/PictureFile.h"
 
 #include <QFileInfo>
 #include <QIcon>
-#include <QImageReader>
 #include <QPainter>
 #include <QPushButton>
 #include <QtConcurrent>
@@ -44,9 +44,7 @@ QImage fitSlide(const QImage &picture) {
 }
 
 QImage readSlide(const QString &path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    return fitSlide(reader.read());
+    return fitSlide(PictureFile::read(path, QSize(640, 480)));
 }
 
 } // namespace
