@@ -13,7 +13,7 @@ namespace EM {
 // camera photo the program is given; it shows nothing larger than 1280 x 720.
 constexpr long long kPictureMaxPixels = 50000000;
 // The largest picture file read at all.
-constexpr long long kPictureMaxFileBytes = 256LL * 1024 * 1024;
+constexpr long long kPictureMaxFileBytes = 128LL * 1024 * 1024;
 // The most memory a decoder may need besides the decoded picture. Progressive JPEG (and JPEG
 // whose first scan lacks a colour component) is buffered whole at full size, whatever size it
 // is decoded at: 30000 x 30000 pixels need 2.7 GB. 256 MB holds the buffer of an 80-megapixel
