@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-sanitize format clean
+.PHONY: deps configure build run test test-sanitize fuzz format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -32,6 +32,32 @@ test-sanitize: deps
 		cmake -S . -B $(SANITIZE_BUILD) -G Ninja -DVH_SANITIZE=ON -DVH_BUILD_BENCH=OFF
 	$(SANITIZER_ENV) cmake --build $(SANITIZE_BUILD) -j $(JOBS)
 	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) --timeout 1200
+
+# Each fuzz target of fuzz/ run for FUZZ_SECONDS under libFuzzer with the address and
+# undefined-behaviour checkers, in a clang build folder of its own holding only what the targets
+# reach. The seed corpora in fuzz/corpus/ are read, never written: new inputs go to
+# $(FUZZ_BUILD)/corpus/<target>/, and an input that fails is saved in $(FUZZ_BUILD)/findings/
+# (make it a seed and mend the reader). Stops at the first target with a finding.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 600
+FUZZ_TARGETS ?= profile_ini manifest tracker_bundle item_bundle json_reply picture
+FUZZ_ENV = ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+
+fuzz: deps
+	@test -f $(FUZZ_BUILD)/build.ninja || \
+		cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_C_COMPILER=clang-14 \
+		-DCMAKE_CXX_COMPILER=clang++-14 -DVH_FUZZ=ON -DVH_BUILD_TESTS=OFF -DVH_BUILD_BENCH=OFF \
+		-DVH_COMPONENTS="platform;libs/effectmanager;libs/nama;services"
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target vh_fuzzers
+	@for target in $(FUZZ_TARGETS); do \
+		mkdir -p $(FUZZ_BUILD)/corpus/$$target $(FUZZ_BUILD)/findings/$$target && \
+		echo "fuzzing $$target for $(FUZZ_SECONDS) s" && \
+		$(FUZZ_ENV) $(FUZZ_BUILD)/bin/$${target}_fuzzer -max_total_time=$(FUZZ_SECONDS) \
+			-rss_limit_mb=2560 -timeout=30 -print_final_stats=1 \
+			-artifact_prefix=$(FUZZ_BUILD)/findings/$$target/ \
+			$(FUZZ_BUILD)/corpus/$$target fuzz/corpus/$$target || exit 1; \
+	done
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -43,6 +43,20 @@ bool CFaceBeauty::readBundle(const std::string &file, std::vector<char> &bytes) 
 void CFaceBeauty::reportMissing(const std::string &file, bool printLine) {
     if (printLine)
         writeLog(kFailedLine);
+    warnOnce(file, "美颜资源文件缺失或已损坏：" + std::string(EffectCatalogues::kBundleFolder) +
+                       file + "\n相关的美颜效果将不可用，请重新安装程序。");
+}
+
+void CFaceBeauty::reportTrackerUnusable(const std::string &reason) {
+    const std::string path =
+        std::string(EffectCatalogues::kBundleFolder) + EffectCatalogues::kTrackerBundle;
+    writeLog("face tracker " + path + " refused: " + reason);
+    warnOnce(EffectCatalogues::kTrackerBundle,
+             "人脸跟踪资源文件缺失或已损坏：" + path +
+                 "\n摄像头照常工作，但人脸特效（瘦脸、大眼和道具）将不可用，请重新安装程序。");
+}
+
+void CFaceBeauty::warnOnce(const std::string &file, const std::string &text) {
     // Ending the process here would cut a running stream and lose a running recording, so
     // the renderer goes on without the item and says once which file is at fault.
     static std::mutex lock;
@@ -52,9 +66,6 @@ void CFaceBeauty::reportMissing(const std::string &file, bool printLine) {
         if (!warned.insert(file).second)
             return;
     }
-    const std::string text = "美颜资源文件缺失或已损坏：" +
-                             std::string(EffectCatalogues::kBundleFolder) + file +
-                             "\n相关的美颜效果将不可用，请重新安装程序。";
     std::lock_guard<std::mutex> guard(g_warningLock);
     if (g_warningHandler)
         g_warningHandler(text);
@@ -72,10 +83,12 @@ void CFaceBeauty::Init(int width, int height) {
     m_height = height;
 
     std::vector<char> bytes;
-    if (readBundle(EffectCatalogues::kTrackerBundle, bytes)) {
-        fuSetup(bytes.data(), nullptr, static_cast<int>(bytes.size()));
-    } else {
-        reportMissing(EffectCatalogues::kTrackerBundle, false);
+    if (!readBundle(EffectCatalogues::kTrackerBundle, bytes)) {
+        reportTrackerUnusable("the file cannot be read");
+    } else if (fuSetup(bytes.data(), nullptr, static_cast<int>(bytes.size())) != FU_OK) {
+        char reason[256] = {0};
+        fuGetLastError(reason, sizeof reason);
+        reportTrackerUnusable(reason);
     }
     std::vector<char>().swap(bytes);
 

@@ -44,6 +44,11 @@ private:
     // The fallback for a bundle that cannot be used: the console line, and a message box
     // naming the file, shown once per file for the life of the process.
     static void reportMissing(const std::string &file, bool printLine);
+    // A tracker bundle that is missing or refused: the reason goes to the log, and the
+    // warning says the camera goes on without the effects that follow a face.
+    static void reportTrackerUnusable(const std::string &reason);
+    // Hands `text` to the warning handler the first time `file` is reported.
+    static void warnOnce(const std::string &file, const std::string &text);
     // Copies a name into the fixed buffer; false when it is longer than kNameLimit.
     bool copyName(const std::string &name);
 

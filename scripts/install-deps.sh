@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
     # toolchain
     cmake ninja-build g++ pkg-config clang-format make ccache
+    # clang with libFuzzer and its checkers, for `make fuzz`
+    clang-14 libclang-rt-14-dev
     # Qt 5 and the desktop side
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libx11-dev libxres-dev
     # Qt's own dialogs (file, colour, message) in Chinese

@@ -3,6 +3,7 @@
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
 #include "services/dialogs/SubmitThread.h"
+#include "ui/widgets/PictureFile.h"
 #include "ui/widgets/message_widget.h"
 
 #include <QFile>
@@ -192,7 +193,7 @@ void HelpFeedbackWidget::chosePicture() {
 
 void HelpFeedbackWidget::setPicture(const QString &path) {
     m_picturePath.clear();
-    const QPixmap picture = path.isEmpty() ? QPixmap() : QPixmap(path);
+    const QPixmap picture = QPixmap::fromImage(PictureFile::read(path, kPreviewSize));
     if (path.isEmpty()) {
         previewLabel->clear();
         previewLabel->hide();

@@ -9,11 +9,18 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <fstream>
+#include <future>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -78,6 +85,35 @@ std::string writePicture(const std::string &name, int width, int height) {
     const std::string path = scratchFolder() + "/" + name;
     cv::imwrite(path, picture);
     return path;
+}
+
+// A small JPEG whose frame header is then changed to claim width x height: the decoder sizes
+// everything from that header, and the missing picture data reads as grey.
+std::string writeClaimingJpeg(const std::string &name, int width, int height, bool progressive) {
+    const cv::Mat picture(64, 64, CV_8UC3, cv::Scalar(30, 120, 200));
+    std::vector<unsigned char> bytes;
+    cv::imencode(".jpg", picture, bytes, {cv::IMWRITE_JPEG_PROGRESSIVE, progressive ? 1 : 0});
+    for (std::size_t i = 2; i + 9 < bytes.size(); ++i) {
+        if (bytes[i] == 0xFF && (bytes[i + 1] == 0xC0 || bytes[i + 1] == 0xC2)) {
+            bytes[i + 5] = static_cast<unsigned char>(height >> 8);
+            bytes[i + 6] = static_cast<unsigned char>(height & 0xFF);
+            bytes[i + 7] = static_cast<unsigned char>(width >> 8);
+            bytes[i + 8] = static_cast<unsigned char>(width & 0xFF);
+            break;
+        }
+    }
+    const std::string path = scratchFolder() + "/" + name;
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char *>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+// The process's largest resident size so far, in megabytes.
+long peakMegabytes() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
 }
 
 } // namespace
@@ -175,4 +211,71 @@ TEST(PictureReader, DamagedOrUnknownFilesAreRefused) {
     }
     EM::PictureFileInfo info;
     EXPECT_FALSE(EM::ReadPictureInfo(folder + "/absent.png", info));
+}
+
+TEST(PictureReader, ProgressiveJpegClaimingAHugePictureIsRefusedFromItsHeader) {
+    // Under a kilobyte that made the decoder hold 2.7 GB for half a minute.
+    const std::string path = writeClaimingJpeg("bomb.jpg", 30000, 30000, true);
+    std::ifstream file(path, std::ios::binary | std::ios::ate);
+    EXPECT_LT(static_cast<long long>(file.tellg()), 2048);
+    const long before = peakMegabytes();
+    EM::PictureFileInfo info;
+    ASSERT_TRUE(EM::ReadPictureInfo(path, info));
+    EXPECT_EQ(info.width, 30000);
+    EXPECT_GT(info.bufferBytes, EM::kPictureMaxBufferBytes);
+    int divisor = 0;
+    std::string reason;
+    EXPECT_FALSE(EM::CheckPicture(path, divisor, reason));
+    EXPECT_NE(reason.find("progressively"), std::string::npos) << reason;
+    EXPECT_TRUE(EM::readPicture(path, cv::IMREAD_COLOR, &reason).empty());
+    EXPECT_EQ(EM::Helper::ReadImage(path), nullptr);
+    EXPECT_LT(peakMegabytes() - before, 100);
+
+    // A progressive photo of ordinary size is read as before.
+    const std::string photo = writeClaimingJpeg("photo.jpg", 64, 64, true);
+    EXPECT_EQ(EM::readPicture(photo, cv::IMREAD_COLOR).cols, 64);
+}
+
+TEST(PictureReader, BaselineJpegClaimingAHugePictureIsDecodedReducedWithinTheBound) {
+    const std::string path = writeClaimingJpeg("giant.jpg", 16000, 16000, false);
+    const long before = peakMegabytes();
+    // A limit that only the eighth-size decode meets.
+    const cv::Mat read = EM::readPicture(path, cv::IMREAD_COLOR, nullptr, 4000000);
+    EXPECT_EQ(read.cols, 2000);
+    EXPECT_EQ(read.rows, 2000);
+    // The full picture would be 768 MB; the reduced one is 12 MB.
+    EXPECT_LT(peakMegabytes() - before, 100);
+}
+
+TEST(PictureReader, FifoNamedLikeAPictureIsRefusedWithoutWaiting) {
+    const std::string path = scratchFolder() + "/x.png";
+    ::unlink(path.c_str());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto reading = std::async(std::launch::async, [&path] {
+        EM::PictureFileInfo info;
+        int divisor = 0;
+        std::string reason, checkReason;
+        const bool known = EM::ReadPictureInfo(path, info);
+        const bool allowed = EM::CheckPicture(path, divisor, checkReason);
+        const bool read = !EM::readPicture(path, cv::IMREAD_COLOR, &reason).empty();
+        EM::EffectImage *image = EM::Helper::ReadImage(path);
+        EM::Helper::FreeImage(image);
+        return std::make_tuple(known || allowed || read || image != nullptr, checkReason, reason);
+    });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        // Let the blocked reader go: each writer that opens and closes ends one wait.
+        while (reading.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        ADD_FAILURE() << "reading a FIFO waited for a writer";
+        reading.wait();
+        return;
+    }
+    const auto result = reading.get();
+    EXPECT_FALSE(std::get<0>(result));
+    EXPECT_EQ(std::get<1>(result), "not a regular file");
+    EXPECT_EQ(std::get<2>(result), "not a regular file");
+    ::unlink(path.c_str());
 }

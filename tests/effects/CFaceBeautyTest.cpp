@@ -217,7 +217,9 @@ TEST_F(Renderer, MissingFixedBundlesLeaveTheirItemOutAndTheRendererWorking) {
     remove(EffectCatalogues::kBeautyBundle);
     CFaceBeauty r;
     takeWarned();
-    EXPECT_EQ("load prop data failed.\nload prop data failed.\n", init(r));
+    EXPECT_EQ("face tracker assets/v3.bundle refused: the file cannot be read\n"
+              "load prop data failed.\nload prop data failed.\n",
+              init(r));
     const std::string warned = takeWarned();
     for (const char *file : {"v3.bundle", "HDR_01.bundle", "face_beautification.bundle"})
         EXPECT_NE(std::string::npos, warned.find(file)) << file;

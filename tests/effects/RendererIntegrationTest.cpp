@@ -1,6 +1,7 @@
 // The face-beauty renderer on the real face-effects library and the generated bundles.
 #include "effects/CFaceBeauty.h"
 #include "effects/EffectCatalogues.h"
+#include "tests/support/DetectorParts.h"
 #include "tests/support/DiagnosticLogReader.h"
 
 #include <funama.h>
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -132,6 +135,43 @@ TEST_F(RealRenderer, MissingPropBundleDoesNotEndTheProcess) {
     EXPECT_EQ(0, r.itemHandle(8));
     // Frames keep coming with beauty and no prop.
     EXPECT_GT(changedBytes(draw(r, source, {{"blur_level", 100}}, {}, 8), source), 0u);
+}
+
+TEST_F(RealRenderer, CraftedTrackerIsRefusedAndTheCameraGoesOnWithoutFaceEffects) {
+    // A copy of the data folder whose tracker's detector has an empty weight vector.
+    const fs::path copy = fs::path(std::getenv("VH_TEST_SCRATCH")) / "crafted-tracker";
+    fs::create_directories(copy / "assets");
+    for (const auto &entry : fs::directory_iterator(m_data / "assets")) {
+        if (entry.path().filename() != "v3.bundle")
+            fs::create_symlink(entry.path(), copy / "assets" / entry.path().filename());
+    }
+    std::ifstream realFile(m_data / "assets" / "v3.bundle", std::ios::binary);
+    const std::vector<char> real((std::istreambuf_iterator<char>(realFile)),
+                                 std::istreambuf_iterator<char>());
+    testsupport::DetectorParts parts;
+    parts.weights[0].set_size(0);
+    const std::vector<unsigned char> crafted = testsupport::trackerBundleWith(parts.bytes(), real);
+    ASSERT_FALSE(crafted.empty());
+    std::ofstream(copy / "assets" / "v3.bundle", std::ios::binary)
+        .write(reinterpret_cast<const char *>(crafted.data()),
+               static_cast<std::streamsize>(crafted.size()));
+    fs::current_path(copy);
+
+    CFaceBeauty::setWarningHandler([this](const std::string &text) { m_warned += text; });
+    CFaceBeauty r;
+    r.Init(640, 480);
+    const FrameBuffer source = portraitFrame();
+    const FrameBuffer drawn =
+        draw(r, source, {{"blur_level", 100}, {"cheek_thinning", 100}}, {}, 2);
+    CFaceBeauty::setWarningHandler(nullptr);
+    m_printed += m_log.take();
+    EXPECT_NE(std::string::npos, m_warned.find("v3.bundle"));
+    EXPECT_NE(std::string::npos, m_warned.find("人脸特效"));
+    EXPECT_NE(std::string::npos, m_printed.find("face tracker assets/v3.bundle refused"));
+    EXPECT_NE(std::string::npos, m_printed.find("weight vector"));
+    // Smoothing still draws; nothing follows a face.
+    EXPECT_GT(changedBytes(drawn, source), 0u);
+    EXPECT_EQ(0, fuIsTracking());
 }
 
 } // namespace

@@ -12,10 +12,12 @@ target_include_directories(beauty_renderer_tests PRIVATE ${CMAKE_SOURCE_DIR}
 
 if(TARGET nama)
     find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
+    find_package(dlib REQUIRED)
     vh_add_gtest(beauty_integration_tests
         SOURCES
             ${CMAKE_CURRENT_LIST_DIR}/RendererIntegrationTest.cpp
-        LIBS vh_effects opencv_core opencv_imgproc opencv_imgcodecs)
+            ${CMAKE_SOURCE_DIR}/tests/support/DetectorParts.cpp
+        LIBS vh_effects nama_internal dlib::dlib opencv_core opencv_imgproc opencv_imgcodecs)
     target_include_directories(beauty_integration_tests PRIVATE ${CMAKE_SOURCE_DIR})
     if(TARGET vh_bundles)
         add_dependencies(beauty_integration_tests vh_bundles)

@@ -4,10 +4,10 @@
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
 #include "ui/main/RecordingBadge.h"
+#include "ui/widgets/PictureFile.h"
 
 #include <QFileInfo>
 #include <QIcon>
-#include <QImageReader>
 #include <QPainter>
 #include <QPushButton>
 #include <QtConcurrent>
@@ -46,9 +46,7 @@ QImage fitSlide(const QImage &picture) {
 
 // Null when the file cannot be read as a picture: such a slide is skipped, never shown white.
 QImage readSlide(const QString &path) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    const QImage picture = reader.read();
+    const QImage picture = PictureFile::read(path, QSize(640, 480));
     if (picture.isNull())
         return QImage();
     return fitSlide(picture);

@@ -1,6 +1,7 @@
 #include "ui/sources/SlideFit.h"
 
-#include <QImageReader>
+#include "ui/widgets/PictureFile.h"
+
 #include <QPainter>
 
 constexpr QSize SlideFit::kSlide;
@@ -34,30 +35,11 @@ QImage SlideFit::fit(const QImage &picture, const QSize &box) {
 }
 
 QImage SlideFit::read(const QString &path, const QSize &box) {
-    QImageReader reader(path);
-    reader.setAutoTransform(true);
-    QSize size = reader.size();
-    if (!size.isValid())
-        return QImage();
-    if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-        size.transpose();
-    const QSize target = fittedSize(size, box);
-    // The JPEG reader decodes at up to an eighth of the size when asked for a smaller picture.
-    const bool reduces =
-        reader.supportsOption(QImageIOHandler::ScaledSize) && reader.format().startsWith("jp");
-    const qint64 decoded = qint64(size.width()) * size.height() / (reduces ? 64 : 1);
-    if (decoded > kMaxDecodedPixels)
-        return QImage();
-    if (reduces && target.isValid() && target.width() < size.width()) {
-        QSize read = target;
-        if (reader.transformation() & QImageIOHandler::TransformationRotate90)
-            read.transpose();
-        reader.setScaledSize(read);
-    }
-    QImage picture = reader.read();
-    if (picture.isNull())
-        return QImage();
-    return picture;
+    const QImage picture = PictureFile::read(path, box, kMaxDecodedPixels);
+    const QSize size = fittedSize(picture.size(), box);
+    if (picture.isNull() || size.isEmpty() || size.width() >= picture.width())
+        return picture;
+    return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 }
 
 QImage SlideFit::readFitted(const QString &path, const QSize &box) {

@@ -15,6 +15,8 @@
 // Threading: the manager itself does not lock. Callers serialise AddFilter/DelFilter/Ref/
 // SetParam against DoFilter (the program holds its frame lock around each of them). The only
 // work done off the caller's thread is the loading of overlay pictures, see OverlayFilter.
+#include "PictureReader.h"
+
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -152,8 +154,8 @@ namespace Helper {
 // the picture reader of PictureReader.h: a JPEG over its pixel limit comes at 1/2, 1/4 or 1/8
 // of its size, any other picture over it is refused. Backslash paths are accepted. Returns a
 // new record (stride 3 x width, top row first, storage kStorageLibrary) or null when the file
-// cannot be read.
-EffectImage *ReadImage(const std::string &path);
+// cannot be read. `maxPixels` lowers the limit for pictures shown small (thumbnails).
+EffectImage *ReadImage(const std::string &path, long long maxPixels = kPictureMaxPixels);
 
 // Releases a record returned by ReadImage together with its pixels. Records that ReadImage did
 // not make (storage other than kStorageLibrary) are left alone and false is returned.

@@ -68,11 +68,12 @@ bool writeBytes(const std::string &path, const std::vector<unsigned char> &bytes
 
 } // namespace
 
-EffectImage *ReadImage(const std::string &path) {
+EffectImage *ReadImage(const std::string &path, long long maxPixels) {
     if (path.empty())
         return nullptr;
     try {
-        const cv::Mat picture = readPicture(platform::nativePath(path), cv::IMREAD_COLOR);
+        const cv::Mat picture =
+            readPicture(platform::nativePath(path), cv::IMREAD_COLOR, nullptr, maxPixels);
         if (picture.empty() || picture.type() != CV_8UC3)
             return nullptr;
         const std::size_t rowBytes = static_cast<std::size_t>(picture.cols) * 3;

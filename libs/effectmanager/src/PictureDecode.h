@@ -4,6 +4,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstddef>
 #include <string>
 
 namespace EM {
@@ -13,5 +14,9 @@ namespace EM {
 // otherwise refused. An empty matrix, with `reason` set, when nothing was read.
 cv::Mat readPicture(const std::string &path, int flags, std::string *reason = nullptr,
                     long long maxPixels = kPictureMaxPixels);
+
+// The same for a picture file's bytes already in memory.
+cv::Mat decodePicture(const unsigned char *data, std::size_t size, int flags,
+                      std::string *reason = nullptr, long long maxPixels = kPictureMaxPixels);
 
 } // namespace EM

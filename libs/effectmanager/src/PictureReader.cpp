@@ -4,30 +4,98 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
+
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace EM {
 
 namespace {
 
+// The bytes of a picture: a file read with pread, or a buffer already in memory.
 class Bytes {
 public:
-    explicit Bytes(const std::string &path) : m_in(path, std::ios::binary) {}
-    bool ok() const { return static_cast<bool>(m_in); }
-    // Reads `count` bytes at `offset`; false when the file is shorter.
+    explicit Bytes(int fd) : m_fd(fd) {}
+    Bytes(const unsigned char *data, std::size_t size) : m_data(data), m_size(size) {}
+    // Reads `count` bytes at `offset`; false when the picture is shorter.
     bool at(std::uint64_t offset, unsigned char *out, std::size_t count) {
-        m_in.clear();
-        m_in.seekg(static_cast<std::streamoff>(offset));
-        m_in.read(reinterpret_cast<char *>(out), static_cast<std::streamsize>(count));
-        return static_cast<std::size_t>(m_in.gcount()) == count;
+        if (m_data != nullptr || m_fd < 0) {
+            if (offset > m_size || count > m_size - offset)
+                return false;
+            std::memcpy(out, m_data + offset, count);
+            return true;
+        }
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t n =
+                ::pread(m_fd, out + done, count - done, static_cast<off_t>(offset + done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
     }
 
 private:
-    std::ifstream m_in;
+    int m_fd = -1;
+    const unsigned char *m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
+// Opens a picture for reading without ever waiting: a FIFO or a device named like a picture
+// would block an ordinary open until someone writes to it.
+class OpenedPicture {
+public:
+    explicit OpenedPicture(const std::string &path) {
+        m_fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+        if (m_fd < 0) {
+            m_reason = "the file cannot be opened";
+            return;
+        }
+        struct stat facts {};
+        if (::fstat(m_fd, &facts) != 0 || !S_ISREG(facts.st_mode)) {
+            m_reason = "not a regular file";
+        } else if (facts.st_size > kPictureMaxFileBytes) {
+            m_reason = "the file is larger than any picture the program reads";
+        } else {
+            m_size = static_cast<std::size_t>(facts.st_size);
+            return;
+        }
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    ~OpenedPicture() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    OpenedPicture(const OpenedPicture &) = delete;
+    OpenedPicture &operator=(const OpenedPicture &) = delete;
+
+    bool ok() const { return m_fd >= 0; }
+    int fd() const { return m_fd; }
+    std::size_t size() const { return m_size; }
+    const std::string &reason() const { return m_reason; }
+
+    bool readAll(std::vector<unsigned char> &bytes) {
+        bytes.resize(m_size);
+        Bytes reader(m_fd);
+        return m_size == 0 || reader.at(0, bytes.data(), m_size);
+    }
+
+private:
+    int m_fd = -1;
+    std::size_t m_size = 0;
+    std::string m_reason;
 };
 
 std::uint32_t be16(const unsigned char *p) {
@@ -61,9 +129,36 @@ bool pngSize(Bytes &file, PictureFileInfo &info) {
     return setSize(info, be32(header + 16), be32(header + 20));
 }
 
-// Walks the segments to the first frame header, which holds the size the decoder will use.
+// Bytes libjpeg keeps for the whole picture's coefficients when it must read every scan before
+// it can draw a row: 64 coefficients of 2 bytes per 8 x 8 block of every component. Scaling on
+// decode does not shrink this buffer.
+long long coefficientBytes(long long width, long long height, const unsigned char *components,
+                           int count) {
+    int widest = 1, tallest = 1;
+    for (int c = 0; c < count; ++c) {
+        widest = std::max(widest, components[3 * c + 1] >> 4);
+        tallest = std::max(tallest, components[3 * c + 1] & 0x0F);
+    }
+    long long total = 0;
+    for (int c = 0; c < count; ++c) {
+        const long long h = std::max(1, components[3 * c + 1] >> 4);
+        const long long v = std::max(1, components[3 * c + 1] & 0x0F);
+        // Rounded up to whole blocks of the largest sampling, as libjpeg allocates them.
+        const long long columns = ((width * h + widest - 1) / widest + 8 * h - 1) / (8 * h) * h;
+        const long long rows = ((height * v + tallest - 1) / tallest + 8 * v - 1) / (8 * v) * v;
+        total += columns * rows * 128;
+    }
+    return total;
+}
+
+// Walks the segments to the first frame header, which holds the size the decoder will use,
+// and on to the first scan: a progressive picture, or one whose first scan does not hold every
+// component, is buffered whole by the decoder.
 bool jpegSize(Bytes &file, PictureFileInfo &info) {
     std::uint64_t offset = 2;
+    unsigned char frameHeader[6 + 3 * 255];
+    int components = 0;
+    bool progressive = false;
     for (int segments = 0; segments < 10000; ++segments) {
         unsigned char marker[4];
         if (!file.at(offset, marker, 2) || marker[0] != 0xFF)
@@ -77,6 +172,8 @@ bool jpegSize(Bytes &file, PictureFileInfo &info) {
             offset += 2;
             continue;
         }
+        if (kind == 0xD9) // end of picture before any scan
+            return false;
         if (!file.at(offset + 2, marker + 2, 2))
             return false;
         const std::uint32_t length = be16(marker + 2);
@@ -85,14 +182,24 @@ bool jpegSize(Bytes &file, PictureFileInfo &info) {
         const bool frame =
             kind >= 0xC0 && kind <= 0xCF && kind != 0xC4 && kind != 0xC8 && kind != 0xCC;
         if (frame) {
-            unsigned char sof[5];
-            if (!file.at(offset + 4, sof, sizeof sof))
+            if (components != 0 || !file.at(offset + 4, frameHeader, 6))
                 return false;
+            components = frameHeader[5];
+            if (components == 0 || !file.at(offset + 10, frameHeader + 6, 3u * components))
+                return false;
+            progressive = kind == 0xC2 || kind == 0xC6 || kind == 0xCA || kind == 0xCE;
             info.jpeg = true;
-            return setSize(info, be16(sof + 3), be16(sof + 1));
+            if (!setSize(info, be16(frameHeader + 3), be16(frameHeader + 1)))
+                return false;
+        } else if (kind == 0xDA) { // first scan
+            unsigned char scanComponents = 0;
+            if (components == 0 || !file.at(offset + 4, &scanComponents, 1))
+                return false;
+            if (progressive || scanComponents < components)
+                info.bufferBytes =
+                    coefficientBytes(info.width, info.height, frameHeader + 6, components);
+            return true;
         }
-        if (kind == 0xD9 || kind == 0xDA) // end of picture, or scan data before any frame
-            return false;
         offset += 2 + length;
     }
     return false;
@@ -214,11 +321,12 @@ void say(std::string *reason, const std::string &text) {
 
 } // namespace
 
-bool ReadPictureInfo(const std::string &path, PictureFileInfo &info) {
+namespace {
+
+bool pictureInfo(Bytes &file, PictureFileInfo &info) {
     info = PictureFileInfo{};
-    Bytes file(path);
     unsigned char magic[12] = {};
-    if (!file.ok() || !file.at(0, magic, 4))
+    if (!file.at(0, magic, 4))
         return false;
     file.at(0, magic, sizeof magic); // shorter files leave zeros
     if (std::memcmp(magic, "\x89PNG\r\n\x1a\n", 8) == 0)
@@ -238,17 +346,22 @@ bool ReadPictureInfo(const std::string &path, PictureFileInfo &info) {
     return false;
 }
 
-bool CheckPicture(const std::string &path, int &divisor, std::string &reason, long long maxPixels) {
-    divisor = 1;
-    reason.clear();
-    PictureFileInfo info;
-    if (!ReadPictureInfo(path, info)) {
-        reason = "not a picture file of a kind the program reads (PNG, JPEG, BMP, WebP, TIFF, "
-                 "PNM), or it is damaged";
-        return false;
-    }
+const char kUnknownKind[] = "not a picture file of a kind the program reads (PNG, JPEG, BMP, "
+                            "WebP, TIFF, PNM), or it is damaged";
+
+// The divisor a picture is decoded with, or false with the reason it cannot be decoded within
+// the bounds.
+bool fitsBounds(const PictureFileInfo &info, int &divisor, std::string &reason,
+                long long maxPixels) {
     const long long width = info.width;
     const long long height = info.height;
+    if (info.bufferBytes > kPictureMaxBufferBytes) {
+        divisor = 1;
+        reason = "the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                 " pixels stored progressively, which needs more memory to decode than the "
+                 "program allows";
+        return false;
+    }
     for (divisor = 1; divisor <= 8; divisor *= 2) {
         const long long w = (width + divisor - 1) / divisor;
         const long long h = (height + divisor - 1) / divisor;
@@ -264,16 +377,58 @@ bool CheckPicture(const std::string &path, int &divisor, std::string &reason, lo
     return false;
 }
 
-cv::Mat readPicture(const std::string &path, int flags, std::string *reason, long long maxPixels) {
+} // namespace
+
+bool ReadPictureInfo(const std::string &path, PictureFileInfo &info) {
+    info = PictureFileInfo{};
+    OpenedPicture file(path);
+    if (!file.ok())
+        return false;
+    Bytes bytes(file.fd());
+    return pictureInfo(bytes, info);
+}
+
+bool CheckPicture(const std::string &path, int &divisor, std::string &reason, long long maxPixels) {
+    divisor = 1;
+    reason.clear();
+    OpenedPicture file(path);
+    if (!file.ok()) {
+        reason = file.reason();
+        return false;
+    }
+    Bytes bytes(file.fd());
+    PictureFileInfo info;
+    if (!pictureInfo(bytes, info)) {
+        reason = kUnknownKind;
+        return false;
+    }
+    return fitsBounds(info, divisor, reason, maxPixels);
+}
+
+cv::Mat decodePicture(const unsigned char *data, std::size_t size, int flags, std::string *reason,
+                      long long maxPixels) {
+    Bytes bytes(data, size);
+    PictureFileInfo info;
     int divisor = 1;
     std::string why;
-    if (!CheckPicture(path, divisor, why, maxPixels)) {
+    if (data == nullptr || !pictureInfo(bytes, info)) {
+        say(reason, kUnknownKind);
+        return cv::Mat();
+    }
+    if (!fitsBounds(info, divisor, why, maxPixels)) {
         say(reason, why);
         return cv::Mat();
     }
     try {
         // A reduced read is in colour: JPEG has no transparency to keep.
-        const cv::Mat picture = cv::imread(path, divisor > 1 ? reducedFlag(flags, divisor) : flags);
+        const cv::Mat encoded(1, static_cast<int>(size), CV_8UC1,
+                              const_cast<unsigned char *>(data));
+        cv::Mat picture = cv::imdecode(encoded, divisor > 1 ? reducedFlag(flags, divisor) : flags);
+        // The header is what was checked; a decoder that saw another size is not trusted.
+        if (!picture.empty() && static_cast<long long>(picture.cols) * picture.rows >
+                                    static_cast<long long>(info.width) * info.height) {
+            picture.release();
+        }
         if (picture.empty())
             say(reason, "the picture could not be decoded");
         return picture;
@@ -281,6 +436,20 @@ cv::Mat readPicture(const std::string &path, int flags, std::string *reason, lon
         say(reason, error.what());
         return cv::Mat();
     }
+}
+
+cv::Mat readPicture(const std::string &path, int flags, std::string *reason, long long maxPixels) {
+    OpenedPicture file(path);
+    std::vector<unsigned char> bytes;
+    if (!file.ok()) {
+        say(reason, file.reason());
+        return cv::Mat();
+    }
+    if (!file.readAll(bytes)) {
+        say(reason, "the file cannot be read");
+        return cv::Mat();
+    }
+    return decodePicture(bytes.data(), bytes.size(), flags, reason, maxPixels);
 }
 
 } // namespace EM

@@ -1,11 +1,12 @@
 #include "FaceDetector.h"
 
+#include "DetectorFields.h"
+
 #include <dlib/image_processing/frontal_face_detector.h>
 #include <dlib/opencv/cv_image.h>
 #include <opencv2/core.hpp>
 
 #include <algorithm>
-#include <sstream>
 
 namespace nama {
 
@@ -20,30 +21,48 @@ FaceDetector::~FaceDetector() = default;
 
 bool FaceDetector::load(const unsigned char *data, std::size_t size, std::string &error) {
     m_impl.reset();
+    DetectorFields fields;
+    if (data == nullptr || !fields.read(data, size, error))
+        return false;
+    if (fields.windowWidth != kWindow || fields.windowHeight != kWindow) {
+        error = "face detector has an unexpected window";
+        return false;
+    }
     try {
-        std::istringstream in(std::string(reinterpret_cast<const char *>(data), size));
-        dlib::frontal_face_detector full;
-        dlib::deserialize(full, in);
-        if (full.num_detectors() == 0 ||
-            full.get_scanner().get_detection_window_width() != kWindow ||
-            full.get_scanner().get_detection_window_height() != kWindow) {
-            error = "face detector has an unexpected window";
+        dlib::frontal_face_detector::image_scanner_type scanner;
+        scanner.set_detection_window_size(fields.windowWidth, fields.windowHeight);
+        scanner.set_cell_size(fields.cellSize);
+        scanner.set_padding(fields.padding);
+        scanner.set_min_pyramid_layer_size(fields.minLayerWidth, fields.minLayerHeight);
+        scanner.set_nuclear_norm_regularization_strength(fields.nuclearNormStrength);
+        scanner.set_max_pyramid_levels(1);
+        // Each filter is one weight per feature dimension, then its threshold.
+        const long dimensions = scanner.get_num_dimensions();
+        if (dimensions != fields.dimensions) {
+            error = "face detector's stated dimensions do not match its scanner";
             return false;
         }
-        dlib::frontal_face_detector::image_scanner_type scanner;
-        scanner.copy_configuration(full.get_scanner());
-        scanner.set_max_pyramid_levels(1);
         std::vector<dlib::frontal_face_detector::feature_vector_type> weights;
-        for (unsigned long i = 0; i < full.num_detectors(); ++i)
-            weights.push_back(full.get_w(i));
+        for (const std::vector<double> &w : fields.weights) {
+            if (static_cast<long>(w.size()) != dimensions + 1) {
+                error = "face detector has a weight vector of " + std::to_string(w.size()) +
+                        " values where its scanner needs " + std::to_string(dimensions + 1);
+                return false;
+            }
+            dlib::frontal_face_detector::feature_vector_type column(static_cast<long>(w.size()));
+            for (long i = 0; i < column.size(); ++i)
+                column(i) = w[static_cast<std::size_t>(i)];
+            weights.push_back(column);
+        }
         auto impl = std::make_unique<Impl>();
-        impl->detector = dlib::frontal_face_detector(scanner, full.get_overlap_tester(), weights);
+        impl->detector = dlib::frontal_face_detector(
+            scanner, dlib::test_box_overlap(fields.overlapShare, fields.coveredShare), weights);
         m_impl = std::move(impl);
         return true;
     } catch (const std::exception &e) {
-        error = std::string("face detector cannot be read: ") + e.what();
+        error = std::string("face detector cannot be built: ") + e.what();
     } catch (...) {
-        error = "face detector cannot be read";
+        error = "face detector cannot be built";
     }
     return false;
 }

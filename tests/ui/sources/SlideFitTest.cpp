@@ -2,8 +2,16 @@
 // gives, and that large JPEGs are read reduced.
 #include "ui/sources/SlideFit.h"
 
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 class SlideFitTest : public QObject {
     Q_OBJECT
@@ -13,6 +21,7 @@ private slots:
     void unreadableFilesAreWhite_data();
     void unreadableFilesAreWhite();
     void largeJpegIsReadReduced();
+    void hostileFilesAreWhiteAtOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -47,6 +56,27 @@ QByteArray hugePngHeader() {
     putBigEndian(bytes, 16, 30000);
     putBigEndian(bytes, 20, 30000);
     putBigEndian(bytes, 29, crc32(bytes.mid(12, 17)));
+    return bytes;
+}
+
+// A progressive JPEG whose frame header claims 30000 x 30000: decoding it, even reduced, made
+// the decoder hold 2.9 GB.
+QByteArray progressiveBomb() {
+    QImage tiny(64, 64, QImage::Format_RGB32);
+    tiny.fill(Qt::blue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(true);
+    writer.write(tiny);
+    const int frame = bytes.indexOf(QByteArray("\xff\xc2", 2));
+    if (frame > 0) {
+        for (int at : {frame + 5, frame + 7}) {
+            bytes[at] = char(30000 >> 8);
+            bytes[at + 1] = char(30000 & 0xff);
+        }
+    }
     return bytes;
 }
 
@@ -95,6 +125,7 @@ void SlideFitTest::unreadableFilesAreWhite_data() {
     QTest::newRow("not a picture") << QByteArray("this is not a picture");
     QTest::newRow("empty file") << QByteArray();
     QTest::newRow("30000 x 30000 header") << hugePngHeader();
+    QTest::newRow("30000 x 30000 progressive JPEG") << progressiveBomb();
 }
 
 void SlideFitTest::unreadableFilesAreWhite() {
@@ -122,6 +153,26 @@ void SlideFitTest::largeJpegIsReadReduced() {
     const QImage read = SlideFit::read(path, SlideFit::kSlide);
     QCOMPARE(read.size(), QSize(640, 480));
     QVERIFY(std::abs(read.pixelColor(320, 240).red() - 200) < 12);
+}
+
+void SlideFitTest::hostileFilesAreWhiteAtOnce() {
+    QVERIFY(progressiveBomb().contains(QByteArray("\xff\xc2\x00\x11\x08\x75\x30\x75\x30", 9)));
+    // A FIFO named like a picture: opening it for reading used to wait for a writer for good,
+    // holding the loader's thread and with it the program's end.
+    const QByteArray fifo = QFile::encodeName(m_dir.filePath(QStringLiteral("x.png")));
+    QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+    auto reading = std::async(std::launch::async, [&fifo] {
+        return SlideFit::readFitted(QFile::decodeName(fifo), SlideFit::kThumbnail);
+    });
+    if (reading.wait_for(std::chrono::seconds(10)) != std::future_status::ready) {
+        while (reading.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        QFAIL("reading a FIFO waited for a writer");
+    }
+    QCOMPARE(reading.get().pixelColor(40, 40), QColor(Qt::white));
 }
 
 QObject *makeSlideFitTest() {
