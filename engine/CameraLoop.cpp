@@ -88,6 +88,9 @@ void CameraLoop::run(LoopContext &context, const std::string &deviceName) {
     FrameBuffer working = makeFrameBuffer(out.frameBytes());
     PreviewPictureMaker previewMaker(out.width, out.height);
     bool deviceLost = false;
+    // Frames go out on a fixed beat: the next slot is 50 ms after the previous one, whatever
+    // the frame took, so the work of a frame does not stretch the period.
+    auto nextSlot = std::chrono::steady_clock::now();
     while (context.cameraWanted() && started) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         if (camera.streamFailed()) {
@@ -126,7 +129,11 @@ void CameraLoop::run(LoopContext &context, const std::string &deviceName) {
             }
         }
         pumpGlEvents();
-        std::this_thread::sleep_for(kFramePeriod);
+        nextSlot += kFramePeriod;
+        const auto now = std::chrono::steady_clock::now();
+        if (nextSlot < now)
+            nextSlot = now; // a frame that overran its slot starts the beat again
+        std::this_thread::sleep_until(nextSlot);
     }
 
     if (deviceLost) {

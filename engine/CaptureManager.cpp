@@ -63,7 +63,7 @@ CaptureManager::CaptureManager(std::shared_ptr<CCaptureVideo> captureObject,
     m_sink = std::make_unique<OutputSink>(std::move(cameraOutputIo));
     m_capture->initGraph(640, 480);
     initConfig();
-    m_sink->publishStartupPicture(kIdlePicture);
+    m_sink->publishStartupPicture(backgroundPicture().toStdString());
     writeLog("capture manager 构造函数 successfully");
 }
 
@@ -466,7 +466,27 @@ void CaptureManager::applyStoredSettings(const StoredSettings &stored) {
         m_effects.setBeautyLevel(key.level, stored.beautyLevels[static_cast<int>(key.level)]);
     m_effects.setFilter(stored.filter);
     m_effects.setProp(stored.propIndex);
-    m_effects.restoreSubtitle(stored.subtitle, false);
+    m_effects.restoreSubtitle(stored.subtitle, stored.subtitleOn != 0);
+    MirrorFlags mirror;
+    mirror.dside = stored.mirrorBoth != 0;
+    mirror.hflip = stored.mirrorLeftRight != 0;
+    mirror.vflip = stored.mirrorUpDown != 0;
+    m_effects.setMirror(mirror);
+    // A picture gone since the last run leaves the built-in one.
+    if (!stored.idlePicture.empty() &&
+        setBackgroundPicture(QString::fromStdString(stored.idlePicture)) != 0)
+        writeLog("settings: the idle picture " + stored.idlePicture + " cannot be read any more");
+    setWindowPosition(QPoint(stored.windowX, stored.windowY));
+}
+
+QPoint CaptureManager::windowPosition() const {
+    std::lock_guard<std::mutex> guard(m_windowLock);
+    return m_windowPosition;
+}
+
+void CaptureManager::setWindowPosition(const QPoint &position) {
+    std::lock_guard<std::mutex> guard(m_windowLock);
+    m_windowPosition = position;
 }
 
 StoredSettings CaptureManager::currentSettings() const {
@@ -481,6 +501,17 @@ StoredSettings CaptureManager::currentSettings() const {
     values.filter = m_effects.filter();
     values.propIndex = m_effects.prop();
     values.subtitle = m_effects.subtitle();
+    values.subtitleOn = m_effects.subtitleOn() ? 1 : 0;
+    const MirrorFlags mirror = m_effects.mirror();
+    values.mirrorBoth = mirror.dside ? 1 : 0;
+    values.mirrorLeftRight = mirror.hflip ? 1 : 0;
+    values.mirrorUpDown = mirror.vflip ? 1 : 0;
+    const QString idle = backgroundPicture();
+    if (idle != QString::fromUtf8(kIdlePicture))
+        values.idlePicture = idle.toStdString();
+    const QPoint window = windowPosition();
+    values.windowX = window.x();
+    values.windowY = window.y();
     return values;
 }
 

@@ -19,6 +19,7 @@
 #include "engine/SourceRoles.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QString>
 
 #include <atomic>
@@ -135,6 +136,9 @@ public:
     // --- settings -----------------------------------------------------------------------------
     void saveConfig();
     std::string settingsFile() const { return m_configFile; }
+    // Where the user left the studio window; (-1, -1) when it should be centred.
+    QPoint windowPosition() const;
+    void setWindowPosition(const QPoint &position);
 
 private:
     // LoopContext: what the frame loops may use.
@@ -212,4 +216,6 @@ private:
     bool m_keepStoredCapture = false;
     int m_storedCaptureWidth = 0;
     int m_storedCaptureHeight = 0;
+    mutable std::mutex m_windowLock; // guards m_windowPosition
+    QPoint m_windowPosition{-1, -1};
 };

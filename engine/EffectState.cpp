@@ -232,6 +232,8 @@ void EffectState::restoreSubtitle(const SubtitleSettings &subtitle, bool on) {
         std::lock_guard<std::mutex> guard(m_lock);
         m_subtitle = std::make_shared<const SubtitleSettings>(subtitle);
         m_subtitleOn = on;
+        if (on && m_effects)
+            m_effects(m_subtitle->command(EffectOp::Add));
     }
     changed();
 }

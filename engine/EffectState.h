@@ -65,7 +65,7 @@ public:
     void setSubtitleColour(const QColor &colour);
     void setSubtitleBackColour(const QColor &colour);
     void setSubtitleText(const std::string &text);
-    // The whole subtitle at once (settings load); does not send anything.
+    // The whole subtitle at once (settings load); a subtitle that is on goes into the chain.
     void restoreSubtitle(const SubtitleSettings &subtitle, bool on);
 
     // --- pendants -----------------------------------------------------------------------------

@@ -32,6 +32,7 @@ void ScreenLoop::run(LoopContext &context) {
 
     FrameBuffer working = makeFrameBuffer(kFrame640Bytes);
     PreviewPictureMaker previewMaker(OutputGeometry::kSmallWidth, OutputGeometry::kSmallHeight);
+    auto nextSlot = std::chrono::steady_clock::now();
     while (context.screenWanted()) {
         context.copyScreenFrame(working.get());
         const FrameSettings frame = context.frameSettings();
@@ -78,7 +79,11 @@ void ScreenLoop::run(LoopContext &context) {
                 }
             }
         }
-        std::this_thread::sleep_for(kFramePeriod);
+        nextSlot += kFramePeriod;
+        const auto now = std::chrono::steady_clock::now();
+        if (nextSlot < now)
+            nextSlot = now;
+        std::this_thread::sleep_until(nextSlot);
     }
 
     if (roles.release(SourceScreen) == SourceSlot::Main)

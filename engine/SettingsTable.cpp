@@ -14,6 +14,8 @@ const char kCaptureSection[] = "Caputure";
 const char kVersionSection[] = "Version";
 const char kBeautySection[] = "Beauty";
 const char kZimuSection[] = "Zimu";
+// Keys of this program's own, beside the long-standing ones.
+const char kStudioSection[] = "Studio";
 
 // Levels travel as floats in the file; within this bound every int is exact as a float. The
 // sliders clamp to their own range where they are used.
@@ -83,8 +85,26 @@ const Row kRows[] = {
      +[](StoredSettings &s) -> int & { return s.subtitle.zimu_direct_index; }},
 };
 // The subtitle's text is kept inside the subtitle (cut to what it holds) and so has no plain
-// member to point at: it is read and written beside the table, as its last key.
+// member to point at: it is read and written beside the table, after the subtitle's keys.
 const char kSubtitleTextKey[] = "zimu_text";
+
+// What the studio keeps between runs beyond the long-standing keys, written after them.
+const Row kStudioRows[] = {
+    {kStudioSection, "SubtitleOn", Format::Integer,
+     +[](StoredSettings &s) -> int & { return s.subtitleOn; }},
+    {kStudioSection, "MirrorBoth", Format::Integer,
+     +[](StoredSettings &s) -> int & { return s.mirrorBoth; }},
+    {kStudioSection, "MirrorLeftRight", Format::Integer,
+     +[](StoredSettings &s) -> int & { return s.mirrorLeftRight; }},
+    {kStudioSection, "MirrorUpDown", Format::Integer,
+     +[](StoredSettings &s) -> int & { return s.mirrorUpDown; }},
+    {kStudioSection, "IdlePicture", Format::Text,
+     +[](StoredSettings &s) -> std::string & { return s.idlePicture; }},
+    {kStudioSection, "WindowX", Format::Integer,
+     +[](StoredSettings &s) -> int & { return s.windowX; }},
+    {kStudioSection, "WindowY", Format::Integer,
+     +[](StoredSettings &s) -> int & { return s.windowY; }},
+};
 
 void readRow(const Row &row, const std::string &text, StoredSettings &values) {
     switch (row.format) {
@@ -142,6 +162,10 @@ StoredSettings SettingsTable::load(const std::string &file) {
     // A hand-edited text longer than the subtitle holds is cut at a character boundary.
     if (platform::findProfileString(file, kZimuSection, kSubtitleTextKey, text))
         values.subtitle.setSubtitleText(text);
+    for (const Row &row : kStudioRows) {
+        if (platform::findProfileString(file, row.section, row.key, text))
+            readRow(row, text, values);
+    }
     values.subtitle.applySubtitleSettings();
     return values;
 }
@@ -154,5 +178,7 @@ bool SettingsTable::save(const std::string &file, const StoredSettings &stored) 
     for (const Row &row : kRows)
         entries.push_back({row.section, row.key, writeRow(row, values)});
     entries.push_back({kZimuSection, kSubtitleTextKey, values.subtitle.subtitleText()});
+    for (const Row &row : kStudioRows)
+        entries.push_back({row.section, row.key, writeRow(row, values)});
     return platform::writeProfileEntries(file, entries.data(), entries.size());
 }

@@ -19,6 +19,14 @@ struct StoredSettings {
     std::string filter; // "" is "no filter", as a file that names none reads
     int propIndex = 0;
     SubtitleSettings subtitle;
+    // Kept since this version (absent in older files: the fresh values).
+    int subtitleOn = 0;
+    int mirrorBoth = 0;
+    int mirrorLeftRight = 0;
+    int mirrorUpDown = 0;
+    std::string idlePicture; // "" is the built-in idle picture
+    int windowX = -1;        // -1: centred
+    int windowY = -1;
 };
 
 class SettingsTable {

@@ -14,6 +14,7 @@
 #include <QDateTime>
 #include <QImage>
 #include <QObject>
+#include <QPoint>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -141,6 +142,9 @@ public:
     // workers to end, saves the settings, then emits shutdownFinished.
     virtual void shutdown(int timeoutMs = 3000) = 0;
     virtual void saveSettings() = 0;
+    // Where the user left the studio window, kept between runs; (-1, -1): centred.
+    virtual QPoint windowPosition() const = 0;
+    virtual void setWindowPosition(const QPoint &position) = 0;
 
 signals:
     void cameraStarted();

@@ -366,6 +366,14 @@ void StudioSession::onWarning(const std::string &text, const std::string &title)
     emit warning(QString::fromStdString(text), QString::fromStdString(title));
 }
 
+QPoint StudioSession::windowPosition() const {
+    return m_engine.windowPosition();
+}
+
+void StudioSession::setWindowPosition(const QPoint &position) {
+    m_engine.setWindowPosition(position);
+}
+
 void StudioSession::saveSettings() {
     m_engine.saveConfig();
 }

@@ -97,6 +97,8 @@ public:
 
     void shutdown(int timeoutMs = 3000) override;
     void saveSettings() override;
+    QPoint windowPosition() const override;
+    void setWindowPosition(const QPoint &position) override;
 
 private:
     // EngineListener: these run on whichever thread reports.

@@ -58,7 +58,9 @@ TEST_F(SettingsStore, FirstStartWritesEveryKeyInTheStoredFormat) {
               "zimu_font_index=0.000000\nzimu_size_index=0.000000\nzimu_color_b=0.000000\n"
               "zimu_color_g=0.000000\nzimu_color_r=0.000000\nzimu_bkcolor_b=255.000000\n"
               "zimu_bkcolor_g=255.000000\nzimu_bkcolor_r=255.000000\n"
-              "zimu_direct_index=0.000000\nzimu_text=欢迎来到我的直播间！\n");
+              "zimu_direct_index=0.000000\nzimu_text=欢迎来到我的直播间！\n"
+              "[Studio]\nSubtitleOn=0.000000\nMirrorBoth=0.000000\nMirrorLeftRight=0.000000\n"
+              "MirrorUpDown=0.000000\nIdlePicture=\nWindowX=-1.000000\nWindowY=-1.000000\n");
 }
 
 TEST_F(SettingsStore, VersionDecidesTheWelcomeAndIsRewritten) {
@@ -179,6 +181,41 @@ TEST_F(SettingsStore, HandEditedFilesLoadWithoutLoss) {
     EXPECT_TRUE(second->welcomeWanted());
     EXPECT_TRUE(second->effects().hasFilter());
     EXPECT_TRUE(second->effects().filter().empty());
+}
+
+// What the studio keeps beyond the long-standing keys: the subtitle switch, the mirror, the
+// idle picture and the window's place; a file without them gives the fresh values.
+TEST_F(SettingsStore, StudioChoicesSurviveARestart) {
+    const std::string idle = homeFolder() + "/idle.png";
+    QImage picture(32, 24, QImage::Format_RGB32);
+    picture.fill(QColor(10, 200, 30));
+    ASSERT_TRUE(picture.save(QString::fromStdString(idle)));
+    {
+        auto engine = makeEngine(replay(kTwoCameras));
+        EXPECT_FALSE(engine->effects().subtitleOn());
+        EXPECT_EQ(engine->windowPosition(), QPoint(-1, -1));
+        engine->effects().setSubtitleOn(true);
+        MirrorFlags mirror;
+        mirror.hflip = true;
+        engine->effects().setMirror(mirror);
+        ASSERT_EQ(engine->setBackgroundPicture(QString::fromStdString(idle)), 0);
+        engine->setWindowPosition(QPoint(120, 80));
+        engine->saveConfig();
+    }
+    EXPECT_EQ(value("Studio", "SubtitleOn"), "1.000000");
+    EXPECT_EQ(value("Studio", "IdlePicture"), idle);
+    {
+        auto engine = makeEngine(replay(kTwoCameras));
+        EXPECT_TRUE(engine->effects().subtitleOn());
+        EXPECT_TRUE(engine->effects().mirror().hflip);
+        EXPECT_FALSE(engine->effects().mirror().vflip);
+        EXPECT_EQ(engine->backgroundPicture().toStdString(), idle);
+        EXPECT_EQ(engine->windowPosition(), QPoint(120, 80));
+    }
+    // A picture gone since leaves the built-in one.
+    std::filesystem::remove(idle);
+    auto engine = makeEngine(replay(kTwoCameras));
+    EXPECT_EQ(engine->backgroundPicture(), QString(".//guajian//left_bg.png"));
 }
 
 TEST_F(SettingsStore, FilterAndLevelOperations) {

@@ -97,6 +97,8 @@ public:
 
     void shutdown(int timeoutMs = 3000) override;
     void saveSettings() override { ++saves; }
+    QPoint windowPosition() const override { return windowAt; }
+    void setWindowPosition(const QPoint &position) override { windowAt = position; }
 
     // What the windows did, in order ("camera-start", "filter slowlived", ...).
     QStringList commands;
@@ -133,6 +135,7 @@ public:
     PendantDefinitions pendants;
     std::set<int> shownPendants;
     QImage lastStill;
+    QPoint windowAt{-1, -1};
     QStringList storedTo;
 
 private:

@@ -68,7 +68,12 @@ MainWidget::MainWidget(StudioControl &session, QWidget *parent)
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kFullSize);
-    centreOnScreen();
+    // Where the user left it last time; centred on a first start.
+    const QPoint saved = m_session.windowPosition();
+    if (saved == QPoint(-1, -1))
+        centreOnScreen();
+    else
+        restorePosition(saved);
     m_pressed = false;
     m_offsetX = m_offsetY = 0;
     m_rightShown = 1;
@@ -271,6 +276,7 @@ void MainWidget::quitApp() {
         return;
     }
     m_quitting = true;
+    m_session.setWindowPosition(pos());
     toolBar()->endSourcesForQuit();
     // Stops the camera, the desktop and the recording, waits for every worker and saves the
     // settings; shutdownFinished ends the program.
