@@ -1,4 +1,5 @@
 #include "app/SingleApplication.h"
+#include "app/StartupNotices.h"
 #include "app/TerminationSignals.h"
 #include "engine/CaptureManager.h"
 #include "engine/StudioSession.h"
@@ -51,14 +52,13 @@ int main(int argc, char *argv[]) {
     StudioSession session(*g_captureManager);
     QWidget *first = createFirstWindow(session);
     first->show();
-    // Ctrl+C or a session ending closes the studio (or the guide), which runs the quit sequence.
+    // Recordings a crash left behind, an unreadable settings file: told over the first window.
+    StartupNotices notices(first);
+    notices.start();
+    // Ctrl+C or a session ending runs the quit sequence without waiting for anyone's answer.
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, [] {
-        if (QWidget *window = currentMainWindow())
-            window->close();
-        else
-            QCoreApplication::quit();
-    });
+    QObject::connect(&termination, &TerminationSignals::terminationRequested,
+                     [] { quitForSessionEnd(); });
     const int status = app.exec();
     delete first;
     return status;

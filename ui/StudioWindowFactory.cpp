@@ -4,6 +4,7 @@
 #include "ui/guide/WelcomeWidget.h"
 #include "ui/main/MainWidget.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 
 namespace {
@@ -28,4 +29,12 @@ QWidget *createFirstWindow(StudioSession &session) {
 
 QWidget *currentMainWindow() {
     return g_mainWindow;
+}
+
+void quitForSessionEnd() {
+    if (auto *studio = qobject_cast<MainWidget *>(g_mainWindow.data())) {
+        studio->quitWithoutQuestions();
+        return;
+    }
+    QCoreApplication::quit();
 }
