@@ -70,7 +70,7 @@ bool haveSsse3() {
 // What the user reads when an object of the feed cannot be used.
 std::string userReason(platform::NamedSharedMemory::Failure failure, const std::string &detail) {
     using Failure = platform::NamedSharedMemory::Failure;
-    std::string text = "虚拟摄像头没有画面：";
+    std::string text = "读取共享内存画面的程序收不到画面：";
     switch (failure) {
     case Failure::ForeignOwner:
         text += "它用的共享内存已被其他用户占用，为免画面被他人读取或改写，本次不使用它";

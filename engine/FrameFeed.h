@@ -33,13 +33,15 @@ public:
     static constexpr unsigned char kFlagSmall = feed::kFlagSmall;
     static constexpr unsigned char kFlagLarge = feed::kFlagLarge;
 
-    // Opens or creates and maps the three objects. An object of ours left with a different
-    // size is removed and made again at the right size. One that belongs to another user, or
-    // that cannot be opened, is skipped (its writers then write nothing) and the reason is kept
-    // for unavailableReason(). Every case is logged.
+    // Opens or creates the three objects, without ever waiting on what is at their names. An
+    // object of ours left with a different size is removed and made again at the right size.
+    // One that belongs to another user, is no plain object (a FIFO, a link) or cannot be opened
+    // is skipped (nothing goes to it; the pictures and the camera output go on) and the reason
+    // is kept for unavailableReason(). Every case is logged.
     FrameFeed();
-    // Empty while the whole feed is ours and mapped; otherwise one sentence for the user that
-    // says the virtual camera gets no picture and why. Set once, at construction.
+    // Empty while the whole feed is ours and open; otherwise one sentence for the user that says
+    // programs reading the shared memory get no picture, and why. (The v4l2loopback camera
+    // still gets every picture.) Set once, at construction.
     const std::string &unavailableReason() const { return m_unavailableReason; }
     // Unmaps the objects and removes the names of those this feed created, so the objects
     // exist from start-up to exit as they would for a Windows file mapping.

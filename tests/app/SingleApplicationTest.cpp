@@ -42,6 +42,7 @@ private slots:
     void guardIsFoundWhateverTheEnvironment_data();
     void guardIsFoundWhateverTheEnvironment();
     void otherUsersCannotPost();
+    void nameHeldByAnotherUserStillGuards();
     void pendingMessageIsDeliveredOnce();
     void terminationSignalReachesTheEventLoop();
 };
@@ -177,6 +178,59 @@ void SingleApplicationTest::otherUsersCannotPost() {
     QCOMPARE(WEXITSTATUS(status), 0);
     QTest::qWait(1000);
     QCOMPARE(spy.count(), 0);
+}
+
+// Another user can take the abstract name first. It is not believed: the copies of this user
+// guard with a lock file instead, so the first still runs and the second still does not.
+void SingleApplicationTest::nameHeldByAnotherUserStillGuards() {
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as another user");
+    const QByteArray address =
+        SingleApplication::instanceAddress(QStringLiteral("VantorelleBanlv"));
+    int ready[2];
+    int release[2];
+    QCOMPARE(::pipe(ready), 0);
+    QCOMPARE(::pipe(release), 0);
+    const pid_t squatter = ::fork();
+    if (squatter == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            _exit(2);
+        const int descriptor = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un name{};
+        name.sun_family = AF_UNIX;
+        std::memcpy(name.sun_path, address.constData(), static_cast<std::size_t>(address.size()));
+        const socklen_t length =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size());
+        const char bound =
+            ::bind(descriptor, reinterpret_cast<const sockaddr *>(&name), length) == 0 &&
+                    ::listen(descriptor, 4) == 0
+                ? '1'
+                : '0';
+        if (::write(ready[1], &bound, 1) != 1)
+            _exit(3);
+        char done = 0;
+        if (::read(release[0], &done, 1) < 0)
+            _exit(4);
+        _exit(0);
+    }
+    QVERIFY(squatter > 0);
+    char bound = 0;
+    QCOMPARE(::read(ready[0], &bound, 1), 1);
+    QCOMPARE(bound, '1');
+
+    QProcess first;
+    QCOMPARE(startProbe(first), QStringLiteral("first"));
+    QProcess second;
+    QCOMPARE(startProbe(second), QStringLiteral("running"));
+    QVERIFY(second.waitForFinished(5000));
+    first.terminate();
+    QVERIFY(first.waitForFinished(5000));
+
+    QCOMPARE(::write(release[1], "x", 1), 1);
+    int status = 0;
+    QCOMPARE(::waitpid(squatter, &status, 0), squatter);
+    for (int descriptor : {ready[0], ready[1], release[0], release[1]})
+        ::close(descriptor);
 }
 
 int main(int argc, char *argv[]) {
