@@ -165,7 +165,7 @@ void FrameFeed::toCamera(const unsigned char *picture, bool large) {
                           large ? kLargeHeight : kSmallHeight);
 }
 
-void FrameFeed::publishPicture(bool large) {
+void FrameFeed::publishPicture(bool large, bool camera) {
     const unsigned char *picture = large ? picture1280() : picture640();
     Region &region = large ? m_large : m_small;
     if (region.memory.isOpen() && !region.memory.writeAt(0, picture, region.size) &&
@@ -174,7 +174,8 @@ void FrameFeed::publishPicture(bool large) {
         logLine("frame feed: " + platform::NamedSharedMemory::systemName(region.name) +
                 " cannot be written: " + std::strerror(errno));
     }
-    toCamera(picture, large);
+    if (camera)
+        toCamera(picture, large);
 }
 
 void FrameFeed::pictureWritten(bool large) {
@@ -242,7 +243,8 @@ int FrameFeed::publishStartupPicture(const std::string &path) {
         return -1;
     setFlag(kFlagLarge);
     std::memcpy(picture1280(), m_idle1280.data(), kLargeBytes);
-    publishPicture(true);
+    // The camera gets the 640 x 480 version only, as the flag ends on it.
+    publishPicture(true, false);
     setFlag(kFlagSmall);
     std::memcpy(picture640(), m_idle640.data(), kSmallBytes);
     publishPicture(false);

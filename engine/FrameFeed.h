@@ -111,8 +111,9 @@ private:
     void openRegion(Region &region);
     void copyIdle640WithAlpha(unsigned char *frame) const;
     void toCamera(const unsigned char *picture, bool large);
-    // The picture of this size into its object (when open) and to the camera.
-    void publishPicture(bool large);
+    // The picture of this size into its object (when open) and, unless told not to, to the
+    // camera.
+    void publishPicture(bool large, bool camera = true);
 
     Region m_flag{kFlagName, kFlagBytes};
     Region m_large{kLargeName, kLargeBytes};
