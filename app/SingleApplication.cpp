@@ -2,141 +2,199 @@
 
 #include "platform/AppFolders.h"
 #include "platform/Paths.h"
+#include "platform/SharedMemory.h"
 
-#include <QByteArray>
 #include <QDebug>
 #include <QFile>
-#include <QTimer>
+#include <QSocketNotifier>
+#include <QThread>
 
-#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
-constexpr int kSegmentSize = 4096;
 
-int openPrivateFile(const QString &path) {
-    // No link is followed: a planted link must not make us create or lock another file.
-    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
-                  0600);
+// The channel's packets: one message each, at most a page as the shared segment it replaces.
+constexpr int kMessageLimit = 4096;
+// Later copies that may wait to be read at once; more are refused by the kernel.
+constexpr int kPendingLimit = 8;
+constexpr int kClaimAttempts = 20;
+
+sockaddr_un socketAddress(const QByteArray &address, socklen_t &length) {
+    sockaddr_un name{};
+    name.sun_family = AF_UNIX;
+    const int size = std::min<int>(address.size(), sizeof name.sun_path);
+    std::memcpy(name.sun_path, address.constData(), static_cast<std::size_t>(size));
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + size);
+    return name;
 }
 
-// Holds the channel's lock file for one read or write of the segment.
-class ChannelLock {
-public:
-    explicit ChannelLock(int descriptor) : m_descriptor(descriptor) {
-        if (m_descriptor >= 0)
-            flock(m_descriptor, LOCK_EX);
-    }
-    ~ChannelLock() {
-        if (m_descriptor >= 0)
-            ::close(m_descriptor);
-    }
-    ChannelLock(const ChannelLock &) = delete;
-    ChannelLock &operator=(const ChannelLock &) = delete;
+// The user id of the process at the other end of a connected socket, or -1.
+long long peerUser(int descriptor) {
+    ucred credentials{};
+    socklen_t length = sizeof credentials;
+    if (getsockopt(descriptor, SOL_SOCKET, SO_PEERCRED, &credentials, &length) != 0)
+        return -1;
+    return static_cast<long long>(credentials.uid);
+}
 
-private:
-    int m_descriptor;
-};
+bool isOurs(int descriptor) {
+    return peerUser(descriptor) == static_cast<long long>(geteuid());
+}
+
 } // namespace
 
-QString SingleApplication::instanceFolder() {
-    // The temporary folder differs between starts (TMPDIR), so it cannot hold the guard.
-    const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
-    struct stat info {};
-    if (runtime.startsWith('/') && ::stat(runtime.constData(), &info) == 0 &&
-        S_ISDIR(info.st_mode) && info.st_uid == ::geteuid() && (info.st_mode & 0777) == 0700)
-        return QFile::decodeName(runtime);
-    const std::string settings = platform::settingsFolder();
-    platform::makeDirectoryChain(settings);
-    QString folder = QString::fromStdString(settings);
-    while (folder.size() > 1 && folder.endsWith('/'))
-        folder.chop(1);
-    return folder;
+QByteArray SingleApplication::instanceAddress(const QString &uniqueKey) {
+    // "/<prefix><key>" as the feed's names, then the user: the name is global to the machine.
+    QByteArray address(1, '\0');
+    address +=
+        QByteArray::fromStdString(platform::NamedSharedMemory::systemName(uniqueKey.toStdString()));
+    address += ".instance." + QByteArray::number(static_cast<qulonglong>(geteuid()));
+    return address;
 }
 
 SingleApplication::SingleApplication(int &argc, char **argv, const QString &uniqueKey)
     : QApplication(argc, argv) {
-    const QString base = instanceFolder() + '/' + uniqueKey;
-    m_channelLockPath = base + ".channel.lock";
-    // A native key names the segment by a file of ours, not by the temporary folder; such a
-    // segment has no lock of its own, so the channel is guarded by a lock file beside it.
-    m_sharedMemory.setNativeKey(base + ".channel");
-    // A segment outlives a crashed owner on this system, so "the segment exists" alone does not
-    // prove another copy runs. The owner also holds an advisory lock, which the kernel drops
-    // when the owner dies: whoever can take the lock is the first instance.
-    if (!claimOwnership(base + ".lock")) {
-        m_sharedMemory.attach(QSharedMemory::ReadWrite);
+    switch (claimAddress(instanceAddress(uniqueKey))) {
+    case Claim::First:
+        m_running = false;
+        m_acceptNotifier = new QSocketNotifier(m_listener, QSocketNotifier::Read, this);
+        connect(m_acceptNotifier, &QSocketNotifier::activated, this,
+                &SingleApplication::acceptConnections);
+        break;
+    case Claim::Running:
         m_running = true;
-        return;
+        break;
+    case Claim::Foreign:
+        qWarning() << "The single-instance name is held by another user; a lock file guards "
+                      "instead and later copies cannot send messages.";
+        m_running = !claimLockFile(uniqueKey);
+        break;
     }
-    if (m_sharedMemory.attach(QSharedMemory::ReadWrite)) {
-        // Left behind by a copy that crashed: detaching the last user removes it.
-        m_sharedMemory.detach();
-    }
-    m_running = false;
-    // One page, as the system rounds the one-byte request of the original design up to a page
-    // there; with exactly one byte no message text would fit behind the state byte.
-    if (!m_sharedMemory.create(kSegmentSize, QSharedMemory::ReadWrite)) {
-        qDebug() << "Unable to create single instance.";
-        return;
-    }
-    {
-        ChannelLock lock(lockChannel());
-        static_cast<char *>(m_sharedMemory.data())[0] = '0';
-    }
-    auto *timer = new QTimer(this);
-    connect(timer, &QTimer::timeout, this, &SingleApplication::checkForMessage);
-    timer->start(1000);
 }
 
 SingleApplication::~SingleApplication() {
-    if (m_ownerLock >= 0)
-        ::close(m_ownerLock);
+    for (auto it = m_connections.begin(); it != m_connections.end(); ++it)
+        ::close(it.key());
+    m_connections.clear();
+    for (int descriptor : {m_listener, m_runningOne, m_lockFile})
+        if (descriptor >= 0)
+            ::close(descriptor);
 }
 
-bool SingleApplication::claimOwnership(const QString &lockPath) {
-    m_ownerLock = openPrivateFile(lockPath);
-    if (m_ownerLock < 0)
-        return true; // cannot tell; run as the first instance, as when the segment cannot be made
-    if (flock(m_ownerLock, LOCK_EX | LOCK_NB) == 0)
+SingleApplication::Claim SingleApplication::claimAddress(const QByteArray &address) {
+    socklen_t length = 0;
+    const sockaddr_un name = socketAddress(address, length);
+    // The holder may be between its bind and its listen, or just ending: a few rounds.
+    for (int attempt = 0; attempt < kClaimAttempts; ++attempt) {
+        const int listener = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        if (listener < 0)
+            return Claim::First; // cannot tell; run, as the guard could not be made
+        if (::bind(listener, reinterpret_cast<const sockaddr *>(&name), length) == 0) {
+            if (::listen(listener, kPendingLimit) == 0) {
+                m_listener = listener;
+                return Claim::First;
+            }
+            ::close(listener);
+            return Claim::First;
+        }
+        ::close(listener);
+        if (errno != EADDRINUSE)
+            return Claim::First;
+        const int client = ::socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        if (client < 0)
+            return Claim::Running;
+        if (::connect(client, reinterpret_cast<const sockaddr *>(&name), length) == 0) {
+            if (isOurs(client)) {
+                m_runningOne = client;
+                return Claim::Running;
+            }
+            ::close(client);
+            return Claim::Foreign;
+        }
+        ::close(client);
+        QThread::msleep(50);
+    }
+    // Held but never answering: as good as running, and never two copies.
+    return Claim::Running;
+}
+
+bool SingleApplication::claimLockFile(const QString &uniqueKey) {
+    const std::string folder = platform::settingsFolder();
+    platform::makeDirectoryChain(folder);
+    const QByteArray path = QFile::encodeName(QString::fromStdString(folder) + uniqueKey + ".lock");
+    // No link is followed: a planted link must not make us create or lock another file.
+    m_lockFile = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_lockFile < 0)
+        return true; // cannot tell; run as the first copy
+    if (flock(m_lockFile, LOCK_EX | LOCK_NB) == 0)
         return true;
-    ::close(m_ownerLock);
-    m_ownerLock = -1;
+    ::close(m_lockFile);
+    m_lockFile = -1;
     return false;
 }
 
-int SingleApplication::lockChannel() const {
-    return openPrivateFile(m_channelLockPath);
+bool SingleApplication::postToRunningInstance(const QString &message) {
+    if (!m_running || m_runningOne < 0)
+        return false;
+    const QByteArray bytes = message.toUtf8().left(kMessageLimit);
+    const bool sent = ::send(m_runningOne, bytes.constData(),
+                             static_cast<std::size_t>(bytes.size()), MSG_NOSIGNAL) == bytes.size();
+    ::close(m_runningOne);
+    m_runningOne = -1;
+    return sent;
 }
 
-bool SingleApplication::postToRunningInstance(const QString &message) {
-    if (!m_running || !m_sharedMemory.isAttached())
-        return false;
-    QByteArray bytes("1");
-    bytes += message.toUtf8();
-    bytes += '\0';
-    ChannelLock lock(lockChannel());
-    std::memcpy(m_sharedMemory.data(), bytes.constData(),
-                std::min<int>(bytes.size(), m_sharedMemory.size()));
-    return true;
+void SingleApplication::acceptConnections() {
+    for (;;) {
+        const int descriptor =
+            ::accept4(m_listener, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (descriptor < 0)
+            return;
+        // Another user's program may knock too; it is neither read nor answered.
+        if (!isOurs(descriptor) || m_connections.size() >= kPendingLimit) {
+            ::close(descriptor);
+            continue;
+        }
+        auto *notifier = new QSocketNotifier(descriptor, QSocketNotifier::Read, this);
+        connect(notifier, &QSocketNotifier::activated, this,
+                [this, descriptor] { readConnection(descriptor); });
+        m_connections.insert(descriptor, notifier);
+        readConnection(descriptor);
+    }
+}
+
+void SingleApplication::readConnection(int descriptor) {
+    QByteArray bytes(kMessageLimit, Qt::Uninitialized);
+    const ssize_t got = ::recv(descriptor, bytes.data(), kMessageLimit, MSG_DONTWAIT);
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+        return; // connected, nothing sent yet
+    closeConnection(descriptor);
+    // A copy that only looked, without a message, hangs up with nothing (0).
+    if (got > 0) {
+        bytes.truncate(static_cast<int>(got));
+        emit messageAvailable(QString::fromUtf8(bytes));
+    }
+}
+
+void SingleApplication::closeConnection(int descriptor) {
+    if (QSocketNotifier *notifier = m_connections.take(descriptor)) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
+    }
+    ::close(descriptor);
 }
 
 void SingleApplication::checkForMessage() {
-    QByteArray text;
-    {
-        ChannelLock lock(lockChannel());
-        auto *data = static_cast<char *>(m_sharedMemory.data());
-        if (!data || data[0] == '0')
-            return;
-        text = QByteArray(data + 1, m_sharedMemory.size() - 1);
-        data[0] = '0';
-    }
-    const int end = text.indexOf('\0');
-    if (end >= 0)
-        text.truncate(end);
-    emit messageAvailable(QString::fromUtf8(text));
+    if (m_listener >= 0)
+        acceptConnections();
+    const QList<int> open = m_connections.keys();
+    for (int descriptor : open)
+        if (m_connections.contains(descriptor))
+            readConnection(descriptor);
 }

@@ -1,6 +1,7 @@
 #include "app/HighDpiStart.h"
 #include "app/InstanceActivation.h"
 #include "app/SingleApplication.h"
+#include "app/StartupNotices.h"
 #include "app/TerminationSignals.h"
 #include "engine/CaptureManager.h"
 #include "engine/StudioSession.h"
@@ -67,14 +68,13 @@ int main(int argc, char *argv[]) {
         QWidget *studio = windows.currentMainWindow();
         return studio ? studio : guide.data();
     });
-    // Ctrl+C or a session ending closes the studio (or the guide), which runs the quit sequence.
+    // Recordings a crash left behind, an unreadable settings file: told over the first window.
+    StartupNotices notices(first);
+    notices.start();
+    // Ctrl+C or a session ending runs the quit sequence without waiting for anyone's answer.
     TerminationSignals termination;
-    QObject::connect(&termination, &TerminationSignals::terminationRequested, [&windows] {
-        if (QWidget *window = windows.currentMainWindow())
-            window->close();
-        else
-            QCoreApplication::quit();
-    });
+    QObject::connect(&termination, &TerminationSignals::terminationRequested,
+                     [&windows] { windows.quitForSessionEnd(); });
     const int status = app.exec();
     delete first;
     // Version checks and feedback still sending get a moment to finish their transfer; what

@@ -70,13 +70,16 @@ bool haveSsse3() {
 // What the user reads when an object of the feed cannot be used.
 std::string userReason(platform::NamedSharedMemory::Failure failure, const std::string &detail) {
     using Failure = platform::NamedSharedMemory::Failure;
-    std::string text = "虚拟摄像头没有画面：";
+    std::string text = "读取共享内存画面的程序收不到画面：";
     switch (failure) {
     case Failure::ForeignOwner:
         text += "它用的共享内存已被其他用户占用，为免画面被他人读取或改写，本次不使用它";
         break;
     case Failure::OpenToOthers:
         text += "它用的共享内存对其他用户开放且无法收紧权限，本次不使用它";
+        break;
+    case Failure::NotAnObject:
+        text += "它用的共享内存名称被一个不是共享内存的文件占用，本次不使用它";
         break;
     default:
         text += "它用的共享内存无法建立";
@@ -91,7 +94,9 @@ void logLine(const std::string &line) {
 
 } // namespace
 
-FrameFeed::FrameFeed() : m_idle640(kSmallBytes, 0), m_idle1280(kLargeBytes, 0) {
+FrameFeed::FrameFeed()
+    : m_picture1280(kLargeBytes, 0), m_picture640(kSmallBytes, 0), m_idle640(kSmallBytes, 0),
+      m_idle1280(kLargeBytes, 0) {
     openRegion(m_flag);
     openRegion(m_large);
     openRegion(m_small);
@@ -127,20 +132,14 @@ void FrameFeed::openRegion(Region &region) {
     region.created = region.memory.created();
 }
 
-unsigned char *FrameFeed::flagByte() {
-    return m_flag.memory.isOpen() ? m_flag.memory.data() : m_flagStandIn;
-}
-
 void FrameFeed::setFlag(unsigned char value) {
-    *flagByte() = value;
+    m_flagValue[0] = value;
+    if (m_flag.memory.isOpen())
+        m_flag.memory.writeAt(0, &m_flagValue[0], 1);
 }
 
-unsigned char *FrameFeed::picture1280() {
-    return m_large.memory.data();
-}
-
-unsigned char *FrameFeed::picture640() {
-    return m_small.memory.data();
+bool FrameFeed::objectAvailable(bool large) const {
+    return (large ? m_large : m_small).memory.isOpen();
 }
 
 void FrameFeed::dropAlpha(const unsigned char *source, unsigned char *target, std::size_t pixels) {
@@ -166,22 +165,32 @@ void FrameFeed::toCamera(const unsigned char *picture, bool large) {
                           large ? kLargeHeight : kSmallHeight);
 }
 
+void FrameFeed::publishPicture(bool large, bool camera) {
+    const unsigned char *picture = large ? picture1280() : picture640();
+    Region &region = large ? m_large : m_small;
+    if (region.memory.isOpen() && !region.memory.writeAt(0, picture, region.size) &&
+        !region.writeFailed) {
+        region.writeFailed = true;
+        logLine("frame feed: " + platform::NamedSharedMemory::systemName(region.name) +
+                " cannot be written: " + std::strerror(errno));
+    }
+    if (camera)
+        toCamera(picture, large);
+}
+
 void FrameFeed::pictureWritten(bool large) {
-    toCamera(large ? picture1280() : picture640(), large);
+    publishPicture(large);
 }
 
 int FrameFeed::publishFrame(const unsigned char *frame, int width, int height) {
     if (frame == nullptr)
         return -1;
-    unsigned char *target = nullptr;
-    if (width == kLargeWidth && height == kLargeHeight)
-        target = picture1280();
-    else if (width == kSmallWidth && height == kSmallHeight)
-        target = picture640();
-    if (target == nullptr)
+    const bool large = width == kLargeWidth && height == kLargeHeight;
+    if (!large && !(width == kSmallWidth && height == kSmallHeight))
         return -1;
-    dropAlpha(frame, target, static_cast<std::size_t>(width) * height);
-    toCamera(target, width == kLargeWidth);
+    dropAlpha(frame, large ? picture1280() : picture640(),
+              static_cast<std::size_t>(width) * height);
+    publishPicture(large);
     return 0;
 }
 
@@ -233,38 +242,35 @@ int FrameFeed::publishStartupPicture(const std::string &path) {
     if (prepareIdlePicture(path) != 0)
         return -1;
     setFlag(kFlagLarge);
-    if (unsigned char *large = picture1280())
-        std::memcpy(large, m_idle1280.data(), kLargeBytes);
+    std::memcpy(picture1280(), m_idle1280.data(), kLargeBytes);
+    // The camera gets the 640 x 480 version only, as the flag ends on it.
+    publishPicture(true, false);
     setFlag(kFlagSmall);
-    if (unsigned char *small = picture640())
-        std::memcpy(small, m_idle640.data(), kSmallBytes);
-    toCamera(m_idle640.data(), false);
+    std::memcpy(picture640(), m_idle640.data(), kSmallBytes);
+    publishPicture(false);
     return 0;
 }
 
 int FrameFeed::showIdlePicture(const std::string &path, bool large, unsigned char *lastFrame640) {
     if (prepareIdlePicture(path) != 0)
         return -1;
-    if (large) {
-        if (unsigned char *target = picture1280())
-            std::memcpy(target, m_idle1280.data(), kLargeBytes);
-    } else if (unsigned char *target = picture640()) {
-        std::memcpy(target, m_idle640.data(), kSmallBytes);
-    }
+    if (large)
+        std::memcpy(picture1280(), m_idle1280.data(), kLargeBytes);
+    else
+        std::memcpy(picture640(), m_idle640.data(), kSmallBytes);
     if (lastFrame640 != nullptr)
         copyIdle640WithAlpha(lastFrame640);
-    // Sent once; the output repeats it while no source runs.
-    toCamera(large ? m_idle1280.data() : m_idle640.data(), large);
+    // Sent once; the camera output repeats it while no source runs.
+    publishPicture(large);
     return 0;
 }
 
 int FrameFeed::replaceIdlePicture(const std::string &path, unsigned char *lastFrame640) {
     if (prepareIdlePicture(path) != 0)
         return -1;
-    if (unsigned char *target = picture640())
-        std::memcpy(target, m_idle640.data(), kSmallBytes);
+    std::memcpy(picture640(), m_idle640.data(), kSmallBytes);
     if (lastFrame640 != nullptr)
         copyIdle640WithAlpha(lastFrame640);
-    toCamera(m_idle640.data(), false);
+    publishPicture(false);
     return 0;
 }

@@ -1,7 +1,13 @@
 #pragma once
 // The picture feed that a virtual camera in another process reads: three named shared-memory
-// objects, mapped once for the life of the feed. Names, sizes, flag values and the picture
+// objects, opened once for the life of the feed. Names, sizes, flag values and the picture
 // layout are in platform/FeedLayout.h, shared with the recorder.
+//
+// Writers fill the feed's own copies of the pictures (picture1280, picture640), and a finished
+// picture goes to its object with one pwrite. Nothing of ours ever touches the objects through
+// a mapping: any program of this user can shrink them at any time, and a store past the new end
+// would end the program (SIGBUS), however recently the size was checked. The extra copy costs
+// about as much as the memcpy it replaces (BM_PublishAgainstMemcpy in bench/effectmanager).
 //
 // The feed does not lock either: its callers serialise writers (the preview lock, or "no loop
 // runs").
@@ -27,13 +33,15 @@ public:
     static constexpr unsigned char kFlagSmall = feed::kFlagSmall;
     static constexpr unsigned char kFlagLarge = feed::kFlagLarge;
 
-    // Opens or creates and maps the three objects. An object of ours left with a different
-    // size is removed and made again at the right size. One that belongs to another user, or
-    // that cannot be opened, is skipped (its writers then write nothing) and the reason is kept
-    // for unavailableReason(). Every case is logged.
+    // Opens or creates the three objects, without ever waiting on what is at their names. An
+    // object of ours left with a different size is removed and made again at the right size.
+    // One that belongs to another user, is no plain object (a FIFO, a link) or cannot be opened
+    // is skipped (nothing goes to it; the pictures and the camera output go on) and the reason
+    // is kept for unavailableReason(). Every case is logged.
     FrameFeed();
-    // Empty while the whole feed is ours and mapped; otherwise one sentence for the user that
-    // says the virtual camera gets no picture and why. Set once, at construction.
+    // Empty while the whole feed is ours and open; otherwise one sentence for the user that says
+    // programs reading the shared memory get no picture, and why. (The v4l2loopback camera
+    // still gets every picture.) Set once, at construction.
     const std::string &unavailableReason() const { return m_unavailableReason; }
     // Unmaps the objects and removes the names of those this feed created, so the objects
     // exist from start-up to exit as they would for a Windows file mapping.
@@ -41,13 +49,16 @@ public:
     FrameFeed(const FrameFeed &) = delete;
     FrameFeed &operator=(const FrameFeed &) = delete;
 
-    // Byte 0 of the flag object. Never null: while that object is unavailable this is a byte
-    // of the feed's own, so a write goes nowhere.
-    unsigned char *flagByte();
+    // The flag as last set (byte 0 of the flag object). Read only; setFlag changes it.
+    const unsigned char *flagByte() const { return m_flagValue; }
     void setFlag(unsigned char value);
-    // The picture regions, or null when the object is unavailable.
-    unsigned char *picture1280();
-    unsigned char *picture640();
+    // The feed's own copies of the pictures, never null, also while their objects are
+    // unavailable (the camera for other programs still gets them). A writer fills one and then
+    // calls pictureWritten, which publishes it.
+    unsigned char *picture1280() { return m_picture1280.data(); }
+    unsigned char *picture640() { return m_picture640.data(); }
+    // Whether the object of that size is open, i.e. whether outside readers see the pictures.
+    bool objectAvailable(bool large) const;
 
     // Writes a 4-byte frame (blue, green, red, alpha; rows in the feed's order) of 1280 x 720
     // or 640 x 480 into the region of its size, dropping the alpha byte. Other sizes are
@@ -63,7 +74,8 @@ public:
     // away, the output writes one log line and the feed works as before. 0 when a device takes
     // the frames.
     int startCameraOutput(std::shared_ptr<VideoOutputIo> io = nullptr);
-    // A writer filled the region of this size itself (the frame loops): its picture goes on.
+    // A writer filled the picture of this size itself (the frame loops): it goes to its
+    // object and to the camera for other programs.
     void pictureWritten(bool large);
 
     // --- idle picture -------------------------------------------------------------------------
@@ -94,15 +106,21 @@ private:
         std::size_t size;
         platform::NamedSharedMemory memory;
         bool created = false;
+        bool writeFailed = false; // logged once
     };
     void openRegion(Region &region);
     void copyIdle640WithAlpha(unsigned char *frame) const;
     void toCamera(const unsigned char *picture, bool large);
+    // The picture of this size into its object (when open) and, unless told not to, to the
+    // camera.
+    void publishPicture(bool large, bool camera = true);
 
     Region m_flag{kFlagName, kFlagBytes};
     Region m_large{kLargeName, kLargeBytes};
     Region m_small{kSmallName, kSmallBytes};
-    unsigned char m_flagStandIn[kFlagBytes] = {0, 0};
+    unsigned char m_flagValue[kFlagBytes] = {0, 0};
+    std::vector<unsigned char> m_picture1280;
+    std::vector<unsigned char> m_picture640;
     std::string m_unavailableReason;
     std::vector<unsigned char> m_idle640;
     std::vector<unsigned char> m_idle1280;

@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/ThreadName.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 
@@ -43,6 +44,19 @@ Recorder::~Recorder() {
 void Recorder::rememberLibraryLine(const char *line) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_lastLibraryLine = line;
+    // The library's own lines say what went wrong first; FFmpeg's ("[aac] ...") are what
+    // closing the encoders after that failure says, and would hide it.
+    if (m_firstLibraryLine.empty() && line[0] != '[')
+        m_firstLibraryLine = line;
+}
+
+std::string Recorder::failureText(int result, const std::string &firstLine,
+                                  const std::string &lastLine) {
+    if (result == -ENOSPC || result == -EDQUOT)
+        return kDiskFullText;
+    if (result == -EFBIG)
+        return kFileTooLargeText;
+    return firstLine.empty() ? lastLine : firstLine;
 }
 
 Recorder::Arguments Recorder::buildArguments(const std::string &inputSpec,
@@ -80,6 +94,7 @@ int Recorder::startRecord() {
         m_codecHandle = 0;
         m_lastResult = 1;
         m_lastLibraryLine.clear();
+        m_firstLibraryLine.clear();
     }
     m_recording = true;
     m_threadRunning = true;
@@ -163,8 +178,10 @@ void Recorder::recordingThread() {
     std::string reason;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        reason = m_lastLibraryLine;
+        reason = failureText(result, m_firstLibraryLine, m_lastLibraryLine);
     }
+    if (result < 0 && !stopped)
+        writeLog("luxiang failed because: " + reason);
     m_threadRunning = false;
     if (m_hooks.ended)
         m_hooks.ended(stopped ? RecordingEnd::Stopped : RecordingEnd::Failed, reason);

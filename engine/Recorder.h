@@ -26,7 +26,7 @@ public:
         // Saves the published 640 x 480 picture to a file. 0 or -1.
         std::function<int(const std::string &path)> snapToFile;
         // Called on the recording thread as its last step: how it ended and, when it ended by
-        // itself, the library's last word on why.
+        // itself, why (failureText).
         std::function<void(RecordingEnd how, const std::string &reason)> ended;
     };
 
@@ -75,6 +75,13 @@ public:
 
     // The library's log lines pass through here so a failed recording can say why.
     void rememberLibraryLine(const char *line);
+    // Why a recording failed, for the user: a file that could not grow (the library's result
+    // -ENOSPC, -EDQUOT, -EFBIG) in plain words, otherwise the library's first line of its own
+    // (the last line when it wrote none).
+    static std::string failureText(int result, const std::string &firstLine,
+                                   const std::string &lastLine);
+    static constexpr const char *kDiskFullText = "磁盘空间不足，录制已停止";
+    static constexpr const char *kFileTooLargeText = "录像文件超过了系统允许的大小，录制已停止";
 
 private:
     static int onRecordingRuns(int handle, void *user);
@@ -96,5 +103,6 @@ private:
     std::minstd_rand m_random;
     std::atomic<int> m_lastResult{1};
     std::atomic<bool> m_threadRunning{false};
-    std::string m_lastLibraryLine; // guarded by m_mutex
+    std::string m_lastLibraryLine;  // guarded by m_mutex
+    std::string m_firstLibraryLine; // guarded by m_mutex
 };

@@ -1,5 +1,7 @@
 #include "engine/RecordingStore.h"
 
+#include "platform/AtomicFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -26,23 +28,8 @@ bool sameFile(const std::string &a, const std::string &b) {
            first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
-bool writeAll(int fd, const char *data, std::size_t size) {
-    while (size > 0) {
-        ssize_t written = ::write(fd, data, size);
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
-// Copies into a new file beside the target and renames it over the target only when every
-// byte is on disk, so a failed copy never costs an existing target either.
+// Copies into a hidden temporary beside the target and renames it over the target only when
+// every byte is on disk, so a failed copy never costs an existing target either.
 bool copyFile(const std::string &source, const std::string &target, std::string &reason,
               const StoreProgress &progress) {
     int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
@@ -50,14 +37,12 @@ bool copyFile(const std::string &source, const std::string &target, std::string 
         reason = std::strerror(errno);
         return false;
     }
-    std::string partial = target + ".XXXXXX";
-    int out = ::mkstemp(partial.data());
-    if (out < 0) {
-        reason = std::strerror(errno);
+    platform::AtomicFile out(target, 0644);
+    if (!out.open()) {
+        reason = std::strerror(out.errorNumber());
         ::close(in);
         return false;
     }
-    ::fchmod(out, 0644);
     struct stat sourceInfo;
     const long long total = ::fstat(in, &sourceInfo) == 0 ? sourceInfo.st_size : 0;
     long long copied = 0;
@@ -71,9 +56,11 @@ bool copyFile(const std::string &source, const std::string &target, std::string 
         }
         if (got <= 0) {
             ok = got == 0;
+            if (!ok)
+                reason = std::strerror(errno);
             break;
         }
-        ok = writeAll(out, buffer.data(), static_cast<std::size_t>(got));
+        ok = out.write(buffer.data(), static_cast<std::size_t>(got));
         copied += got;
         const int percent = total > 0 ? static_cast<int>(copied * 100 / total) : 100;
         if (progress && percent != lastPercent) {
@@ -81,24 +68,13 @@ bool copyFile(const std::string &source, const std::string &target, std::string 
             progress(std::min(percent, 100));
         }
     }
-    if (ok) {
-        ok = ::fsync(out) == 0;
-    }
-    if (!ok) {
-        reason = std::strerror(errno);
-    }
-    if (::close(out) != 0 && ok) {
-        reason = std::strerror(errno);
-        ok = false;
-    }
     ::close(in);
-    if (ok && std::rename(partial.c_str(), target.c_str()) != 0) {
-        reason = std::strerror(errno);
-        ok = false;
-    }
-    if (!ok) {
-        std::remove(partial.c_str());
-    }
+    if (ok)
+        ok = out.commit();
+    if (!ok && out.errorNumber() != 0)
+        reason = std::strerror(out.errorNumber());
+    if (!ok)
+        out.discard();
     return ok;
 }
 

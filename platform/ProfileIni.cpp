@@ -1,5 +1,6 @@
 #include "platform/ProfileIni.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Text.h"
 
 #include <cctype>
@@ -184,35 +185,10 @@ std::string writeTarget(const std::string &file) {
     return path; // a loop of links: the rename below fails on it and nothing is written
 }
 
-// Write next to the target and rename over it, so readers see the old file or the new one.
+// Written beside the target and renamed over it, so readers see the old file or the new one.
 bool replaceFile(const std::string &linkOrFile, const std::string &content) {
-    const std::string file = writeTarget(linkOrFile);
-    std::string temporary = file + ".XXXXXX";
-    std::vector<char> pattern(temporary.begin(), temporary.end());
-    pattern.push_back('\0');
-    const int fd = mkstemp(pattern.data());
-    if (fd < 0)
-        return false;
-    temporary = pattern.data();
     // Per-user settings may hold the service salt: readable by the user only.
-    fchmod(fd, 0600);
-    std::size_t written = 0;
-    while (written < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + written, content.size() - written);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            break;
-        }
-        written += static_cast<std::size_t>(n);
-    }
-    const bool complete = written == content.size() && fsync(fd) == 0;
-    const bool closed = ::close(fd) == 0;
-    if (!complete || !closed || std::rename(temporary.c_str(), file.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
+    return AtomicFile::writeWhole(writeTarget(linkOrFile), content.data(), content.size(), 0600);
 }
 
 std::mutex g_protectedMutex;
@@ -221,36 +197,11 @@ std::map<std::string, std::string> &protectedFiles() {
     return files;
 }
 
-bool isTemporaryName(const std::string &name, const std::string &base) {
-    // mkstemp's six characters are letters and digits.
-    if (name.size() != base.size() + 7 || name.compare(0, base.size(), base) != 0 ||
-        name[base.size()] != '.')
-        return false;
-    for (std::size_t i = base.size() + 1; i < name.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i])))
-            return false;
-    return true;
-}
-
 int removeTemporariesBeside(const std::string &file) {
     const std::size_t slash = file.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
     const std::string base = slash == std::string::npos ? file : file.substr(slash + 1);
-    DIR *dir = opendir(folder.c_str());
-    if (!dir)
-        return 0;
-    int removed = 0;
-    while (const dirent *entry = readdir(dir)) {
-        if (!isTemporaryName(entry->d_name, base))
-            continue;
-        struct stat info {};
-        if (fstatat(dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode) && info.st_uid == geteuid() &&
-            unlinkat(dirfd(dir), entry->d_name, 0) == 0)
-            ++removed;
-    }
-    closedir(dir);
-    return removed;
+    return AtomicFile::removeStaleTemporaries(folder, base);
 }
 
 } // namespace
@@ -310,6 +261,14 @@ std::string profileReadOnlyReason(const std::string &file) {
     std::lock_guard<std::mutex> lock(g_protectedMutex);
     const auto found = protectedFiles().find(file);
     return found == protectedFiles().end() ? std::string() : found->second;
+}
+
+std::string profileUnreadableNotice(const std::string &file) {
+    const std::string reason = profileReadOnlyReason(file);
+    if (reason.empty())
+        return std::string();
+    return "设置文件无法读取（" + reason +
+           "），本次运行使用默认设置，所做的更改不会保存，原文件保持不变：" + file;
 }
 
 int removeStaleProfileTemporaries(const std::string &file) {

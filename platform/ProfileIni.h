@@ -31,9 +31,13 @@ ProfileAccess profileAccess(const std::string &file, std::string &reason);
 // defaults the program ran on. profileReadOnlyReason is empty for a file that is not protected.
 void protectProfile(const std::string &file, const std::string &reason);
 std::string profileReadOnlyReason(const std::string &file);
+// What the user reads about a protected file, once per run: that it could not be read, that
+// the run uses the defaults and that the file is left as it is. Empty when it is not protected.
+std::string profileUnreadableNotice(const std::string &file);
 
-// Temporary files an interrupted save left beside the file ("config.ini.Ab3xYz"), of this
-// user's only. Called at start, before anything writes. Returns how many were removed.
+// Temporary files an interrupted save left beside the file (".config.ini.vh-unsaved-Ab3xYz", see
+// platform/AtomicFile.h), of this user's only; nothing else beside it is touched. Called at start,
+// before anything writes. Returns how many were removed.
 int removeStaleProfileTemporaries(const std::string &file);
 
 // Returns false when the file could not be written (or is protected, or exists but cannot be

@@ -13,6 +13,11 @@ namespace platform {
 namespace {
 
 constexpr mode_t kOwnerOnly = 0600;
+// Names are guessable, so anyone may have put something else there: a FIFO would block an
+// ordinary open for good (before the first window, holding the single-instance guard), a link
+// would lead elsewhere. Nothing is followed and nothing waits; what is not a plain object is
+// refused after the open.
+constexpr int kOpenFlags = O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
 
 // An object we are asked to adopt: it has to be a plain object of this user's, open to nobody
 // else. One of ours that others may open (made by an older build, or by hand) is narrowed.
@@ -24,7 +29,7 @@ NamedSharedMemory::Failure checkOwnership(int fd, const std::string &systemName,
     }
     if (!S_ISREG(info.st_mode)) {
         error = systemName + " is not a shared-memory object";
-        return NamedSharedMemory::Failure::ForeignOwner;
+        return NamedSharedMemory::Failure::NotAnObject;
     }
     if (info.st_uid != geteuid()) {
         error = systemName + " belongs to another user (uid " + std::to_string(info.st_uid) + ")";
@@ -79,7 +84,7 @@ int NamedSharedMemory::map(const std::string &name, std::size_t size, bool creat
     // vanish between the two attempts, hence the few rounds.
     for (int attempt = 0; attempt < 3 && m_fd < 0; ++attempt) {
         if (create) {
-            m_fd = shm_open(systemPath.c_str(), O_RDWR | O_CREAT | O_EXCL, kOwnerOnly);
+            m_fd = shm_open(systemPath.c_str(), O_RDWR | O_CREAT | O_EXCL | kOpenFlags, kOwnerOnly);
             if (m_fd >= 0) {
                 m_created = true;
                 break;
@@ -88,9 +93,12 @@ int NamedSharedMemory::map(const std::string &name, std::size_t size, bool creat
                 return fail(Failure::System,
                             systemPath + " cannot be made: " + std::strerror(errno));
         }
-        m_fd = shm_open(systemPath.c_str(), O_RDWR, 0);
+        m_fd = shm_open(systemPath.c_str(), O_RDWR | kOpenFlags, 0);
         if (m_fd >= 0)
             break;
+        if (errno == ELOOP || errno == ENXIO)
+            return fail(Failure::NotAnObject, systemPath + " is not a shared-memory object (" +
+                                                  std::strerror(errno) + ")");
         if (errno == EACCES || errno == EPERM)
             return fail(Failure::ForeignOwner,
                         systemPath + " exists and belongs to someone else (no access)");
@@ -177,9 +185,25 @@ bool NamedSharedMemory::readAt(std::size_t offset, void *target, std::size_t len
     return true;
 }
 
+bool NamedSharedMemory::writeAt(std::size_t offset, const void *source, std::size_t length) {
+    if (m_fd < 0)
+        return false;
+    const auto *in = static_cast<const unsigned char *>(source);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t n = pwrite(m_fd, in + done, length - done, static_cast<off_t>(offset + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 bool NamedSharedMemory::inspect(const std::string &name, Info &info) {
     info = Info{};
-    const int fd = shm_open(systemName(name).c_str(), O_RDONLY, 0);
+    const int fd = shm_open(systemName(name).c_str(), O_RDONLY | kOpenFlags, 0);
     if (fd < 0) {
         if (errno == ENOENT)
             return false;

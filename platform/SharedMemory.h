@@ -17,6 +17,7 @@ public:
         None,
         Missing,      // no object by that name (openExisting)
         ForeignOwner, // it belongs to another user, or cannot be examined
+        NotAnObject,  // something else has the name (a FIFO, a link, a device)
         OpenToOthers, // ours, but others may open it and it could not be narrowed
         WrongSize,    // smaller than asked for (or could not be grown)
         System,       // the system refused (no memory, no shm, ...)
@@ -46,9 +47,13 @@ public:
     const std::string &error() const { return m_error; }
 
     // Another process that owns the object can shrink it at any time, and touching a page past
-    // its new end kills the toucher (SIGBUS). A writer asks this before each frame it writes
-    // through data() (one fstat); a reader uses readAt, which cannot fault at all.
+    // its new end kills the toucher (SIGBUS); a check before touching still races with the
+    // shrink. So data() is for tests and trusted readers only: a writer uses writeAt and a
+    // reader readAt, which go through the descriptor and cannot fault at all.
     bool stillWhole() const;
+    // Copies `length` bytes to `offset` through the descriptor. A shrunk object grows back to
+    // hold them. False when the system refused (no memory for the object).
+    bool writeAt(std::size_t offset, const void *source, std::size_t length);
     // Copies `length` bytes from `offset` through the descriptor. False (and `target` partly
     // written) when the object no longer holds that many bytes.
     bool readAt(std::size_t offset, void *target, std::size_t length) const;

@@ -4,6 +4,8 @@
 #include "ui/guide/WelcomeWidget.h"
 #include "ui/main/MainWidget.h"
 
+#include <QCoreApplication>
+
 QWidget *StudioWindowFactory::createFirstWindow() {
     if (!m_session.welcomeWanted()) {
         m_mainWindow = new MainWidget(m_session);
@@ -18,4 +20,12 @@ QWidget *StudioWindowFactory::createFirstWindow() {
         m_mainWindow->show();
     });
     return guide;
+}
+
+void StudioWindowFactory::quitForSessionEnd() {
+    if (auto *studio = qobject_cast<MainWidget *>(m_mainWindow.data())) {
+        studio->quitWithoutQuestions();
+        return;
+    }
+    QCoreApplication::quit();
 }

@@ -15,6 +15,9 @@ public:
     // The studio's main window when one exists, else null: where a termination request goes to
     // run the quit sequence.
     QWidget *currentMainWindow() const { return m_mainWindow; }
+    // The session ends (logout, SIGTERM): the studio quits without questions (a running
+    // recording is kept in the video folder); without a studio the program quits.
+    void quitForSessionEnd();
 
 private:
     StudioControl &m_session;

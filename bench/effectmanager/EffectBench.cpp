@@ -8,6 +8,7 @@
 #include "PictureCache.h"
 #include "effects/PendantDefinitions.h"
 #include "engine/FrameFeed.h"
+#include "platform/SharedMemory.h"
 
 #include <benchmark/benchmark.h>
 #include <opencv2/imgcodecs.hpp>
@@ -132,6 +133,39 @@ void BM_PublishAgainstMemcpy(benchmark::State &state) {
     state.counters["publish_ratio"] = publishTime / copyTime;
 }
 BENCHMARK(BM_PublishAgainstMemcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The feed's write through the descriptor (a copy into its own picture, then pwrite) against
+// the older write straight into a mapping of the object, which another program could make fatal
+// by shrinking the object.
+void BM_PublishAgainstMappedWrite(benchmark::State &state) {
+    const std::string prefix = "vhbench" + std::to_string(getpid()) + "_";
+    setenv("VH_SHM_PREFIX", prefix.c_str(), 1);
+    FrameFeed feed;
+    platform::NamedSharedMemory mapped;
+    if (mapped.openOrCreate("bench_mapped", FrameFeed::kLargeBytes) != 0) {
+        state.SkipWithError("no shared memory");
+        return;
+    }
+    std::vector<unsigned char> frame(1280 * 720 * 4, 77);
+    double mappedTime = 0, publishTime = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        FrameFeed::dropAlpha(frame.data(), mapped.data(), 1280 * 720);
+        benchmark::ClobberMemory();
+        const auto written = Clock::now();
+        feed.publishFrame(frame.data(), 1280, 720);
+        benchmark::ClobberMemory();
+        const auto published = Clock::now();
+        mappedTime += seconds(start, written);
+        publishTime += seconds(written, published);
+        state.SetIterationTime(seconds(written, published));
+    }
+    platform::NamedSharedMemory::unlink("bench_mapped");
+    state.counters["mapped_ms"] = 1000 * mappedTime / state.iterations();
+    state.counters["publish_ms"] = 1000 * publishTime / state.iterations();
+    state.counters["publish_ratio"] = publishTime / mappedTime;
+}
+BENCHMARK(BM_PublishAgainstMappedWrite)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // What adding a 100-frame pendant costs the thread that holds the frame lock: the add itself
 // and the next DoFilter, with nothing decoded beforehand. The pictures load on a worker.

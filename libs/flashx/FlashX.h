@@ -30,7 +30,9 @@ FLASHX_EXPORT int CODECLIB_CreateCodecN(void);
 
 // Runs the recording described by an FFmpeg-style argument vector (no program name first) and
 // returns when it has ended: 0 when the file was finished, negative when the arguments were
-// refused or the recording failed. Blocks the calling thread for the whole recording.
+// refused or the recording failed; -ENOSPC, -EDQUOT or -EFBIG when it failed because the file
+// could not grow (disk full, quota, size limit). Blocks the calling thread for the whole
+// recording.
 FLASHX_EXPORT int CODECLIB_ExecN(int handle, int argc, const char *const *argv,
                                  CODECLIB_Callback callback);
 

@@ -88,9 +88,21 @@ int Recording::run(const std::function<void()> &onStarted) {
         if (m_fileCreated && !m_headerWritten) {
             std::remove(m_options.outputPath.c_str());
         }
-        return -1;
+        return failureCode();
     }
     return record(onStarted);
+}
+
+void Recording::noteError(int averror) {
+    if (m_firstError == 0 && averror < 0)
+        m_firstError = averror;
+}
+
+int Recording::failureCode() const {
+    for (int full : {ENOSPC, EDQUOT, EFBIG})
+        if (m_firstError == AVERROR(full))
+            return AVERROR(full);
+    return -1;
 }
 
 int Recording::open(std::string &error) {
@@ -221,6 +233,7 @@ int Recording::openOutput(std::string &error) {
     av_dict_set(&settings, "flush_packets", "1", 0);
     result = avformat_write_header(m_output, &settings);
     if (result < 0) {
+        noteError(result);
         error = "cannot start '" + path + "': " + errorText(result);
     } else if (checkAllUsed(settings, "the MP4 writer", error) != 0) {
         result = -1;
@@ -347,6 +360,7 @@ int Recording::drain(AVCodecContext *encoder, AVStream *stream) {
         m_packet->stream_index = stream->index;
         result = av_interleaved_write_frame(m_output, m_packet);
         if (result < 0) {
+            noteError(result);
             logLine("writing '%s' failed: %s", m_options.outputPath.c_str(),
                     errorText(result).c_str());
             return result;
@@ -374,17 +388,19 @@ int Recording::finish(std::int64_t videoFrames, int status) {
         }
     }
     result = av_write_trailer(m_output);
+    noteError(result);
     if (status == 0 && result < 0) {
         logLine("finishing '%s' failed: %s", m_options.outputPath.c_str(),
                 errorText(result).c_str());
         status = result;
     }
     result = avio_closep(&m_output->pb);
+    noteError(result);
     if (status == 0 && result < 0) {
         logLine("closing '%s' failed: %s", m_options.outputPath.c_str(), errorText(result).c_str());
         status = result;
     }
-    return status < 0 ? -1 : 0;
+    return status < 0 ? failureCode() : 0;
 }
 
 } // namespace flashx

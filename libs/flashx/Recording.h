@@ -43,6 +43,11 @@ private:
     int sendVideo(AVFrame *frame, std::int64_t pts);
     int drain(AVCodecContext *encoder, AVStream *stream);
     int finish(std::int64_t videoFrames, int status);
+    // Keeps the first FFmpeg error of the output; later ones are consequences of it.
+    void noteError(int averror);
+    // What run() returns for a failure: the negated system error when the file could not grow
+    // (disk full, quota, size limit), else -1.
+    int failureCode() const;
 
     RecordOptions m_options;
     StopSignal &m_stop;
@@ -59,6 +64,7 @@ private:
     AVPacket *m_packet = nullptr;
     bool m_fileCreated = false;
     bool m_headerWritten = false;
+    int m_firstError = 0;
 
     SoundTrack m_sound;
 };

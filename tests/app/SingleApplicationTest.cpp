@@ -5,13 +5,17 @@
 #include <QDir>
 #include <QPointer>
 #include <QProcess>
-#include <QSharedMemory>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <cstddef>
+#include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -31,18 +35,16 @@ QString startProbe(QProcess &probe, const QStringList &arguments = {},
     return QString::fromUtf8(probe.readLine()).trimmed();
 }
 
-QString settingsFolder() {
-    return qEnvironmentVariable("XDG_CONFIG_HOME") + QStringLiteral("/VantorelleBanlv/Config");
-}
-
 } // namespace
 
 class SingleApplicationTest : public QObject {
     Q_OBJECT
 private slots:
     void secondStartReturnsAtOnceAndCrashedOwnerDoesNotBlock();
-    void guardIsFoundWhateverTheTemporaryFolder_data();
-    void guardIsFoundWhateverTheTemporaryFolder();
+    void guardIsFoundWhateverTheEnvironment_data();
+    void guardIsFoundWhateverTheEnvironment();
+    void otherUsersCannotPost();
+    void nameHeldByAnotherUserStillGuards();
     void pendingMessageIsDeliveredOnce();
     void terminationSignalReachesTheEventLoop();
     void laterStartBringsTheWindowForward_data();
@@ -119,15 +121,7 @@ void SingleApplicationTest::secondStartReturnsAtOnceAndCrashedOwnerDoesNotBlock(
     QVERIFY(second.waitForFinished(5000));
     QCOMPARE(second.exitCode(), 0);
 
-    // The owner's segment still reads "0" after the second start.
-    QSharedMemory segment;
-    segment.setNativeKey(SingleApplication::instanceFolder() +
-                         QStringLiteral("/VantorelleBanlv.channel"));
-    QVERIFY(segment.attach(QSharedMemory::ReadOnly));
-    QCOMPARE(static_cast<const char *>(segment.constData())[0], '0');
-    segment.detach();
-
-    // A crash leaves the segment behind; the next start must still become the first instance.
+    // A crash must not leave anything that keeps the next start from being the first.
     ::kill(static_cast<pid_t>(first.processId()), SIGKILL);
     QVERIFY(first.waitForFinished(5000));
     QProcess third;
@@ -158,60 +152,140 @@ void SingleApplicationTest::pendingMessageIsDeliveredOnce() {
     QCOMPARE(spy.count(), 1);
 }
 
-void SingleApplicationTest::guardIsFoundWhateverTheTemporaryFolder_data() {
-    QTest::addColumn<QString>("runtime");     // how the runtime folder is set up
-    QTest::addColumn<QString>("guardFolder"); // "runtime", "settings", or empty for either
-    QTest::newRow("private runtime folder") << "private"
-                                            << "runtime";
-    QTest::newRow("no runtime folder set") << "unset"
-                                           << "settings";
-    // The toolkit may make a missing runtime folder itself, private to us.
-    QTest::newRow("runtime folder missing") << "missing"
-                                            << "";
-    QTest::newRow("runtime folder others can read") << "open"
-                                                    << "settings";
-    QTest::newRow("runtime folder is a file") << "file"
-                                              << "settings";
-    QTest::newRow("runtime folder of another user") << "foreign"
-                                                    << "settings";
+void SingleApplicationTest::guardIsFoundWhateverTheEnvironment_data() {
+    // How the second copy's environment differs from the first's, which has a private runtime
+    // folder of its own.
+    QTest::addColumn<QString>("secondRuntime");
+    QTest::addColumn<bool>("otherHome");
+    QTest::newRow("same runtime folder") << "same" << false;
+    QTest::newRow("no runtime folder set") << "unset" << false;
+    QTest::newRow("runtime folder others can read") << "open" << false;
+    QTest::newRow("another private runtime folder") << "private" << false;
+    QTest::newRow("no runtime folder, another home") << "unset" << true;
 }
 
-void SingleApplicationTest::guardIsFoundWhateverTheTemporaryFolder() {
-    QFETCH(QString, runtime);
-    QFETCH(QString, guardFolder);
-    if (runtime == QLatin1String("foreign") && ::geteuid() != 0)
-        QSKIP("needs root to hand a folder to another user");
+void SingleApplicationTest::guardIsFoundWhateverTheEnvironment() {
+    QFETCH(QString, secondRuntime);
+    QFETCH(bool, otherHome);
     QTemporaryDir scratch;
     QVERIFY(scratch.isValid());
-    const QString folder = scratch.filePath(QStringLiteral("run"));
-    const QByteArray native = QFile::encodeName(folder);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), folder);
-    if (runtime == QLatin1String("unset"))
-        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    else if (runtime == QLatin1String("file"))
-        QVERIFY(QFile(folder).open(QIODevice::WriteOnly));
-    else if (runtime != QLatin1String("missing"))
-        QCOMPARE(::mkdir(native.constData(), runtime == QLatin1String("open") ? 0755 : 0700), 0);
-    if (runtime == QLatin1String("open"))
-        QCOMPARE(::chmod(native.constData(), 0755), 0); // past the umask
-    if (runtime == QLatin1String("foreign"))
-        QCOMPARE(::chown(native.constData(), 65534, 65534), 0);
-    const QString lockName = QStringLiteral("/VantorelleBanlv.lock");
-    QFile::remove(settingsFolder() + lockName);
+    const auto makeFolder = [&scratch](const QString &name, mode_t mode) {
+        const QString folder = scratch.filePath(name);
+        const QByteArray native = QFile::encodeName(folder);
+        if (::mkdir(native.constData(), mode) != 0 || ::chmod(native.constData(), mode) != 0)
+            return QString();
+        return folder;
+    };
+    QProcessEnvironment firstEnvironment = QProcessEnvironment::systemEnvironment();
+    firstEnvironment.insert(QStringLiteral("XDG_RUNTIME_DIR"), makeFolder("run1", 0700));
+    QProcessEnvironment secondEnvironment = firstEnvironment;
+    if (secondRuntime == QLatin1String("unset"))
+        secondEnvironment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    else if (secondRuntime != QLatin1String("same"))
+        secondEnvironment.insert(
+            QStringLiteral("XDG_RUNTIME_DIR"),
+            makeFolder("run2", secondRuntime == QLatin1String("open") ? 0755 : 0700));
+    if (otherHome) {
+        const QString home = makeFolder("home2", 0700);
+        secondEnvironment.insert(QStringLiteral("HOME"), home);
+        secondEnvironment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + "/.config");
+    }
 
     QProcess first;
-    QCOMPARE(startProbe(first, {}, environment), QStringLiteral("first"));
-    if (!guardFolder.isEmpty()) {
-        const bool inRuntime = guardFolder == QLatin1String("runtime");
-        QCOMPARE(QFile::exists(folder + lockName), inRuntime);
-        QCOMPARE(QFile::exists(settingsFolder() + lockName), !inRuntime);
-    }
+    QCOMPARE(startProbe(first, {}, firstEnvironment), QStringLiteral("first"));
     QProcess second;
-    QCOMPARE(startProbe(second, {}, environment), QStringLiteral("running"));
+    QCOMPARE(startProbe(second, {QStringLiteral("VantorelleBanlv"), QStringLiteral("hello")},
+                        secondEnvironment),
+             QStringLiteral("running"));
+    QVERIFY(second.waitForFinished(5000));
+    QCOMPARE(second.exitCode(), 0);
+    first.terminate();
+    QVERIFY(first.waitForFinished(5000));
+}
+
+// Only the running copy's own user may talk to it: a connection from another user is closed
+// unread. (Needs root to act as that user.)
+void SingleApplicationTest::otherUsersCannotPost() {
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as another user");
+    auto *app = qobject_cast<SingleApplication *>(QCoreApplication::instance());
+    QSignalSpy spy(app, &SingleApplication::messageAvailable);
+    const QByteArray address =
+        SingleApplication::instanceAddress(QStringLiteral("VantorelleBanlvTest"));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            _exit(2);
+        const int descriptor = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un name{};
+        name.sun_family = AF_UNIX;
+        std::memcpy(name.sun_path, address.constData(), static_cast<std::size_t>(address.size()));
+        const socklen_t length =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size());
+        if (::connect(descriptor, reinterpret_cast<const sockaddr *>(&name), length) != 0)
+            _exit(0);
+        ::send(descriptor, "intruder", 8, MSG_NOSIGNAL);
+        _exit(0);
+    }
+    QVERIFY(child > 0);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QCOMPARE(WEXITSTATUS(status), 0);
+    QTest::qWait(1000);
+    QCOMPARE(spy.count(), 0);
+}
+
+// Another user can take the abstract name first. It is not believed: the copies of this user
+// guard with a lock file instead, so the first still runs and the second still does not.
+void SingleApplicationTest::nameHeldByAnotherUserStillGuards() {
+    if (::geteuid() != 0)
+        QSKIP("needs root to act as another user");
+    const QByteArray address =
+        SingleApplication::instanceAddress(QStringLiteral("VantorelleBanlv"));
+    int ready[2];
+    int release[2];
+    QCOMPARE(::pipe(ready), 0);
+    QCOMPARE(::pipe(release), 0);
+    const pid_t squatter = ::fork();
+    if (squatter == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            _exit(2);
+        const int descriptor = ::socket(AF_UNIX, SOCK_SEQPACKET, 0);
+        sockaddr_un name{};
+        name.sun_family = AF_UNIX;
+        std::memcpy(name.sun_path, address.constData(), static_cast<std::size_t>(address.size()));
+        const socklen_t length =
+            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + address.size());
+        const char bound =
+            ::bind(descriptor, reinterpret_cast<const sockaddr *>(&name), length) == 0 &&
+                    ::listen(descriptor, 4) == 0
+                ? '1'
+                : '0';
+        if (::write(ready[1], &bound, 1) != 1)
+            _exit(3);
+        char done = 0;
+        if (::read(release[0], &done, 1) < 0)
+            _exit(4);
+        _exit(0);
+    }
+    QVERIFY(squatter > 0);
+    char bound = 0;
+    QCOMPARE(::read(ready[0], &bound, 1), 1);
+    QCOMPARE(bound, '1');
+
+    QProcess first;
+    QCOMPARE(startProbe(first), QStringLiteral("first"));
+    QProcess second;
+    QCOMPARE(startProbe(second), QStringLiteral("running"));
     QVERIFY(second.waitForFinished(5000));
     first.terminate();
     QVERIFY(first.waitForFinished(5000));
+
+    QCOMPARE(::write(release[1], "x", 1), 1);
+    int status = 0;
+    QCOMPARE(::waitpid(squatter, &status, 0), squatter);
+    for (int descriptor : {ready[0], ready[1], release[0], release[1]})
+        ::close(descriptor);
 }
 
 int main(int argc, char *argv[]) {

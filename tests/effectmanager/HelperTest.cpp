@@ -1,10 +1,17 @@
 #include "EffectManager.h"
 #include "TestFrame.h"
+#include "platform/AtomicFile.h"
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <cstring>
+#include <dirent.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -119,4 +126,41 @@ TEST(Helper, SaveChoosesPngWithoutExtensionAndFailsCleanly) {
 
     EXPECT_FALSE(EM::Helper::Save(frame.image, scratchFolder() + "/no/such/folder/a.png"));
     EXPECT_FALSE(EM::Helper::Save(frame.image, ""));
+}
+
+// A save killed halfway (here by the file-size limit) leaves nothing the user sees in the
+// folder: at most a hidden temporary, which the next start clears. The picture it replaces, if
+// any, stays whole.
+TEST(Helper, SaveKilledHalfwayLeavesNothingVisible) {
+    const std::string folder = scratchFolder() + "/killed-save";
+    mkdir(folder.c_str(), 0700);
+    cv::Mat noise(480, 640, CV_8UC3);
+    cv::randu(noise, cv::Scalar::all(0), cv::Scalar::all(255));
+    TestFrame frame(640, 480, EM::kRowsTopDown);
+    for (int y = 0; y < 480; ++y)
+        std::memcpy(frame.at(0, y), noise.ptr(y), 640 * 3);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit small{4096, 4096};
+        setrlimit(RLIMIT_FSIZE, &small);
+        EM::Helper::Save(frame.image, folder + "/cover.jpg");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the limit did not stop the write";
+    DIR *dir = opendir(folder.c_str());
+    ASSERT_NE(dir, nullptr);
+    int hidden = 0;
+    while (const dirent *entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        EXPECT_EQ(name[0], '.') << name << " is visible";
+        ++hidden;
+    }
+    closedir(dir);
+    EXPECT_EQ(hidden, 1);
+    EXPECT_EQ(platform::AtomicFile::removeStaleTemporaries(folder), 1);
 }

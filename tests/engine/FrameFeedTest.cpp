@@ -4,13 +4,16 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -215,4 +218,86 @@ TEST(FrameFeed, ForeignObjectsAreReplacedOrKept) {
     EXPECT_NE(text.str().find("MYSHARE has 1000 bytes instead of 921600; it is replaced"),
               std::string::npos)
         << text.str();
+}
+
+namespace {
+
+// Runs `body` in a child process and says how it ended: "exit 0", "signal 7", or "hung" when it
+// did not end within the bound (then it is killed).
+template <typename Body> std::string runInChild(Body body, int seconds = 20) {
+    const pid_t child = fork();
+    if (child == 0) {
+        body();
+        _exit(0);
+    }
+    if (child < 0)
+        return "fork failed";
+    int status = 0;
+    for (int waited = 0; waited < seconds * 20; ++waited) {
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFSIGNALED(status) ? "signal " + std::to_string(WTERMSIG(status))
+                                       : "exit " + std::to_string(WEXITSTATUS(status));
+        usleep(50 * 1000);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, &status, 0);
+    return "hung";
+}
+
+std::string shmPath(const char *name) {
+    return "/dev/shm" + platform::NamedSharedMemory::systemName(name);
+}
+
+} // namespace
+
+// Anyone may put a FIFO where a feed object belongs. The feed neither waits for a writer on it
+// nor uses it, and says why the outside readers get no picture.
+TEST(FrameFeed, FifoAtAnObjectsNameIsRefusedWithoutWaiting) {
+    for (const char *name : {FrameFeed::kFlagName, FrameFeed::kSmallName}) {
+        const std::string fifo = shmPath(name);
+        ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0) << fifo;
+        const std::string ended = runInChild([] {
+            bool refused = false;
+            {
+                FrameFeed feed;
+                std::vector<unsigned char> frame(640 * 480 * 4, 9);
+                feed.setFlag(FrameFeed::kFlagSmall);
+                refused = !feed.unavailableReason().empty() &&
+                          feed.publishFrame(frame.data(), 640, 480) == 0 &&
+                          feed.picture640()[0] == 9;
+            }
+            _exit(refused ? 0 : 3);
+        });
+        unlink(fifo.c_str());
+        EXPECT_EQ(ended, "exit 0") << name;
+    }
+}
+
+// Another program of ours cuts the objects short while frames are written: the writers go on
+// (the objects grow back) instead of the program ending with SIGBUS.
+TEST(FrameFeed, ObjectsCutShortUnderTheWritersDoNotEndTheProgram) {
+    const std::string picture = cornerPicture("cut.png", 640, 480);
+    const std::string ended = runInChild([&picture] {
+        const int result = [&picture] {
+            FrameFeed feed;
+            for (const char *name :
+                 {FrameFeed::kFlagName, FrameFeed::kLargeName, FrameFeed::kSmallName}) {
+                const int fd =
+                    shm_open(platform::NamedSharedMemory::systemName(name).c_str(), O_RDWR, 0);
+                if (fd < 0 || ftruncate(fd, 0) != 0)
+                    return 4;
+                close(fd);
+            }
+            std::vector<unsigned char> frame(1280 * 720 * 4, 5);
+            feed.setFlag(FrameFeed::kFlagLarge);
+            feed.publishFrame(frame.data(), 1280, 720);
+            feed.publishFrame(frame.data(), 640, 480);
+            std::memset(feed.picture1280(), 6, FrameFeed::kLargeBytes);
+            feed.pictureWritten(true);
+            feed.publishStartupPicture(picture);
+            return OutsideReader(FrameFeed::kLargeName).size() == FrameFeed::kLargeBytes ? 0 : 5;
+        }(); // the feed removes the objects it made
+        _exit(result);
+    });
+    EXPECT_EQ(ended, "exit 0");
 }

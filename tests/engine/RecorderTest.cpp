@@ -6,6 +6,8 @@
 #include "tests/flashx/TestFeed.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 #include <mutex>
 
 #include <chrono>
@@ -118,7 +120,7 @@ TEST(RecorderNames, TimestampNameHasNoLeadingZeros) {
 
 // The library's side, played by the test: records what it is asked and answers as told.
 struct FakeLibrary {
-    enum class Mode { RunUntilClosed, CallBackAfterClose, FailAtOnce };
+    enum class Mode { RunUntilClosed, CallBackAfterClose, FailAtOnce, FailAfterLines };
     static FakeLibrary *current;
 
     Mode mode = Mode::RunUntilClosed;
@@ -128,6 +130,10 @@ struct FakeLibrary {
     int creates = 0;
     int closedHandle = 0;
     std::vector<std::string> arguments;
+    CODECLIB_LogHandler log = nullptr;
+    // FailAfterLines: the lines the library writes, then what it returns.
+    std::vector<std::string> lines;
+    int failure = -1;
 
     static CodecEntryPoints entryPoints() {
         CodecEntryPoints entry;
@@ -136,6 +142,7 @@ struct FakeLibrary {
             return 0;
         };
         entry.destroy = [] { return 0; };
+        entry.setLogHandler = [](CODECLIB_LogHandler handler) { current->log = handler; };
         entry.createCodec = [] {
             std::lock_guard<std::mutex> lock(current->mutex);
             return 40 + ++current->creates;
@@ -146,6 +153,11 @@ struct FakeLibrary {
             f.arguments.assign(argv, argv + argc);
             if (f.mode == Mode::FailAtOnce) {
                 return -3;
+            }
+            if (f.mode == Mode::FailAfterLines) {
+                for (const std::string &line : f.lines)
+                    f.log(line.c_str());
+                return f.failure;
             }
             if (f.mode == Mode::RunUntilClosed) {
                 lock.unlock();
@@ -188,9 +200,10 @@ protected:
             std::ofstream(path) << "jpeg";
             return 0;
         };
-        h.ended = [this](RecordingEnd how, const std::string &) {
+        h.ended = [this](RecordingEnd how, const std::string &reason) {
             std::lock_guard<std::mutex> lock(m_endsLock);
             m_ends.push_back(how);
+            m_reasons.push_back(reason);
         };
         return h;
     }
@@ -215,8 +228,13 @@ protected:
         std::lock_guard<std::mutex> lock(m_endsLock);
         return m_ends;
     }
+    std::vector<std::string> reasons() {
+        std::lock_guard<std::mutex> lock(m_endsLock);
+        return m_reasons;
+    }
     std::mutex m_endsLock;
     std::vector<RecordingEnd> m_ends;
+    std::vector<std::string> m_reasons;
 };
 
 TEST_F(RecorderWithFakeLibrary, RecordsWithTheProgramVectorIntoTheLogFolder) {
@@ -280,6 +298,36 @@ TEST_F(RecorderWithFakeLibrary, RecordingThatFailsClearsTheFlagAndSaysSo) {
     EXPECT_EQ(recorder.lastResult(), -3);
     EXPECT_TRUE(inOrder(logText(), {"luxiang failed: -3", "luxiang  stop"}));
     EXPECT_EQ(ends(), std::vector<RecordingEnd>{RecordingEnd::Failed});
+}
+
+// The user reads what went wrong first, in plain words for a full disk, not what closing the
+// encoders said after it.
+TEST_F(RecorderWithFakeLibrary, FailureIsToldByItsFirstCause) {
+    const std::vector<std::string> lines = {
+        "writing '/x.mp4' failed: No space left on device",
+        "[aac @ 0x1] 1 frames left in the queue on closing",
+    };
+    struct Case {
+        int failure;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {-ENOSPC, Recorder::kDiskFullText},
+        {-EDQUOT, Recorder::kDiskFullText},
+        {-EFBIG, Recorder::kFileTooLargeText},
+        {-1, lines[0]},
+    };
+    m_fake.mode = FakeLibrary::Mode::FailAfterLines;
+    m_fake.lines = lines;
+    Recorder recorder(m_library, m_recording, hooks());
+    for (const Case &c : cases) {
+        m_fake.failure = c.failure;
+        ASSERT_EQ(recorder.startRecord(), 0);
+        recorder.waitForRecordingEnd();
+        ASSERT_FALSE(reasons().empty());
+        EXPECT_EQ(reasons().back(), c.reason) << c.failure;
+    }
+    EXPECT_EQ(ends(), std::vector<RecordingEnd>(4, RecordingEnd::Failed));
 }
 
 TEST_F(RecorderWithFakeLibrary, NoNewRecordingWhileThePreviousOneFinishesItsFile) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -270,6 +271,23 @@ TEST_F(FlashX, OutputNameThatLooksLikeAProtocolIsAPlainFile) {
     EXPECT_EQ(m_result, 0);
     MediaProbe probe = probeMedia(folder + "/pipe:1");
     EXPECT_TRUE(probe.opened) << probe.error;
+}
+
+// A disk that fills up is told as such (the system's error), not by what closing the encoders
+// says afterwards. /dev/full takes the file: every write fails with "no space left".
+TEST_F(FlashX, FullDiskIsReportedAsSuch) {
+    const std::string path = scratchFolder() + "/full.mp4";
+    ASSERT_EQ(symlink("/dev/full", path.c_str()), 0);
+    startExec(record::programArguments("", path));
+    const auto until = Clock::now() + std::chrono::seconds(10);
+    while (!m_returned && Clock::now() < until)
+        std::this_thread::sleep_for(milliseconds(20));
+    if (!m_returned)
+        CODECLIB_CloseCodecN(m_handle);
+    joinExec();
+    EXPECT_EQ(m_result, -ENOSPC);
+    EXPECT_GE(countLog("No space left on device"), 1);
+    unlink(path.c_str());
 }
 
 TEST(FlashXWithoutFeed, MissingFeedIsReported) {

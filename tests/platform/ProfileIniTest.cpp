@@ -8,6 +8,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -269,33 +270,68 @@ TEST(ProfileIni, ValueWrittenBackAsReadIsKeptWhole) {
 }
 
 // Temporary files of saves that were interrupted are removed at start: ours only, and only
-// names of the exact temporary form.
+// names of our own temporary form. A user's "config.ini.backup" is theirs.
 TEST(ProfileIni, StaleTemporariesOfOursAreRemoved) {
     const std::string folder = scratchFile("stale");
     mkdir(folder.c_str(), 0700);
     const std::string file = folder + "/config.ini";
     writeAll(file, "[A]\nx=1\n");
-    for (const char *name : {"config.ini.Ab12Cd", "config.ini.zzzzzz"})
+    for (const char *name : {".config.ini.vh-unsaved-Ab12Cd", ".config.ini.vh-unsaved-zzzzzz"})
         writeAll(folder + "/" + name, "half");
-    for (const char *name : {"config.ini.bak", "config.ini.Ab12Cd7", "other.ini.Ab12Cd"})
+    for (const char *name : {"config.ini.backup", "config.ini.Ab12Cd", "config.ini.bak",
+                             ".config.ini.vh-unsaved-Ab12C", ".config.ini.vh-unsaved-Ab12Cd7",
+                             ".other.ini.vh-unsaved-Ab12Cd", "config.ini.vh-unsaved-Ab12Cd"})
         writeAll(folder + "/" + name, "keep");
-    ASSERT_EQ(symlink("config.ini", (folder + "/config.ini.LinkIt").c_str()), 0);
+    ASSERT_EQ(symlink("config.ini", (folder + "/.config.ini.vh-unsaved-LinkIt").c_str()), 0);
     bool foreign = false;
     if (testsupport::canActAsOtherUser()) {
-        writeAll(folder + "/config.ini.Foreig", "theirs");
-        foreign = chown((folder + "/config.ini.Foreig").c_str(), testsupport::kOtherUser,
-                        testsupport::kOtherUser) == 0;
+        writeAll(folder + "/.config.ini.vh-unsaved-Foreig", "theirs");
+        foreign = chown((folder + "/.config.ini.vh-unsaved-Foreig").c_str(),
+                        testsupport::kOtherUser, testsupport::kOtherUser) == 0;
     }
     EXPECT_EQ(platform::removeStaleProfileTemporaries(file), 2);
     struct stat info {};
-    EXPECT_NE(stat((folder + "/config.ini.Ab12Cd").c_str(), &info), 0);
-    EXPECT_NE(stat((folder + "/config.ini.zzzzzz").c_str(), &info), 0);
-    for (const char *name : {"config.ini", "config.ini.bak", "config.ini.Ab12Cd7",
-                             "other.ini.Ab12Cd", "config.ini.LinkIt"})
+    EXPECT_NE(stat((folder + "/.config.ini.vh-unsaved-Ab12Cd").c_str(), &info), 0);
+    EXPECT_NE(stat((folder + "/.config.ini.vh-unsaved-zzzzzz").c_str(), &info), 0);
+    for (const char *name : {"config.ini", "config.ini.backup", "config.ini.Ab12Cd",
+                             "config.ini.bak", ".config.ini.vh-unsaved-Ab12C",
+                             ".config.ini.vh-unsaved-Ab12Cd7", ".other.ini.vh-unsaved-Ab12Cd",
+                             "config.ini.vh-unsaved-Ab12Cd", ".config.ini.vh-unsaved-LinkIt"})
         EXPECT_EQ(lstat((folder + "/" + name).c_str(), &info), 0) << name;
     if (foreign) {
-        EXPECT_EQ(stat((folder + "/config.ini.Foreig").c_str(), &info), 0);
+        EXPECT_EQ(stat((folder + "/.config.ini.vh-unsaved-Foreig").c_str(), &info), 0);
     }
+}
+
+// A save leaves nothing beside the file but the file, and what it writes is the whole text.
+TEST(ProfileIni, SaveLeavesNoTemporaryBehind) {
+    const std::string folder = scratchFile("clean-save");
+    mkdir(folder.c_str(), 0700);
+    const std::string file = folder + "/config.ini";
+    ASSERT_TRUE(platform::writeProfileString(file, "A", "x", "1"));
+    ASSERT_TRUE(platform::writeProfileString(file, "A", "y", "2"));
+    DIR *dir = opendir(folder.c_str());
+    ASSERT_NE(dir, nullptr);
+    std::vector<std::string> names;
+    while (const dirent *entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(dir);
+    EXPECT_EQ(names, std::vector<std::string>{"config.ini"});
+    EXPECT_EQ(platform::getProfileString(file, "A", "y"), "2");
+}
+
+// Told once, in words for the user, when the file could not be read.
+TEST(ProfileIni, UnreadableFileHasANoticeForTheUser) {
+    const std::string file = scratchFile("notice.ini");
+    EXPECT_EQ(platform::profileUnreadableNotice(file), "");
+    platform::protectProfile(file, "Permission denied");
+    const std::string notice = platform::profileUnreadableNotice(file);
+    EXPECT_NE(notice.find("Permission denied"), std::string::npos);
+    EXPECT_NE(notice.find(file), std::string::npos);
+    EXPECT_FALSE(platform::writeProfileString(file, "A", "x", "1"));
 }
 
 // Numbers from a hand-edited file never reach an int through undefined behaviour.

@@ -283,6 +283,13 @@ void MainWidget::quitApp() {
     m_session.shutdown();
 }
 
+void MainWidget::quitWithoutQuestions() {
+    if (m_quitting)
+        return;
+    toolBar()->recordFlow()->keepForQuit();
+    quitApp();
+}
+
 void MainWidget::paintEvent(QPaintEvent *event) {
     const qreal ratio = devicePixelRatioF();
     const QString key =

@@ -60,6 +60,9 @@ public slots:
     void ProcessRightWidget();
     void showApp();
     void quitApp();
+    // The session ends (logout, SIGTERM): quits without asking anyone; a running recording is
+    // stopped and kept in the video folder.
+    void quitWithoutQuestions();
     // The camera and size dialog, raised when it is already open.
     void openCaptureSettings();
     void trayiconActivated(QSystemTrayIcon::ActivationReason reason);

@@ -174,23 +174,40 @@ bool RecordWork::askBeforeQuit() {
     }
     auto *question = new RecordQuitDlg(shownPath(videoFolder()), m_window);
     question->setAttribute(Qt::WA_DeleteOnClose);
-    connect(question, &QDialog::accepted, this, [this] {
-        if (!m_active) {
-            emit quitApproved();
-            return;
-        }
-        m_quitting = true;
-        m_stopAsked = true;
-        m_session.stopRecording();
-        setActive(false);
-        m_proposedName = m_session.proposedRecordingName();
-        QDir().mkpath(videoFolder());
-        store(QDir(videoFolder()).filePath(m_proposedName));
-        emit quitApproved();
-    });
+    connect(question, &QDialog::accepted, this, &RecordWork::keepAndApproveQuit);
     m_quitQuestion = question;
     question->open();
     return false;
+}
+
+void RecordWork::keepAndApproveQuit() {
+    if (!m_active) {
+        emit quitApproved();
+        return;
+    }
+    m_quitting = true;
+    m_stopAsked = true;
+    m_session.stopRecording();
+    setActive(false);
+    m_proposedName = m_session.proposedRecordingName();
+    QDir().mkpath(videoFolder());
+    store(QDir(videoFolder()).filePath(m_proposedName));
+    emit quitApproved();
+}
+
+void RecordWork::keepForQuit() {
+    if (m_saveDialog) {
+        m_quitting = true;
+        m_saveDialog->reject();
+        return;
+    }
+    if (m_quitQuestion) {
+        // Answered as the user's "quit": the same steps, and the question goes away.
+        m_quitQuestion->accept();
+        return;
+    }
+    if (m_active)
+        keepAndApproveQuit();
 }
 
 void RecordWork::tell(const QString &text) {

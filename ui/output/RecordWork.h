@@ -34,6 +34,10 @@ public slots:
     // asked first; when they agree the recording stops, is kept in the video folder and
     // quitApproved follows (the session's shutdown then waits for the copy).
     bool askBeforeQuit();
+    // The session ends (logout, SIGTERM): nobody is asked. A running recording stops and is kept
+    // in the video folder (an open quit question is answered that way, an open save dialog is
+    // cancelled, which keeps the recording there too); quitApproved follows when one ran.
+    void keepForQuit();
 
 signals:
     void activeChanged(bool active);
@@ -43,6 +47,8 @@ signals:
 
 private:
     void setActive(bool active);
+    // The quit question's "quit": stop the recording, keep it in the video folder, approve.
+    void keepAndApproveQuit();
     void onRecordingEnded(RecordingEnd how, const QString &reason);
     void onStored(StoreOutcome outcome, const QString &location, const QString &reason);
     void offerSave();

@@ -3,6 +3,7 @@
 #include "FrameRows.h"
 #include "PictureDecode.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Paths.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -12,7 +13,6 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <new>
 
 namespace EM {
@@ -40,30 +40,6 @@ std::string lowerExtension(const std::string &path) {
     for (char &c : extension)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return extension;
-}
-
-// Written beside the target and renamed over it, so a failed write never leaves half a picture
-// in place of a good one.
-bool writeBytes(const std::string &path, const std::vector<unsigned char> &bytes) {
-    const std::string partial = path + ".part";
-    {
-        std::ofstream out(partial, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out.write(reinterpret_cast<const char *>(bytes.data()),
-                  static_cast<std::streamsize>(bytes.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(partial.c_str());
-            return false;
-        }
-    }
-    if (std::rename(partial.c_str(), path.c_str()) != 0) {
-        std::remove(partial.c_str());
-        return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -168,7 +144,9 @@ bool Save(const EffectImage &image, const std::string &path) {
             extension = ".png";
         if (!cv::imencode(extension, wrap(image), bytes))
             return false;
-        return writeBytes(target, bytes);
+        // Written under a hidden name beside the target and renamed over it: a failed or killed
+        // write never leaves half a picture where the user looks, nor in place of a good one.
+        return platform::AtomicFile::writeWhole(target, bytes.data(), bytes.size(), 0644);
     } catch (...) {
         return false;
     }

@@ -37,6 +37,7 @@ private slots:
     void cancelledSaveKeepsTheRecordingInTheVideoFolder();
     void recordingThatEndsByItselfTurnsTheButtonOff();
     void quitWhileRecordingAsksFirst();
+    void sessionEndDoesNotWaitForTheQuitQuestion();
 
 private:
     void startRecording(RecordWork &work, int ms);
@@ -372,6 +373,33 @@ void OutputWindowsTest::quitWhileRecordingAsksFirst() {
     QVERIFY(recordingsIn(logFolder()).isEmpty());
     QVERIFY(playableSeconds(kept.first().at(1).toString()) > 0.5);
     QVERIFY(openMessages().isEmpty());
+}
+
+// A logout (SIGTERM) while the quit question is open, or while a recording runs without one:
+// nobody answers, so the recording stops, is kept in the video folder, and quitting goes on.
+void OutputWindowsTest::sessionEndDoesNotWaitForTheQuitQuestion() {
+    for (bool questionOpen : {true, false}) {
+        RecordWork work(*m_session, m_window.get());
+        startRecording(work, 1500);
+        if (QTest::currentTestFailed())
+            return;
+        QSignalSpy approved(&work, &RecordWork::quitApproved);
+        QSignalSpy kept(&work, &RecordWork::recordingKept);
+        QPointer<RecordQuitDlg> question;
+        if (questionOpen) {
+            QVERIFY(!work.askBeforeQuit());
+            question = work.quitQuestion();
+            QVERIFY(question);
+        }
+        const QStringList before = recordingsIn(RecordWork::videoFolder());
+        work.keepForQuit();
+        QCOMPARE(approved.size(), 1);
+        QVERIFY(!work.active());
+        QTRY_VERIFY(question.isNull());
+        QVERIFY(kept.wait(20000));
+        QCOMPARE(recordingsIn(RecordWork::videoFolder()).size(), before.size() + 1);
+        QVERIFY(work.askBeforeQuit());
+    }
 }
 
 int main(int argc, char *argv[]) {

@@ -1,0 +1,107 @@
+#include "platform/AtomicFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::string scratchFolder(const std::string &name) {
+    const char *scratch = std::getenv("VH_TEST_SCRATCH");
+    const std::string folder = std::string(scratch ? scratch : "/tmp") + "/" + name;
+    mkdir(folder.c_str(), 0700);
+    return folder;
+}
+
+std::string readAll(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::vector<std::string> namesIn(const std::string &folder) {
+    std::vector<std::string> names;
+    DIR *dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return names;
+    while (const dirent *entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    closedir(dir);
+    return names;
+}
+
+} // namespace
+
+TEST(AtomicFile, ReplacesTheTargetWholeWithTheAskedMode) {
+    const std::string folder = scratchFolder("atomic-replace");
+    const std::string target = folder + "/picture.jpg";
+    std::ofstream(target) << "old";
+    std::string error;
+    ASSERT_TRUE(platform::AtomicFile::writeWhole(target, "new content", 11, 0644, &error)) << error;
+    EXPECT_EQ(readAll(target), "new content");
+    struct stat info {};
+    ASSERT_EQ(stat(target.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"picture.jpg"});
+}
+
+// A write the system stops (here the file-size limit, as a full disk would) keeps the old file
+// and leaves nothing behind; the error is the system's.
+TEST(AtomicFile, FailedWriteKeepsTheOldFileAndLeavesNothing) {
+    const std::string folder = scratchFolder("atomic-fail");
+    const std::string target = folder + "/config.ini";
+    std::ofstream(target) << "kept";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{1024, 1024};
+        setrlimit(RLIMIT_FSIZE, &small);
+        platform::AtomicFile file(target);
+        const std::string big(4096, 'x');
+        const bool failed = file.open() && !file.write(big.data(), big.size()) && !file.commit();
+        _exit(failed && file.errorNumber() == EFBIG ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(readAll(target), "kept");
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"config.ini"});
+}
+
+TEST(AtomicFile, TemporaryNamesAreOursOnly) {
+    struct Case {
+        const char *name;
+        const char *target;
+        bool ours;
+    };
+    const Case cases[] = {
+        {".config.ini.vh-unsaved-Ab12Cd", "config.ini", true},
+        {".config.ini.vh-unsaved-Ab12Cd", "", true},
+        {".a.jpg.vh-unsaved-000000", "", true},
+        {".config.ini.vh-unsaved-Ab12Cd", "other.ini", false},
+        {"config.ini.vh-unsaved-Ab12Cd", "config.ini", false},
+        {".config.ini.vh-unsaved-Ab12C", "config.ini", false},
+        {".config.ini.vh-unsaved-Ab-2Cd", "config.ini", false},
+        {"config.ini.backup", "config.ini", false},
+        {"config.ini.Ab12Cd", "config.ini", false},
+        {"..vh-unsaved-Ab12Cd", "", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(platform::AtomicFile::isTemporaryName(c.name, c.target), c.ours)
+            << c.name << " / " << c.target;
+}
