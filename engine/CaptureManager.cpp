@@ -63,6 +63,7 @@ CaptureManager::CaptureManager(std::shared_ptr<CCaptureVideo> captureObject,
     m_sink = std::make_unique<OutputSink>(std::move(cameraOutputIo));
     m_capture->initGraph(640, 480);
     initConfig();
+    m_sink->startPipeWireCamera(output().width, output().height);
     m_sink->publishStartupPicture(backgroundPicture().toStdString());
     writeLog("capture manager 构造函数 successfully");
 }

@@ -76,6 +76,7 @@ public:
     QImage outputSnapshot() const { return m_sink->snapshot(); }
     // Empty while the feed is fully available; otherwise one sentence for the user.
     std::string feedUnavailableReason() const { return m_sink->feedUnavailableReason(); }
+    FrameFeed::CameraOutputs cameraOutputs() const { return m_sink->cameraOutputs(); }
 
     // Role changes made by the studio window (camera switch, screen-region tool).
     void cameraSwitchedOff();

@@ -1,6 +1,7 @@
 #include "engine/FrameFeed.h"
 
 #include "EffectManager.h"
+#include "capture/PipeWireCameraOutput.h"
 #include "capture/VirtualCameraOutput.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -104,6 +105,7 @@ FrameFeed::FrameFeed()
 
 FrameFeed::~FrameFeed() {
     m_camera.reset();
+    m_pipeWireCamera.reset();
     for (Region *region : {&m_flag, &m_large, &m_small}) {
         region->memory.close();
         if (region->created)
@@ -159,10 +161,34 @@ int FrameFeed::startCameraOutput(std::shared_ptr<VideoOutputIo> io) {
     return m_camera->start();
 }
 
+int FrameFeed::startPipeWireCamera(int width, int height) {
+    if (m_pipeWireCamera && m_pipeWireCamera->isRunning())
+        return 0;
+    m_pipeWireCamera = std::make_unique<PipeWireCameraOutput>(logLine);
+    m_pipeWireCamera->setPreferredSize(width, height);
+    return m_pipeWireCamera->start();
+}
+
+FrameFeed::CameraOutputs FrameFeed::cameraOutputs() const {
+    CameraOutputs outputs;
+    if (m_camera && m_camera->isRunning())
+        outputs.loopbackDevice = m_camera->describe();
+    if (m_pipeWireCamera && m_pipeWireCamera->isRunning()) {
+        outputs.pipeWireNode = m_pipeWireCamera->nodeName();
+        outputs.pipeWireNodeId = m_pipeWireCamera->nodeId();
+    }
+    return outputs;
+}
+
 void FrameFeed::toCamera(const unsigned char *picture, bool large) {
-    if (m_camera && picture != nullptr)
-        m_camera->publish(picture, large ? kLargeWidth : kSmallWidth,
-                          large ? kLargeHeight : kSmallHeight);
+    if (picture == nullptr)
+        return;
+    const int width = large ? kLargeWidth : kSmallWidth;
+    const int height = large ? kLargeHeight : kSmallHeight;
+    if (m_camera)
+        m_camera->publish(picture, width, height);
+    if (m_pipeWireCamera)
+        m_pipeWireCamera->publish(picture, width, height);
 }
 
 void FrameFeed::publishPicture(bool large, bool camera) {

@@ -20,6 +20,8 @@
 #include <vector>
 
 class VideoOutputIo;
+class CameraOutput;
+class PipeWireCameraOutput;
 class VirtualCameraOutput;
 
 class FrameFeed {
@@ -74,6 +76,16 @@ public:
     // away, the output writes one log line and the feed works as before. 0 when a device takes
     // the frames.
     int startCameraOutput(std::shared_ptr<VideoOutputIo> io = nullptr);
+    // The same pictures also go to a PipeWire camera node, offered at this size first. Without
+    // PipeWire: one log line. 0 when the node runs.
+    int startPipeWireCamera(int width, int height);
+    // Where other programs find the picture as a camera now; empty fields do not run.
+    struct CameraOutputs {
+        std::string loopbackDevice;
+        std::string pipeWireNode;
+        unsigned pipeWireNodeId = 0;
+    };
+    CameraOutputs cameraOutputs() const;
     // A writer filled the picture of this size itself (the frame loops): it goes to its
     // object and to the camera for other programs.
     void pictureWritten(bool large);
@@ -125,4 +137,5 @@ private:
     std::vector<unsigned char> m_idle640;
     std::vector<unsigned char> m_idle1280;
     std::unique_ptr<VirtualCameraOutput> m_camera;
+    std::unique_ptr<PipeWireCameraOutput> m_pipeWireCamera;
 };

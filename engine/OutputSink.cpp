@@ -30,6 +30,16 @@ std::string OutputSink::feedUnavailableReason() const {
     return m_feed->unavailableReason();
 }
 
+void OutputSink::startPipeWireCamera(int width, int height) {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_feed->startPipeWireCamera(width, height);
+}
+
+FrameFeed::CameraOutputs OutputSink::cameraOutputs() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_feed->cameraOutputs();
+}
+
 void OutputSink::setFlag(bool large) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_feed->setFlag(large ? FrameFeed::kFlagLarge : FrameFeed::kFlagSmall);

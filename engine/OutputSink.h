@@ -6,6 +6,7 @@
 // never interleave inside one frame.
 #include "capture/FrameBuffer.h"
 #include "engine/FramePixels.h"
+#include "engine/FrameFeed.h"
 #include "engine/FrameSettings.h"
 
 #include <QImage>
@@ -17,7 +18,6 @@
 #include <mutex>
 #include <string>
 
-class FrameFeed;
 class PictureSink;
 class VideoOutputIo;
 
@@ -37,6 +37,10 @@ public:
 
     // Empty while the feed is fully available; otherwise one sentence for the user.
     std::string feedUnavailableReason() const;
+    // Offers the picture as a PipeWire camera too (at the output's size first).
+    void startPipeWireCamera(int width, int height);
+    // Where other programs find the picture as a camera now.
+    FrameFeed::CameraOutputs cameraOutputs() const;
     void setFlag(bool large);
 
     // --- from the loops -----------------------------------------------------------------------

@@ -55,6 +55,13 @@ public:
     virtual QString idlePicture() const = 0;
     // Empty while the shared-memory feed is fully available; otherwise why not.
     virtual QString feedUnavailableReason() const = 0;
+    // Where other programs find the picture as a camera now; empty fields do not run.
+    struct VirtualCameras {
+        QString loopbackDevice;
+        QString pipeWireNode;
+        quint32 pipeWireNodeId = 0;
+    };
+    virtual VirtualCameras virtualCameras() const = 0;
 
     // --- camera -------------------------------------------------------------------------------
     // 0, or -1 when there is no camera at the chosen index (nothing changes then).

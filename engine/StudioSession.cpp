@@ -91,6 +91,15 @@ QString StudioSession::feedUnavailableReason() const {
     return QString::fromStdString(m_engine.feedUnavailableReason());
 }
 
+StudioControl::VirtualCameras StudioSession::virtualCameras() const {
+    const FrameFeed::CameraOutputs outputs = m_engine.cameraOutputs();
+    VirtualCameras cameras;
+    cameras.loopbackDevice = QString::fromStdString(outputs.loopbackDevice);
+    cameras.pipeWireNode = QString::fromStdString(outputs.pipeWireNode);
+    cameras.pipeWireNodeId = outputs.pipeWireNodeId;
+    return cameras;
+}
+
 EffectState &StudioSession::effects() const {
     return m_engine.effects();
 }

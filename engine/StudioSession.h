@@ -37,6 +37,7 @@ public:
     QDateTime recordStart() const override;
     QString idlePicture() const override;
     QString feedUnavailableReason() const override;
+    VirtualCameras virtualCameras() const override;
 
     int startCamera() override;
     void stopCamera() override;

@@ -57,7 +57,7 @@ int occurrences(const std::string &text, const std::string &part) {
     return count;
 }
 
-class CameraOutput : public ::testing::Test {
+class LoopbackCameraFeed : public ::testing::Test {
 protected:
     void TearDown() override {
         if (!engine)
@@ -133,7 +133,7 @@ protected:
     std::unique_ptr<StudioSession> session;
 };
 
-class CameraOutputSizes : public CameraOutput, public ::testing::WithParamInterface<QSize> {};
+class CameraOutputSizes : public LoopbackCameraFeed, public ::testing::WithParamInterface<QSize> {};
 
 } // namespace
 
@@ -167,7 +167,7 @@ TEST_P(CameraOutputSizes, IdlePictureThenCameraFramesAtTheFeedSize) {
 INSTANTIATE_TEST_SUITE_P(Sizes, CameraOutputSizes,
                          ::testing::Values(QSize(640, 480), QSize(1280, 720)));
 
-TEST_F(CameraOutput, VanishingDeviceCostsOneLogLineAndTheCameraGoesOn) {
+TEST_F(LoopbackCameraFeed, VanishingDeviceCostsOneLogLineAndTheCameraGoesOn) {
     start(640, 480, loopbacktest::machine());
     ASSERT_EQ(session->startCamera(), 0);
     ASSERT_TRUE(waitFor([&] { return deviceShowsCamera(640, 480); }, 8000));
@@ -179,7 +179,7 @@ TEST_F(CameraOutput, VanishingDeviceCostsOneLogLineAndTheCameraGoesOn) {
     EXPECT_EQ(occurrences(logText(), "went away"), 1) << logText();
 }
 
-TEST_F(CameraOutput, MachineWithoutDeviceRunsAsBefore) {
+TEST_F(LoopbackCameraFeed, MachineWithoutDeviceRunsAsBefore) {
     start(640, 480, ReplayLoopbackIo::fromText("# no loopback device\n"));
     ASSERT_EQ(session->startCamera(), 0);
     const int before = window.preview.pictures;

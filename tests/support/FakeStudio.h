@@ -35,6 +35,7 @@ public:
     QDateTime recordStart() const override { return recordStartTime; }
     QString idlePicture() const override { return idle; }
     QString feedUnavailableReason() const override { return feedReason; }
+    VirtualCameras virtualCameras() const override { return virtualCameraOutputs; }
 
     int startCamera() override;
     void stopCamera() override;
@@ -114,6 +115,7 @@ public:
     int update = 0;
     QString idle;
     QString feedReason;
+    VirtualCameras virtualCameraOutputs;
     RoleSnapshot currentRoles;
     QDateTime recordStartTime;
 

@@ -5,6 +5,7 @@
 #include "ui/dialogs/CapSetDlg.h"
 #include "ui/main/ContentWidget.h"
 #include "ui/main/TitleWidget.h"
+#include "ui/main/VirtualCameraIndicator.h"
 #include "ui/output/RecordWork.h"
 #include "ui/sound/yinxiao_widget.h"
 #include "ui/widgets/message_widget.h"
@@ -38,6 +39,8 @@ constexpr QRect kContentGeometry(35, 50, 1000, 580);
 constexpr int kFullColumnWidth = 1000;
 constexpr int kHalfColumnWidth = 640;
 constexpr QSize kPreviewSize(640, 480);
+// How often the title bar's camera mark asks which camera outputs run.
+constexpr int kCameraCheckMs = 2000;
 } // namespace
 
 MainWidget::MainWidget(StudioControl &session, QWidget *parent)
@@ -130,6 +133,16 @@ RightWidget *MainWidget::rightColumn() const {
 }
 
 void MainWidget::connectSession() {
+    // A camera output can come or go (a device unplugged, PipeWire restarted): the mark follows.
+    updateCameraIndicator();
+    auto *cameraCheck = new QTimer(this);
+    cameraCheck->setInterval(kCameraCheckMs);
+    connect(cameraCheck, &QTimer::timeout, this, &MainWidget::updateCameraIndicator);
+    cameraCheck->start();
+    // Why other programs cannot read the shared-memory feed, told once.
+    const QString feedReason = m_session.feedUnavailableReason();
+    if (!feedReason.isEmpty())
+        QTimer::singleShot(0, this, [this, feedReason] { showMessage(feedReason); });
     // The start buttons invite a first source; the small picture shows only beside a main one.
     connect(&m_session, &StudioControl::sourcesChanged, this, &MainWidget::updateSourceWidgets);
     connect(&m_session, &StudioControl::rolesChanged, this, &MainWidget::updateSourceWidgets);
@@ -150,6 +163,15 @@ void MainWidget::connectSession() {
         // The program ends here even when a modeless box is still open.
         QCoreApplication::quit();
     });
+}
+
+void MainWidget::updateCameraIndicator() {
+    const StudioControl::VirtualCameras cameras = m_session.virtualCameras();
+    VirtualCameraState state;
+    state.loopbackDevice = cameras.loopbackDevice;
+    state.pipeWireNode = cameras.pipeWireNode;
+    state.pipeWireNodeId = cameras.pipeWireNodeId;
+    m_title->cameraIndicator()->setState(state);
 }
 
 void MainWidget::updateSourceWidgets() {

@@ -80,6 +80,7 @@ private:
     void connectSession();
     // Start buttons and small picture from what runs now.
     void updateSourceWidgets();
+    void updateCameraIndicator();
     // A message in the studio's own box over the window (nothing while quitting).
     void showMessage(const QString &text);
 

@@ -1,5 +1,7 @@
 #include "ui/main/TitleWidget.h"
 
+#include "ui/main/VirtualCameraIndicator.h"
+
 #include "platform/Log.h"
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
@@ -69,6 +71,9 @@ TitleWidget::TitleWidget(int needUpdate, QWidget *parent) : QWidget(parent) {
     layout->addWidget(blank);
     layout->addWidget(logo);
     layout->addStretch();
+    m_cameraIndicator = new VirtualCameraIndicator(this);
+    m_cameraIndicator->setObjectName(QStringLiteral("virtualCameraIndicator"));
+    layout->addWidget(m_cameraIndicator, 0, Qt::AlignVCenter);
     layout->addWidget(feedback);
     layout->addWidget(m_settingsButton, 0, Qt::AlignVCenter);
     layout->addWidget(m_miniButton, 0, Qt::AlignVCenter);

@@ -1,9 +1,10 @@
 #pragma once
-// The studio's own title bar: logo, feedback, settings (with the update badge when a newer
-// version exists), minimise and close (to the tray).
+// The studio's own title bar: logo, the virtual-camera mark, feedback, settings (with the update
+// badge when a newer version exists), minimise and close (to the tray).
 #include <QWidget>
 
 class ClickButton;
+class VirtualCameraIndicator;
 class QPushButton;
 
 class TitleWidget : public QWidget {
@@ -14,6 +15,8 @@ public:
     QPushButton *miniButton() const { return m_miniButton; }
     QPushButton *closeButton() const { return m_closeButton; }
     QPushButton *settingsButton() const { return m_settingsButton; }
+    // Where other programs find the picture as a camera.
+    VirtualCameraIndicator *cameraIndicator() const { return m_cameraIndicator; }
     // Shows or hides the new-version badge on the settings button.
     void setNeedUpdate(int needUpdate);
 
@@ -37,4 +40,5 @@ private:
     QPushButton *m_miniButton = nullptr;
     QPushButton *m_closeButton = nullptr;
     QPushButton *m_settingsButton = nullptr;
+    VirtualCameraIndicator *m_cameraIndicator = nullptr;
 };
