@@ -1,5 +1,6 @@
 #include "engine/CaptureManager.h"
 
+#include "PictureReader.h"
 #include "capture/CCaptureVideo.h"
 #include "capture/ProgramVideoIo.h"
 #include "effects/CFaceBeauty.h"
@@ -13,8 +14,6 @@
 
 #include <GLFW/glfw3.h>
 #include <QCoreApplication>
-#include <QFileInfo>
-#include <QImageReader>
 #include <QMetaObject>
 #include <QObject>
 
@@ -243,11 +242,16 @@ QString CaptureManager::backgroundPicture() const {
 }
 
 int CaptureManager::setBackgroundPicture(const QString &path) {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (path.isEmpty())
         return -1;
-    QImageReader reader(path);
-    if (!reader.canRead())
+    // The same checks every picture entering the program gets: a regular file, a picture the
+    // decoder can read within its memory bound.
+    int divisor = 1;
+    std::string reason;
+    if (!EM::CheckPicture(path.toStdString(), divisor, reason)) {
+        writeLog("idle picture " + path.toStdString() + " refused: " + reason);
         return -1;
+    }
     {
         std::lock_guard<std::mutex> guard(m_backgroundLock);
         m_backgroundPath = path;

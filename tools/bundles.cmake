@@ -7,7 +7,13 @@ endif()
 find_package(dlib REQUIRED)
 find_package(OpenCV REQUIRED COMPONENTS core imgproc imgcodecs)
 
-file(GLOB vh_bundler_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/bundles/*.cpp)
+set(vh_bundler_sources
+    ${CMAKE_CURRENT_LIST_DIR}/bundles/BeautyBundle.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bundles/BundleFile.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bundles/BundlerMain.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bundles/LookRecipes.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bundles/PropBundle.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/bundles/TrackerBundle.cpp)
 add_executable(vh_bundler ${vh_bundler_sources})
 target_link_libraries(vh_bundler PRIVATE nama_internal dlib::dlib opencv_imgcodecs)
 
