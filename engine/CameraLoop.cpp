@@ -110,8 +110,7 @@ void CameraLoop::run(LoopContext &context, const std::string &deviceName) {
         // ignores it and the feed drops it, so the frame itself needs no separate pass.
 
         if (frame.roles.main == SourceCamera) {
-            const QImage &picture =
-                previewMaker.make(working.get());
+            const QImage &picture = previewMaker.make(working.get());
             PipBox box;
             if (frame.roles.sub == SourceScreen && frame.screenDialogOpen) {
                 const QSize sub = sink.subScreenSize();

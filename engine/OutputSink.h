@@ -5,8 +5,8 @@
 // and another that fills the small box, or a source that ends and puts the idle picture back,
 // never interleave inside one frame.
 #include "capture/FrameBuffer.h"
-#include "engine/FramePixels.h"
 #include "engine/FrameFeed.h"
+#include "engine/FramePixels.h"
 #include "engine/FrameSettings.h"
 
 #include <QImage>

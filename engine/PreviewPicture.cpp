@@ -2,7 +2,6 @@
 
 #include "engine/PreviewLetterbox.h"
 
-
 QImage uprightPicture(const unsigned char *frame, int width, int height) {
     const QImage wrapped(frame, width, height, width * 4, QImage::Format_RGB32);
     return wrapped.mirrored(false, true);

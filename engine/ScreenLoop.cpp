@@ -41,8 +41,7 @@ void ScreenLoop::run(LoopContext &context) {
         const bool toHigh = frame.output.high() && frame.cameraRunning;
         const OutputGeometry out = toHigh ? OutputGeometry::large() : OutputGeometry();
         if (frame.roles.main == SourceScreen) {
-            const QImage &picture =
-                previewMaker.make(working.get());
+            const QImage &picture = previewMaker.make(working.get());
             if (!frame.screenDialogOpen) {
                 sink.publishMain(nullptr, out, PipBox(), picture);
             } else {
