@@ -21,6 +21,10 @@ using namespace enginetest;
 
 namespace {
 
+bool isGreen(const unsigned char *pixel) {
+    return pixel[0] == 30 && pixel[1] == 200 && pixel[2] == 10;
+}
+
 const char kCard[] = "UVC Camera (046d:0825)";
 constexpr int kTolerance = 24;
 
@@ -298,6 +302,10 @@ TEST_F(FrameLoops, StillPictureGoesOutAsTheSmallPictureAfterALargeCameraRun) {
     EXPECT_EQ(engine->outputSnapshot().size(), QSize(640, 480));
     EXPECT_EQ(engine->outputSnapshot().pixelColor(320, 240), QColor(10, 200, 30));
     session->leavePictureMode();
+    // The slideshow ended: the idle picture goes out at the output's size, and the flag points
+    // readers at it instead of leaving them on the last slide.
+    EXPECT_EQ(flag(), 2);
+    EXPECT_FALSE(isGreen(at(feed1280(), 3, 1280, 720, 640, 360)));
 }
 
 TEST_F(FrameLoops, RefusedIdlePictureKeepsThePreviousOne) {
