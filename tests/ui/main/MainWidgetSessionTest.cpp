@@ -241,6 +241,42 @@ private slots:
         QVERIFY(preview->startButton()->isVisible());
     }
 
+    // A new capture size restarts the camera: its old loop ends while the new one starts, and
+    // the start buttons stay away from the live picture the whole time.
+    void sizeChangeKeepsTheStartButtonsAway() {
+        Studio studio(enginetest::replay(
+            enginetest::cameraText(0, "Studio Cam", {"640x480 30 15", "1280x720 30 15"})));
+        QVERIFY(studio.show());
+        int large = -1;
+        int small = -1;
+        const std::vector<QSize> sizes = studio.session->cameraSizes();
+        for (std::size_t i = 0; i < sizes.size(); ++i) {
+            if (sizes[i] == QSize(1280, 720))
+                large = static_cast<int>(i);
+            if (sizes[i] == QSize(640, 480))
+                small = static_cast<int>(i);
+        }
+        QVERIFY(large >= 0 && small >= 0);
+        studio.session->chooseSize(large, QSize(1280, 720));
+        QSignalSpy starts(studio.session.get(), &StudioSession::cameraStarted);
+        QTest::mouseClick(studio.child<PushButton>("cameraButton"), Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(starts.count(), 1, 8000);
+        LeftTopWidget *preview = studio.window->preview();
+        QVERIFY(!preview->startButton()->isVisible());
+
+        studio.session->chooseSize(small, QSize(640, 480));
+        QCOMPARE(studio.session->restartCamera(), 0);
+        QElapsedTimer watched;
+        watched.start();
+        while (starts.count() < 2 || watched.elapsed() < 1500) {
+            QVERIFY(!preview->startButton()->isVisible());
+            QVERIFY(!preview->arrowButton()->isVisible());
+            QVERIFY(watched.elapsed() < 10000);
+            QTest::qWait(10);
+        }
+        QVERIFY(studio.session->cameraRunning());
+    }
+
     // Pressing the title area and moving drags the window; a press on the small picture does not.
     void dragByTheTitle() {
         Studio studio;
