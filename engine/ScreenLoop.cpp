@@ -6,12 +6,17 @@
 #include "engine/SourceRoles.h"
 #include "platform/ThreadName.h"
 
+#include <QPainter>
+
 #include <chrono>
 #include <thread>
 
 namespace {
 
 constexpr auto kFramePeriod = std::chrono::milliseconds(50);
+// 640 x 480 fitted into 1280 x 720 at full height.
+constexpr int kLargeFitWidth = 960;
+constexpr int kLargeFitLeft = (1280 - kLargeFitWidth) / 2;
 
 QImage scaledFrame(const unsigned char *frame, const QSize &size) {
     const QImage wrapped(frame, 640, 480, 640 * 4, QImage::Format_RGB32);
@@ -32,6 +37,9 @@ void ScreenLoop::run(LoopContext &context) {
 
     FrameBuffer working = makeFrameBuffer(kFrame640Bytes);
     PreviewPictureMaker previewMaker(OutputGeometry::kSmallWidth, OutputGeometry::kSmallHeight);
+    // The desktop on the large output, bars drawn once.
+    QImage large(1280, 720, QImage::Format_RGB32);
+    large.fill(Qt::black);
     auto nextSlot = std::chrono::steady_clock::now();
     while (context.screenWanted()) {
         context.copyScreenFrame(working.get());
@@ -56,9 +64,13 @@ void ScreenLoop::run(LoopContext &context) {
                     sink.setFlag(false);
                     sink.publishMain(working.get(), out, box, picture);
                 } else {
+                    // The 4:3 desktop keeps its shape on the 16:9 output: full height, black
+                    // bars left and right (a circle stays a circle).
                     const QImage wrapped(working.get(), 640, 480, 640 * 4, QImage::Format_RGB32);
-                    const QImage large =
-                        wrapped.scaled(1280, 720, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+                    {
+                        QPainter painter(&large);
+                        painter.drawImage(QRect(kLargeFitLeft, 0, kLargeFitWidth, 720), wrapped);
+                    }
                     sink.publishMain(large.constBits(), out, box, picture);
                 }
             }

@@ -205,6 +205,36 @@ TEST_F(FrameLoops, HighPathWithDesktopAsSmallPictureSharesTheFrame) {
         10000));
 }
 
+// The desktop as the main picture beside a 1280 x 720 camera keeps its 4:3 shape: full height,
+// black bars at the sides, the camera in the box.
+TEST_F(FrameLoops, HighPathDesktopAsMainPictureKeepsItsShape) {
+    start(1280, 720);
+    ASSERT_EQ(session->startCamera(), 0);
+    ASSERT_TRUE(waitFor([&] { return showsCamera(feed1280(), 3, 1280, 720); }, 8000));
+    std::vector<unsigned char> magenta(640u * 480u * 4u);
+    for (std::size_t p = 0; p < 640u * 480u; ++p) {
+        unsigned char *pixel = magenta.data() + p * 4;
+        pixel[0] = 255, pixel[1] = 0, pixel[2] = 255, pixel[3] = 255;
+    }
+    session->writeScreenFrame(magenta.data());
+    session->startScreenCapture();
+    ASSERT_TRUE(waitFor([&] { return engine->roles().sub == SourceScreen; }));
+    session->chooseScreenAsMain();
+    ASSERT_TRUE(waitFor([&] { return engine->roles().main == SourceScreen; }));
+    const auto isMagenta = [](const unsigned char *p) {
+        return p[0] > 230 && p[1] < 25 && p[2] > 230;
+    };
+    const auto isBlack = [](const unsigned char *p) { return p[0] + p[1] + p[2] < 30; };
+    const unsigned char *feed = feed1280();
+    ASSERT_TRUE(waitFor([&] {
+        return isMagenta(at(feed, 3, 1280, 720, 640, 100)) &&
+               isMagenta(at(feed, 3, 1280, 720, 161, 100)) &&
+               isBlack(at(feed, 3, 1280, 720, 80, 100)) &&
+               isBlack(at(feed, 3, 1280, 720, 1200, 100));
+    }));
+    EXPECT_EQ(flag(), 2);
+}
+
 TEST_F(FrameLoops, CameraThatCannotStartLeavesTheIdlePicture) {
     start(640, 480, replay(cameraText(0, "Busy Cam", {"640x480 30 15"}, "busy\n")));
     const std::vector<unsigned char> idle(feed640(), feed640() + FrameFeed::kSmallBytes);
