@@ -64,9 +64,20 @@ void FeedReader::currentSize(int &width, int &height) const {
 }
 
 int FeedReader::prepare(int width, int height, AVPixelFormat format, std::string &error) {
+    // The large picture keeps its shape: fitted to the frame's width, centred, on even rows
+    // so the chroma planes line up.
+    m_largeHeight = height;
+    m_largeTop = 0;
+    m_largeBars = false;
+    const int fittedHeight = (width * feed::kLargeHeight / feed::kLargeWidth) & ~1;
+    if (format == AV_PIX_FMT_YUV420P && fittedHeight > 0 && fittedHeight < height) {
+        m_largeHeight = fittedHeight;
+        m_largeTop = ((height - fittedHeight) / 2) & ~1;
+        m_largeBars = true;
+    }
     // Bicubic is what the FFmpeg program scales with by default.
     m_largeScaler = sws_getContext(feed::kLargeWidth, feed::kLargeHeight, AV_PIX_FMT_BGR24, width,
-                                   height, format, SWS_BICUBIC, nullptr, nullptr, nullptr);
+                                   m_largeHeight, format, SWS_BICUBIC, nullptr, nullptr, nullptr);
     m_smallScaler = sws_getContext(feed::kSmallWidth, feed::kSmallHeight, AV_PIX_FMT_BGR24, width,
                                    height, format, SWS_BICUBIC, nullptr, nullptr, nullptr);
     m_stored.assign(feed::kLargeBytes, 0);
@@ -101,8 +112,30 @@ int FeedReader::capture(AVFrame *frame, std::string &error) {
     }
     const uint8_t *source[1] = {m_upright.data()};
     const int sourceStride[1] = {width * 3};
-    sws_scale(large ? m_largeScaler : m_smallScaler, source, sourceStride, 0, height, frame->data,
-              frame->linesize);
+    if (!large || !m_largeBars) {
+        sws_scale(large ? m_largeScaler : m_smallScaler, source, sourceStride, 0, height,
+                  frame->data, frame->linesize);
+        return 0;
+    }
+    // Black bars (video-range black: Y 16, chroma 128), the picture between them.
+    const int chromaWidth = (frame->width + 1) / 2;
+    for (int y = 0; y < frame->height; ++y) {
+        if (y >= m_largeTop && y < m_largeTop + m_largeHeight)
+            continue;
+        std::memset(frame->data[0] + static_cast<std::ptrdiff_t>(y) * frame->linesize[0], 16,
+                    static_cast<std::size_t>(frame->width));
+        if (y % 2 == 0) {
+            for (int plane = 1; plane <= 2; ++plane)
+                std::memset(frame->data[plane] +
+                                static_cast<std::ptrdiff_t>(y / 2) * frame->linesize[plane],
+                            128, static_cast<std::size_t>(chromaWidth));
+        }
+    }
+    uint8_t *target[3] = {
+        frame->data[0] + static_cast<std::ptrdiff_t>(m_largeTop) * frame->linesize[0],
+        frame->data[1] + static_cast<std::ptrdiff_t>(m_largeTop / 2) * frame->linesize[1],
+        frame->data[2] + static_cast<std::ptrdiff_t>(m_largeTop / 2) * frame->linesize[2]};
+    sws_scale(m_largeScaler, source, sourceStride, 0, height, target, frame->linesize);
     return 0;
 }
 

@@ -43,6 +43,12 @@ private:
     platform::NamedSharedMemory m_small;
     SwsContext *m_largeScaler = nullptr;
     SwsContext *m_smallScaler = nullptr;
+    // Where the large (16:9) picture lands in a frame of another shape: full width, bars above
+    // and below, so nothing is squeezed. The whole frame when the shapes match or the format
+    // is not planar 4:2:0.
+    int m_largeTop = 0;
+    int m_largeHeight = 0;
+    bool m_largeBars = false;
     std::vector<unsigned char> m_stored;  // one picture as the feed holds it, bottom-up
     std::vector<unsigned char> m_upright; // one picture, upright, with room to read past its end
 };

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -190,14 +191,29 @@ TEST_P(FlashXFeedSize, RecordsTheFeedUntilClosedFromAnotherThread) {
     // one (scaled down) by its quadrants away from the moving square's band.
     ASSERT_EQ(probe.lastFrame.size(), 640u * 480u * 3u);
     std::vector<unsigned char> expected;
-    TestFeed::drawPattern(expected, 640, 480, heldPhase);
     if (!large) {
+        TestFeed::drawPattern(expected, 640, 480, heldPhase);
         EXPECT_LT(meanDifference(probe.lastFrame, expected, 640, 0, 0, 640, 480), 6.0);
+    } else {
+        // The 16:9 picture keeps its shape in the 4:3 recording: 640 x 360 between black bars
+        // of 60 rows, never squeezed to the full height.
+        std::vector<unsigned char> band;
+        TestFeed::drawPattern(band, 640, 360, heldPhase);
+        expected.assign(640u * 480u * 3u, 0);
+        std::copy(band.begin(), band.end(), expected.begin() + 60 * 640 * 3);
+        EXPECT_LT(meanDifference(probe.lastFrame, expected, 640, 0, 0, 640, 56), 6.0) << "top bar";
+        EXPECT_LT(meanDifference(probe.lastFrame, expected, 640, 0, 424, 640, 480), 6.0)
+            << "bottom bar";
     }
-    const int quadrants[4][4] = {
-        {8, 8, 312, 140}, {328, 8, 632, 140}, {8, 340, 312, 472}, {328, 340, 632, 472}};
+    const int top = large ? 60 : 0;
+    const int bandHeight = large ? 360 : 480;
+    const int quadrants[4][4] = {{8, 8, 312, bandHeight * 3 / 10},
+                                 {328, 8, 632, bandHeight * 3 / 10},
+                                 {8, bandHeight * 7 / 10, 312, bandHeight - 8},
+                                 {328, bandHeight * 7 / 10, 632, bandHeight - 8}};
     for (const auto &q : quadrants) {
-        EXPECT_LT(meanDifference(probe.lastFrame, expected, 640, q[0], q[1], q[2], q[3]), 6.0)
+        EXPECT_LT(
+            meanDifference(probe.lastFrame, expected, 640, q[0], top + q[1], q[2], top + q[3]), 6.0)
             << "quadrant at " << q[0] << "," << q[1];
     }
 }
