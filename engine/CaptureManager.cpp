@@ -16,7 +16,9 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QObject>
+#include <QUrl>
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -24,6 +26,7 @@ namespace {
 const char kIdlePicture[] = ".//guajian//left_bg.png";
 constexpr int kFallbackWidth = 640;
 constexpr int kFallbackHeight = 480;
+constexpr int kMaxSoundVolume = 1000;
 
 } // namespace
 
@@ -482,6 +485,32 @@ void CaptureManager::applyStoredSettings(const StoredSettings &stored) {
         setBackgroundPicture(QString::fromStdString(stored.idlePicture)) != 0)
         writeLog("settings: the idle picture " + stored.idlePicture + " cannot be read any more");
     setWindowPosition(QPoint(stored.windowX, stored.windowY));
+    QStringList slides;
+    for (const QString &encoded :
+         QString::fromStdString(stored.slidePictures).split('|', Qt::SkipEmptyParts))
+        slides << QUrl::fromPercentEncoding(encoded.toUtf8());
+    setSlidePictures(slides);
+    setSoundVolume(stored.soundVolume);
+}
+
+QStringList CaptureManager::slidePictures() const {
+    std::lock_guard<std::mutex> guard(m_windowLock);
+    return m_slidePictures;
+}
+
+void CaptureManager::setSlidePictures(const QStringList &paths) {
+    std::lock_guard<std::mutex> guard(m_windowLock);
+    m_slidePictures = paths;
+}
+
+int CaptureManager::soundVolume() const {
+    std::lock_guard<std::mutex> guard(m_windowLock);
+    return m_soundVolume;
+}
+
+void CaptureManager::setSoundVolume(int volume) {
+    std::lock_guard<std::mutex> guard(m_windowLock);
+    m_soundVolume = std::clamp(volume, 0, kMaxSoundVolume);
 }
 
 QPoint CaptureManager::windowPosition() const {
@@ -517,6 +546,12 @@ StoredSettings CaptureManager::currentSettings() const {
     const QPoint window = windowPosition();
     values.windowX = window.x();
     values.windowY = window.y();
+    // A "|" or "%" in a path cannot break the list: every path is percent-encoded.
+    QStringList encoded;
+    for (const QString &path : slidePictures())
+        encoded << QString::fromUtf8(QUrl::toPercentEncoding(path));
+    values.slidePictures = encoded.join('|').toStdString();
+    values.soundVolume = soundVolume();
     return values;
 }
 

@@ -21,6 +21,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -140,6 +141,11 @@ public:
     // Where the user left the studio window; (-1, -1) when it should be centred.
     QPoint windowPosition() const;
     void setWindowPosition(const QPoint &position);
+    // The slideshow's pictures and the sound board's volume, kept between runs.
+    QStringList slidePictures() const;
+    void setSlidePictures(const QStringList &paths);
+    int soundVolume() const;
+    void setSoundVolume(int volume);
 
 private:
     // LoopContext: what the frame loops may use.
@@ -217,6 +223,8 @@ private:
     bool m_keepStoredCapture = false;
     int m_storedCaptureWidth = 0;
     int m_storedCaptureHeight = 0;
-    mutable std::mutex m_windowLock; // guards m_windowPosition
+    mutable std::mutex m_windowLock; // guards m_windowPosition, m_slidePictures, m_soundVolume
     QPoint m_windowPosition{-1, -1};
+    QStringList m_slidePictures;
+    int m_soundVolume = 500;
 };

@@ -104,6 +104,10 @@ const Row kStudioRows[] = {
      +[](StoredSettings &s) -> int & { return s.windowX; }},
     {kStudioSection, "WindowY", Format::Integer,
      +[](StoredSettings &s) -> int & { return s.windowY; }},
+    {kStudioSection, "SlidePictures", Format::Text,
+     +[](StoredSettings &s) -> std::string & { return s.slidePictures; }},
+    {kStudioSection, "SoundVolume", Format::Integer,
+     +[](StoredSettings &s) -> int & { return s.soundVolume; }},
 };
 
 void readRow(const Row &row, const std::string &text, StoredSettings &values) {

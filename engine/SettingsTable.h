@@ -27,6 +27,8 @@ struct StoredSettings {
     std::string idlePicture; // "" is the built-in idle picture
     int windowX = -1;        // -1: centred
     int windowY = -1;
+    std::string slidePictures; // the slideshow's list, each path percent-encoded, "|" between
+    int soundVolume = 500;     // the sound board's slider, 0..1000
 };
 
 class SettingsTable {

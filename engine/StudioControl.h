@@ -152,6 +152,11 @@ public:
     // Where the user left the studio window, kept between runs; (-1, -1): centred.
     virtual QPoint windowPosition() const = 0;
     virtual void setWindowPosition(const QPoint &position) = 0;
+    // The slideshow's pictures and the sound board's volume (0..1000), kept between runs.
+    virtual QStringList slidePictures() const = 0;
+    virtual void setSlidePictures(const QStringList &paths) = 0;
+    virtual int soundVolume() const = 0;
+    virtual void setSoundVolume(int volume) = 0;
 
 signals:
     void cameraStarted();

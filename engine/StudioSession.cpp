@@ -383,6 +383,22 @@ void StudioSession::setWindowPosition(const QPoint &position) {
     m_engine.setWindowPosition(position);
 }
 
+QStringList StudioSession::slidePictures() const {
+    return m_engine.slidePictures();
+}
+
+void StudioSession::setSlidePictures(const QStringList &paths) {
+    m_engine.setSlidePictures(paths);
+}
+
+int StudioSession::soundVolume() const {
+    return m_engine.soundVolume();
+}
+
+void StudioSession::setSoundVolume(int volume) {
+    m_engine.setSoundVolume(volume);
+}
+
 void StudioSession::saveSettings() {
     m_engine.saveConfig();
 }

@@ -100,6 +100,10 @@ public:
     void saveSettings() override;
     QPoint windowPosition() const override;
     void setWindowPosition(const QPoint &position) override;
+    QStringList slidePictures() const override;
+    void setSlidePictures(const QStringList &paths) override;
+    int soundVolume() const override;
+    void setSoundVolume(int volume) override;
 
 private:
     // EngineListener: these run on whichever thread reports.

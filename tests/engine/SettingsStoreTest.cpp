@@ -60,7 +60,8 @@ TEST_F(SettingsStore, FirstStartWritesEveryKeyInTheStoredFormat) {
               "zimu_bkcolor_g=255.000000\nzimu_bkcolor_r=255.000000\n"
               "zimu_direct_index=0.000000\nzimu_text=欢迎来到我的直播间！\n"
               "[Studio]\nSubtitleOn=0.000000\nMirrorBoth=0.000000\nMirrorLeftRight=0.000000\n"
-              "MirrorUpDown=0.000000\nIdlePicture=\nWindowX=-1.000000\nWindowY=-1.000000\n");
+              "MirrorUpDown=0.000000\nIdlePicture=\nWindowX=-1.000000\nWindowY=-1.000000\n"
+              "SlidePictures=\nSoundVolume=500.000000\n");
 }
 
 TEST_F(SettingsStore, VersionDecidesTheWelcomeAndIsRewritten) {
@@ -200,6 +201,8 @@ TEST_F(SettingsStore, StudioChoicesSurviveARestart) {
         engine->effects().setMirror(mirror);
         ASSERT_EQ(engine->setBackgroundPicture(QString::fromStdString(idle)), 0);
         engine->setWindowPosition(QPoint(120, 80));
+        engine->setSlidePictures({"/pictures/a|b.png", "/图片/100%.jpg"});
+        engine->setSoundVolume(730);
         engine->saveConfig();
     }
     EXPECT_EQ(value("Studio", "SubtitleOn"), "1.000000");
@@ -211,6 +214,9 @@ TEST_F(SettingsStore, StudioChoicesSurviveARestart) {
         EXPECT_FALSE(engine->effects().mirror().vflip);
         EXPECT_EQ(engine->backgroundPicture().toStdString(), idle);
         EXPECT_EQ(engine->windowPosition(), QPoint(120, 80));
+        EXPECT_EQ(engine->slidePictures(),
+                  QStringList({"/pictures/a|b.png", QString::fromUtf8("/图片/100%.jpg")}));
+        EXPECT_EQ(engine->soundVolume(), 730);
     }
     // A picture gone since leaves the built-in one.
     std::filesystem::remove(idle);

@@ -100,6 +100,10 @@ public:
     void saveSettings() override { ++saves; }
     QPoint windowPosition() const override { return windowAt; }
     void setWindowPosition(const QPoint &position) override { windowAt = position; }
+    QStringList slidePictures() const override { return slides; }
+    void setSlidePictures(const QStringList &paths) override { slides = paths; }
+    int soundVolume() const override { return volume; }
+    void setSoundVolume(int value) override { volume = value; }
 
     // What the windows did, in order ("camera-start", "filter slowlived", ...).
     QStringList commands;
@@ -138,6 +142,8 @@ public:
     std::set<int> shownPendants;
     QImage lastStill;
     QPoint windowAt{-1, -1};
+    QStringList slides;
+    int volume = 500;
     QStringList storedTo;
 
 private:

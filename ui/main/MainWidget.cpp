@@ -84,8 +84,15 @@ MainWidget::MainWidget(StudioControl &session, QWidget *parent)
     connect(preview(), &LeftTopWidget::hideRight, this, &MainWidget::ProcessRightWidget);
     connect(m_title, &TitleWidget::closeMainWindow, this, &MainWidget::on_close);
     connect(m_title, &TitleWidget::miniMainWindow, this, &MainWidget::on_mini);
-    connect(toolBar(), &LeftBottomWidget::openSoundPanel, this,
-            [this] { yinxiao_widget::showOrRaise(m_soundBoard, this); });
+    connect(toolBar(), &LeftBottomWidget::openSoundPanel, this, [this] {
+        const bool made = !m_soundBoard;
+        yinxiao_widget *board = yinxiao_widget::showOrRaise(m_soundBoard, this);
+        if (!made)
+            return;
+        board->setVolume(m_session.soundVolume());
+        connect(board, &yinxiao_widget::volumeChanged, this,
+                [this](int volume) { m_session.setSoundVolume(volume); });
+    });
     connect(m_title, &TitleWidget::settingsRequested, this, &MainWidget::openCaptureSettings);
     // On the first start the user chooses the camera and the size before anything else.
     if (m_session.firstRun())

@@ -278,6 +278,11 @@ void yinxiao_widget::changeValue() {
 
 void yinxiao_widget::on_yinliang_changed(int value) {
     m_volume = value;
+    emit volumeChanged(value);
+}
+
+void yinxiao_widget::setVolume(int volume) {
+    m_slider->setValue(volume);
 }
 
 void yinxiao_widget::keyPressEvent(QKeyEvent *event) {

@@ -42,10 +42,15 @@ public:
 
     bool shortcutKeysEnabled() const { return m_fastKeysEnabled; }
     int volume() const { return m_volume; }
+    // Moves the slider (and so the volume) to a kept value.
+    void setVolume(int volume);
     // The effect a new start stops first (0 when none; the shortcut switch clears it), and
     // the effect started last.
     int currentEffect() const { return m_playingId; }
     int lastStartedEffect() const { return m_lastId; }
+
+signals:
+    void volumeChanged(int volume);
 
 public slots:
     // 1..9 start that effect (stopping the one before); kShortcutSwitchId turns the number

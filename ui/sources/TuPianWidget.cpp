@@ -95,6 +95,8 @@ TuPianWidget::TuPianWidget(StudioControl &session, QWidget *parent)
     colours.setColor(QPalette::Window, Qt::white);
     setPalette(colours);
     setAutoFillBackground(true);
+    // The list the user left last time; unreadable ones are marked as they load.
+    addPictures(m_session.slidePictures());
 }
 
 TuPianWidget::~TuPianWidget() = default;
@@ -151,6 +153,7 @@ void TuPianWidget::addPictures(const QStringList &files) {
         m_list->addItem(item);
         m_paths.append(path);
     }
+    m_session.setSlidePictures(m_paths);
 }
 
 int TuPianWidget::rowOfTicket(quint64 ticket) const {
@@ -221,6 +224,7 @@ void TuPianWidget::del_pic() {
     const int row = m_list->row(item);
     delete m_list->takeItem(row);
     m_paths.removeAt(row);
+    m_session.setSlidePictures(m_paths);
     m_deleteButton->setNormal();
 }
 
@@ -232,6 +236,7 @@ void TuPianWidget::endShow() {
 
 void TuPianWidget::clear_filepath() {
     m_paths.clear();
+    m_session.setSlidePictures(m_paths);
     m_list->clear();
     m_clearButton->setNormal();
     if (m_session.pictureMode())
