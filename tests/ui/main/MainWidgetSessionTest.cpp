@@ -3,6 +3,8 @@
 // quitting.
 #include "StudioFixture.h"
 
+#include "platform/FeedLayout.h"
+#include "platform/SharedMemory.h"
 #include "resources/ResourcePaths.h"
 #include "ui/main/LeftBottomWidget.h"
 #include "ui/main/LeftTopWidget.h"
@@ -22,6 +24,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace studiotest;
 using enginetest::configFilePath;
@@ -99,6 +104,28 @@ private slots:
         QCOMPARE(openBox()->text(), QStringLiteral("没有检测到摄像头，请连接摄像头后再试！"));
         QVERIFY(!plainBoxOpen());
         saveScreenshot(openBox(), QStringLiteral("studio-no-camera.png"));
+    }
+
+    // Another process put a FIFO where a feed object belongs: the feed refuses it, the studio
+    // starts anyway, and the user is told once why other programs get no picture from the feed.
+    void refusedFeedIsToldOnce() {
+        const std::string fifo =
+            "/dev/shm" + platform::NamedSharedMemory::systemName(feed::kSmallName);
+        ::unlink(fifo.c_str());
+        QCOMPARE(::mkfifo(fifo.c_str(), 0600), 0);
+        {
+            Studio studio;
+            QVERIFY(studio.show());
+            QTRY_VERIFY(openBox());
+            QVERIFY(openBox()->text().contains(QStringLiteral("不是共享内存的文件")));
+            QTest::qWait(300);
+            int boxes = 0;
+            for (QWidget *widget : QApplication::topLevelWidgets())
+                boxes += qobject_cast<message_widget *>(widget) && widget->isVisible();
+            QCOMPARE(boxes, 1);
+            openBox()->close();
+        }
+        ::unlink(fifo.c_str());
     }
 
     // The engine turning the camera off by itself (it cannot start, or it is unplugged while
