@@ -106,9 +106,11 @@ public:
                                     "--socket=vh-wayland", "--width=1280", "--height=720"},
                                    "weston.log");
         const std::regex listening("xserver listening on display (:[0-9]+)");
+        // The match points into the text it was found in, so the text outlives the loop.
+        std::string log;
         std::smatch match;
         for (int waited = 0; waited < 10000; waited += 20) {
-            const std::string log = readText(dir + "/weston.log");
+            log = readText(dir + "/weston.log");
             if (std::regex_search(log, match, listening))
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
