@@ -18,6 +18,7 @@
 #include "engine/SettingsTable.h"
 #include "engine/SourceRoles.h"
 
+#include <QDateTime>
 #include <QImage>
 #include <QPoint>
 #include <QString>
@@ -115,7 +116,6 @@ public:
     bool isCameraRunning() const { return m_cameraWanted || !m_pendingCamera.empty(); }
     bool isScreenRunning() const { return m_screenWanted; }
     bool isPictureMode() const { return m_pictureMode; }
-    bool isScreenDialogOpen() const { return m_screenDialogOpen; }
     bool cameraLoopEnded() const { return m_cameraLoopDone; }
     bool screenLoopEnded() const { return m_screenLoopDone; }
     RoleSnapshot roles() const { return m_roles.snapshot(); }
@@ -137,7 +137,6 @@ public:
 
     // --- settings -----------------------------------------------------------------------------
     void saveConfig();
-    std::string settingsFile() const { return m_configFile; }
     // Where the user left the studio window; (-1, -1) when it should be centred.
     QPoint windowPosition() const;
     void setWindowPosition(const QPoint &position);

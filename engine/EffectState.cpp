@@ -293,8 +293,3 @@ void EffectState::movePendant(int kind, bool high, int posX, int posY) {
     }
     changed();
 }
-
-std::set<int> EffectState::shownPendants() const {
-    std::lock_guard<std::mutex> guard(m_lock);
-    return m_shownPendants;
-}

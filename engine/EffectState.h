@@ -75,7 +75,6 @@ public:
     void hidePendant(int kind);
     // Moves the pendant in the definition of one output size; a shown pendant moves on air.
     void movePendant(int kind, bool high, int posX, int posY);
-    std::set<int> shownPendants() const;
 
 private:
     void changeSubtitle(const std::function<void(SubtitleSettings &)> &edit);

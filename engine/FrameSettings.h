@@ -5,7 +5,6 @@
 #include "effects/SubtitleSettings.h"
 #include "engine/SourceRoles.h"
 
-#include <QDateTime>
 #include <QSize>
 
 #include <cstddef>
