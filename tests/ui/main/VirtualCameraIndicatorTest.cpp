@@ -35,9 +35,8 @@ struct TitleBand {
         colours.setColor(QPalette::Window, kNightBand);
         band.setPalette(colours);
         title = new TitleWidget(0, &band);
-        indicator = new VirtualCameraIndicator(title);
-        static_cast<QHBoxLayout *>(title->layout())
-            ->insertWidget(3, indicator, 0, Qt::AlignVCenter);
+        // The studio's own title bar carries the mark.
+        indicator = title->cameraIndicator();
         band.move(40, 40);
         band.show();
     }
