@@ -5,7 +5,6 @@
 #include "ui/main/TitleWidget.h"
 #include "ui/main/VirtualCameraIndicator.h"
 
-#include <QHBoxLayout>
 #include <QScreen>
 #include <QToolTip>
 
