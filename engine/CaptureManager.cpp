@@ -491,6 +491,14 @@ void CaptureManager::applyStoredSettings(const StoredSettings &stored) {
         slides << QUrl::fromPercentEncoding(encoded.toUtf8());
     setSlidePictures(slides);
     setSoundVolume(stored.soundVolume);
+    // Places first, so that each pendant comes back on air where the user left it.
+    for (const PendantDefinitions::Place &place :
+         PendantDefinitions::parsePlaces(stored.pendantPlaces))
+        m_effects.movePendant(place.kind, place.high, place.posX, place.posY);
+    const bool high = output().high();
+    for (const int kind :
+         PendantDefinitions::parseKinds(stored.pendants, PendantDefinitions::kShownLimit))
+        m_effects.showPendant(kind, high);
 }
 
 QStringList CaptureManager::slidePictures() const {
@@ -552,6 +560,8 @@ StoredSettings CaptureManager::currentSettings() const {
         encoded << QString::fromUtf8(QUrl::toPercentEncoding(path));
     values.slidePictures = encoded.join('|').toStdString();
     values.soundVolume = soundVolume();
+    values.pendants = PendantDefinitions::formatKinds(m_effects.shownPendants());
+    values.pendantPlaces = m_effects.movedPendantPlaces();
     return values;
 }
 

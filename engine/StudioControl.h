@@ -129,6 +129,8 @@ public:
     virtual void hidePendant(int kind) = 0;
     // Moves a pendant within the definition of one output size.
     virtual void movePendant(int kind, bool high, int posX, int posY) = 0;
+    // The pendants on air (the last run's come back at start), in the order they were shown.
+    virtual std::vector<int> pendantsOnAir() const = 0;
 
     // --- recording and photos -----------------------------------------------------------------
     // 0, or -1 while a recording runs or the previous one is still finishing its file.

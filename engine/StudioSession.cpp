@@ -310,6 +310,10 @@ void StudioSession::movePendant(int kind, bool high, int posX, int posY) {
     effects().movePendant(kind, high, posX, posY);
 }
 
+std::vector<int> StudioSession::pendantsOnAir() const {
+    return effects().shownPendants();
+}
+
 int StudioSession::startRecording() {
     if (m_storing)
         return -1;

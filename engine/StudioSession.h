@@ -87,6 +87,7 @@ public:
     void showPendant(int kind) override;
     void hidePendant(int kind) override;
     void movePendant(int kind, bool high, int posX, int posY) override;
+    std::vector<int> pendantsOnAir() const override;
 
     int startRecording() override;
     void stopRecording() override;

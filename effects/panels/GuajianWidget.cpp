@@ -90,11 +90,7 @@ void GuajianWidget::judgeGJNumber(int number) {
         return;
     }
     if (m_count < kLimit) {
-        QPushButton *button = m_slots[static_cast<std::size_t>(m_count)];
-        button->setText(QString::fromUtf8(EffectCatalogues::pendantAt(number)->caption));
-        button->show();
-        m_active.append(name);
-        ++m_count;
+        fillSlot(number);
         if (m_announce)
             emit signalGuajianToyNumber(number);
         return;
@@ -103,6 +99,25 @@ void GuajianWidget::judgeGJNumber(int number) {
     removePendant(name);
     m_showMessage(QString::fromUtf8(kLimitMessage), this);
     m_announce = false;
+}
+
+void GuajianWidget::showPendantsOnAir() {
+    for (const int kind : m_session.pendantsOnAir()) {
+        const QString name = QString::fromStdString(PendantDefinitions::pendantName(kind));
+        if (name.isEmpty() || m_active.contains(name) || m_count >= kLimit)
+            continue;
+        m_tiles[static_cast<std::size_t>(kind)]->setSelected(true);
+        fillSlot(kind);
+        emit signalGuajianToyNumber(kind);
+    }
+}
+
+void GuajianWidget::fillSlot(int kind) {
+    QPushButton *button = m_slots[static_cast<std::size_t>(m_count)];
+    button->setText(QString::fromUtf8(EffectCatalogues::pendantAt(kind)->caption));
+    button->show();
+    m_active.append(QString::fromStdString(PendantDefinitions::pendantName(kind)));
+    ++m_count;
 }
 
 void GuajianWidget::DelDeco(int i) {

@@ -87,6 +87,9 @@ public:
     void showPendant(int kind) override;
     void hidePendant(int kind) override;
     void movePendant(int kind, bool high, int posX, int posY) override;
+    std::vector<int> pendantsOnAir() const override {
+        return std::vector<int>(shownPendants.begin(), shownPendants.end());
+    }
 
     int startRecording() override;
     void stopRecording() override;

@@ -107,6 +107,7 @@ void ContentWidget::connectPages() {
             &GuajianToyLayer::createGuajiaToy);
     connect(pendants, &GuajianWidget::signalDeleteGuajianLayer, m_pendantLayer,
             &GuajianToyLayer::deleteGuajianToy);
+    pendants->showPendantsOnAir();
 }
 
 void ContentWidget::updateGuajian() {

@@ -2,6 +2,7 @@
 // guide, the first settings, the camera with every kind of effect, a recording, a photo, a sound
 // effect and the region capture, to quitting; then a second start that goes straight to the
 // studio with the same choices. Screenshots of every step go to test-output/session.
+#include "effects/panels/GuajianLayerWidget.h"
 #include "effects/panels/GuajianWidget.h"
 #include "effects/panels/ItemWidget.h"
 #include "effects/panels/MeihuaWidget.h"
@@ -449,8 +450,13 @@ void WholeSessionTest::secondStartRestoresTheChoices() {
     QCOMPARE(beauty->sliders()->slider(1)->value(), 500);
     QCOMPARE(program.session->filters(), std::vector<std::string>{"sakura"});
     QCOMPARE(program.session->prop(), 11);
-    // Pendants belong to one run: the second start has none.
-    QVERIFY(studio->findChild<GuajianWidget *>()->activeNames().isEmpty());
+    // The pendants come back listed, marked and with their handles on the preview.
+    auto *pendants = studio->findChild<GuajianWidget *>();
+    QCOMPARE(pendants->activeNames(), QStringList({"dianguanzhu", "baobao"}));
+    QVERIFY(pendants->slot(1)->isVisibleTo(pendants));
+    QVERIFY(pendants->tile(0)->selected() && pendants->tile(2)->selected());
+    QCOMPARE(program.session->pendantsOnAir(), (std::vector<int>{0, 2}));
+    QCOMPARE(studio->findChildren<GuajianLayerWidget *>().size(), 2);
     QCOMPARE(studio->findChild<ZimuWidget *>()
                  ->findChild<QTextEdit *>(QStringLiteral("subtitleText"))
                  ->toPlainText(),
