@@ -47,10 +47,7 @@ CaptureManager::CaptureManager(std::shared_ptr<CCaptureVideo> captureObject,
             return capture->applyOverlay(std::move(command));
         });
     Recorder::Hooks hooks;
-    hooks.micName = [this] {
-        return m_capture->findAudioInputName() == 0 ? std::string(m_capture->micName)
-                                                    : std::string();
-    };
+    hooks.micName = [this] { return microphoneName(); };
     hooks.snapToFile = [this](const std::string &path) { return m_capture->snapToFile(path); };
     hooks.ended = [this](RecordingEnd how, const std::string &reason) {
         if (EngineListener *listener = m_listener.load())
@@ -529,6 +526,11 @@ QPoint CaptureManager::windowPosition() const {
 void CaptureManager::setWindowPosition(const QPoint &position) {
     std::lock_guard<std::mutex> guard(m_windowLock);
     m_windowPosition = position;
+}
+
+std::string CaptureManager::microphoneName() {
+    std::lock_guard<std::mutex> guard(m_microphoneLock);
+    return m_capture->findAudioInputName() == 0 ? std::string(m_capture->micName) : std::string();
 }
 
 StoredSettings CaptureManager::currentSettings() const {

@@ -135,6 +135,8 @@ public:
     // --- recording and photos -----------------------------------------------------------------
     // 0, or -1 while a recording runs or the previous one is still finishing its file.
     virtual int startRecording() = 0;
+    // False when there is no sound input: a recording started now would be silent.
+    virtual bool microphonePresent() = 0;
     virtual void stopRecording() = 0;
     // The file name to propose for the finished recording ("<time stamp>.mp4").
     virtual QString proposedRecordingName() = 0;

@@ -321,6 +321,10 @@ int StudioSession::startRecording() {
     return m_engine.startRecord();
 }
 
+bool StudioSession::microphonePresent() {
+    return !m_engine.microphoneName().empty();
+}
+
 void StudioSession::stopRecording() {
     writeLog("record work  stop");
     m_engine.stopRecord();

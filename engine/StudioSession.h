@@ -90,6 +90,7 @@ public:
     std::vector<int> pendantsOnAir() const override;
 
     int startRecording() override;
+    bool microphonePresent() override;
     void stopRecording() override;
     QString proposedRecordingName() override;
     void storeRecording(const QString &target) override;

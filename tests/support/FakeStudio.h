@@ -92,6 +92,7 @@ public:
     }
 
     int startRecording() override;
+    bool microphonePresent() override { return microphone; }
     void stopRecording() override;
     QString proposedRecordingName() override { return QStringLiteral("20261216-120000.mp4"); }
     void storeRecording(const QString &target) override { storedTo << target; }
@@ -143,6 +144,7 @@ public:
     bool subtitleShown = false;
     PendantDefinitions pendants;
     std::set<int> shownPendants;
+    bool microphone = true;
     QImage lastStill;
     QPoint windowAt{-1, -1};
     QStringList slides;
