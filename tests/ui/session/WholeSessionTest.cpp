@@ -29,6 +29,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -166,6 +167,7 @@ private:
     void playSound(MainWidget *studio);
     void regionCapture(Program &program, MainWidget *studio);
     QString m_recording;
+    double m_recordedSpan = 0; // seconds between the recording running and the stop click
     QString m_photo;
     bool m_firstDone = false;
 };
@@ -275,8 +277,10 @@ void WholeSessionTest::firstStartToQuit() {
     const Probe video = probe(m_recording);
     // The recorder always encodes at 640 x 480, whatever the output size.
     QCOMPARE(video.size, QSize(640, 480));
-    QVERIFY2(video.seconds > 4.0 && video.seconds < 7.5,
-             qPrintable(QString::number(video.seconds)));
+    // Measured against the span the test really waited: a loaded machine stretches it.
+    QVERIFY2(
+        video.seconds > m_recordedSpan - 1.5 && video.seconds < m_recordedSpan + 2.5,
+        qPrintable(QStringLiteral("%1 s recorded in %2 s").arg(video.seconds).arg(m_recordedSpan)));
     QVERIFY(QFileInfo(m_photo).size() > 0);
     QVERIFY(!QImage(m_photo).isNull());
 
@@ -350,9 +354,12 @@ QString WholeSessionTest::recordFiveSeconds(Program &program, MainWidget *studio
     [&] { QTRY_VERIFY_WITH_TIMEOUT(program.session->recording(), 10000); }();
     if (!program.session->recording())
         return QString();
+    QElapsedTimer span;
+    span.start();
     QTest::qWait(5000); // the length of the recording
     shot(studio, "11-recording.png");
     QTest::mouseClick(record, Qt::LeftButton);
+    m_recordedSpan = span.elapsed() / 1000.0;
     RecordWork *flow = studio->toolBar()->recordFlow();
     [&] {
         QTRY_VERIFY_WITH_TIMEOUT(flow->saveDialog() && flow->saveDialog()->isVisible(), 30000);
