@@ -33,7 +33,7 @@ QImage composite(const QImage &picture, const QImage &frame) {
 
 ItemWidget::ItemWidget(StudioControl &session, const QString &picturePath, const QString &framePath,
                        const QString &caption, QWidget *parent)
-    : QWidget(parent), m_session(session) {
+    : QWidget(parent), m_session(session), m_effectKey(caption.toStdString()) {
     setCursor(Qt::PointingHandCursor);
     const qreal ratio = devicePixelRatioF();
     m_frame = ArtPixmap::load(framePath, ratio).toImage();
@@ -127,7 +127,7 @@ void ItemWidget::mousePressEvent(QMouseEvent *) {
 
 // Filters first, then props, then pendants: the caption decides what the tile is.
 void ItemWidget::applyClick(bool selecting) {
-    const std::string key = caption().toStdString();
+    const std::string &key = m_effectKey;
     const std::string filter = EffectCatalogues::filterNameForCaption(key);
     if (!filter.empty()) {
         if (selecting)

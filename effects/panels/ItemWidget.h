@@ -1,9 +1,12 @@
 #pragma once
 // One effect tile of the filter, prop and pendant grids: a picture with a caption, a hover and
 // a selected look (the kind's frame drawn over the picture). A click is recognised by the
-// caption and changes the engine; the grid hears of it through signalNumber.
+// catalogue's caption (the effect key), whatever language the shown caption is in, and changes
+// the engine; the grid hears of it through signalNumber.
 #include <QImage>
 #include <QWidget>
+
+#include <string>
 
 class QLabel;
 class StudioControl;
@@ -15,6 +18,9 @@ public:
                const QString &caption, QWidget *parent = nullptr);
 
     void setNumber(int number) { m_number = number; }
+    // The catalogue caption that names the tile's effect (the shown caption until set).
+    void setEffectKey(const std::string &catalogueCaption) { m_effectKey = catalogueCaption; }
+    const std::string &effectKey() const { return m_effectKey; }
     int number() const { return m_number; }
     bool selected() const { return m_selected; }
     QString caption() const;
@@ -52,6 +58,7 @@ private:
     QImage m_shown;
     QLabel *m_caption = nullptr;
     QLabel *m_pictureLabel = nullptr;
+    std::string m_effectKey;
     int m_number = 0;
     bool m_selected = false;
 };

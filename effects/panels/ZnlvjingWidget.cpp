@@ -71,6 +71,7 @@ ZnlvjingWidget::ZnlvjingWidget(StudioControl &session, QWidget *parent)
                                     QString::fromUtf8(entry->caption), this);
         tile->setObjectName(QString("filterTile%1").arg(i));
         tile->setNumber(i);
+        tile->setEffectKey(entry->caption);
         tile->setFixedHeight(kTileHeight);
         connect(tile, &ItemWidget::signalNumber, this, &ZnlvjingWidget::chooseTile);
         connect(this, &ZnlvjingWidget::triggerUnmarkTile, tile, &ItemWidget::unmark);
@@ -127,6 +128,8 @@ void ZnlvjingWidget::showFilter(QString text) {
         const FilterCatalogueEntry *entry = EffectCatalogues::filterAt((m_page - 1) * kPerPage + i);
         if (entry != nullptr)
             m_tiles[i]->setItem(entry->tilePicture, QString::fromUtf8(entry->caption));
+        if (entry != nullptr)
+            m_tiles[i]->setEffectKey(entry->caption);
         m_tiles[i]->setVisible(entry != nullptr);
     }
     markFromEngine();
