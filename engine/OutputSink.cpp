@@ -66,6 +66,7 @@ void OutputSink::publishMain(const unsigned char *frame, const OutputGeometry &o
     m_lastLarge = out.high();
     // The box holds what the small source filled last: the whole output picture goes on.
     m_feed->pictureWritten(out.high());
+    m_framesPublished.fetch_add(1, std::memory_order_relaxed);
 }
 
 void OutputSink::publishSub(const QImage &picture, const OutputGeometry &out, const PipBox &box,

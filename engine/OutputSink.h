@@ -67,6 +67,9 @@ public:
     int publishStartupPicture(const std::string &path);
     // The output picture last written, upright, at the size it was written.
     QImage snapshot() const;
+    // Frames the loops have published into the output since start (a running total, read
+    // without the lock).
+    quint64 framesPublished() const { return m_framesPublished.load(std::memory_order_relaxed); }
 
 private:
     void deliver(PictureSink *sink, const QImage &picture);
@@ -76,6 +79,7 @@ private:
     FrameBuffer m_last640;
     FrameBuffer m_last1280;
     bool m_lastLarge = false;
+    std::atomic<quint64> m_framesPublished{0};
     PictureSink *m_preview = nullptr;
     PictureSink *m_subScreen = nullptr;
 };
