@@ -130,7 +130,6 @@ void printBytesWritten() {
         {"camera frame copied into the loop's working frame", kFrameBytes},
         {"preview picture", static_cast<std::size_t>(picture.sizeInBytes())},
         {"output sink: the feed's own picture (BGR)", FrameFeed::kLargeBytes},
-        {"output sink: the last frame (BGRA, for the snapshot)", kFrameBytes},
         {"output sink: the feed object (pwrite)", FrameFeed::kLargeBytes},
         {"virtual camera: the frame handed to its worker", FrameFeed::kLargeBytes},
         {"virtual camera: YUYV conversion", static_cast<std::size_t>(kWidth) * kHeight * 2},
