@@ -1,5 +1,6 @@
 #include "app/HighDpiStart.h"
 #include "app/InstanceActivation.h"
+#include "app/OpenCvThreadPool.h"
 #include "app/SingleApplication.h"
 #include "app/StartupNotices.h"
 #include "app/TerminationSignals.h"
@@ -43,6 +44,9 @@ int main(int argc, char *argv[]) {
     }
     // The tray keeps the program alive with every window hidden; only quitting ends it.
     app.setQuitOnLastWindowClosed(false);
+
+    // Before anything asks OpenCV for parallel work, so its pool's threads are told apart.
+    OpenCvThreadPool::startNamed();
 
     // Bundles, pendant frames, fonts and sounds are addressed relative to the data folder.
     QDir::setCurrent(QString::fromStdString(platform::programDataFolder()));

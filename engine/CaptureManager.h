@@ -79,6 +79,7 @@ public:
     // Empty while the feed is fully available; otherwise one sentence for the user.
     std::string feedUnavailableReason() const { return m_sink->feedUnavailableReason(); }
     FrameFeed::CameraOutputs cameraOutputs() const { return m_sink->cameraOutputs(); }
+    quint64 framesPublished() const { return m_sink->framesPublished(); }
 
     // Role changes made by the studio window (camera switch, screen-region tool).
     void cameraSwitchedOff();

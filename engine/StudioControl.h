@@ -8,6 +8,7 @@
 #include "effects/SubtitleSettings.h"
 #include "engine/EngineListener.h"
 #include "engine/FrameSettings.h"
+#include "engine/OutputCounters.h"
 #include "engine/RecordingStore.h"
 
 #include <QColor>
@@ -62,6 +63,9 @@ public:
         quint32 pipeWireNodeId = 0;
     };
     virtual VirtualCameras virtualCameras() const = 0;
+    // The engine's totals now (output frames, process CPU time, steady clock); two readings
+    // give the frame rate and the CPU per frame.
+    virtual OutputCounters outputCounters() const = 0;
 
     // --- camera -------------------------------------------------------------------------------
     // 0, or -1 when there is no camera at the chosen index (nothing changes then).

@@ -8,6 +8,8 @@
 #include <QDateTime>
 #include <QMetaObject>
 
+#include <ctime>
+
 StudioSession::StudioSession(CaptureManager &engine, QObject *parent)
     : StudioControl(parent), m_engine(engine) {
     m_engine.setListener(this);
@@ -89,6 +91,20 @@ QString StudioSession::idlePicture() const {
 
 QString StudioSession::feedUnavailableReason() const {
     return QString::fromStdString(m_engine.feedUnavailableReason());
+}
+
+OutputCounters StudioSession::outputCounters() const {
+    OutputCounters counters;
+    counters.frames = m_engine.framesPublished();
+    auto read = [](clockid_t clock) -> qint64 {
+        timespec now{};
+        if (clock_gettime(clock, &now) != 0)
+            return 0;
+        return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    };
+    counters.cpuNs = read(CLOCK_PROCESS_CPUTIME_ID);
+    counters.wallNs = read(CLOCK_MONOTONIC);
+    return counters;
 }
 
 StudioControl::VirtualCameras StudioSession::virtualCameras() const {

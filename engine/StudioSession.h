@@ -38,6 +38,7 @@ public:
     QString idlePicture() const override;
     QString feedUnavailableReason() const override;
     VirtualCameras virtualCameras() const override;
+    OutputCounters outputCounters() const override;
 
     int startCamera() override;
     void stopCamera() override;

@@ -36,6 +36,7 @@ public:
     QString idlePicture() const override { return idle; }
     QString feedUnavailableReason() const override { return feedReason; }
     VirtualCameras virtualCameras() const override { return virtualCameraOutputs; }
+    OutputCounters outputCounters() const override { return counters; }
 
     int startCamera() override;
     void stopCamera() override;
@@ -124,6 +125,8 @@ public:
     QString idle;
     QString feedReason;
     VirtualCameras virtualCameraOutputs;
+    // What outputCounters() answers; a test moves it on between the status line's readings.
+    OutputCounters counters;
     RoleSnapshot currentRoles;
     QDateTime recordStartTime;
 
