@@ -29,6 +29,9 @@ public slots:
     void captureScreenFromThread(const QImage &picture);
     // Stops the grab loop (waiting for it) and closes the frame.
     void destroyCapscreendialog();
+    // Escape does not hide the frame while its grab runs: the tool bar's quit button ends the
+    // desktop capture.
+    void reject() override {}
 
 protected:
     void paintEvent(QPaintEvent *event) override;
