@@ -176,7 +176,7 @@ QString ItemWidget::kindName() const {
     if (!EffectCatalogues::filterNameForCaption(key).empty())
         return tr("滤镜");
     if (EffectCatalogues::propIndexForCaption(key) >= 0)
-        return tr("道具");
+        return tr("贴图");
     if (!EffectCatalogues::pendantNameForCaption(key).empty())
         return tr("挂件");
     return QString();

@@ -28,7 +28,7 @@ public:
     void setSelected(bool selected);
     // What a click does: toggles the tile and tells the engine and the grid.
     void activate();
-    // What kind of effect the tile is ("滤镜", "道具", "挂件"), in the user's language.
+    // What kind of effect the tile is ("滤镜", "贴图", "挂件"), in the user's language.
     QString kindName() const;
 
 signals:

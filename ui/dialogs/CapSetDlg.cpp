@@ -75,6 +75,8 @@ CapSetDlg::CapSetDlg(StudioControl &session, QWidget *parent)
     m_background = ArtPixmap::load(m_backgroundPath, devicePixelRatioF());
     buildLayout();
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // The keyboard starts on the first row (after the flags: changing them drops the focus).
+    m_cameraCombo->setFocus();
     setAutoFillBackground(false);
     setFixedSize(kWidth, kHeight);
     auto *shadow = new QGraphicsDropShadowEffect(this);
@@ -203,7 +205,6 @@ void CapSetDlg::buildLayout() {
     setTabOrder(m_mirrorUpDown, m_pictureButton);
     setTabOrder(m_pictureButton, m_updateButton);
     setTabOrder(m_updateButton, close);
-    m_cameraCombo->setFocus();
 }
 
 void CapSetDlg::showMirror(const MirrorFlags &flags) {

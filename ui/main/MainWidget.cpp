@@ -68,6 +68,10 @@ MainWidget::MainWidget(StudioControl &session, QWidget *parent)
     m_title->move(kTitlePosition);
     m_content->setGeometry(kContentGeometry);
     setWindowFlags(Qt::FramelessWindowHint);
+    // After the flags, whose change rebuilds the focus chain: Tab goes title bar, preview, tool
+    // bar, right column.
+    m_title->arrangeTabOrder();
+    m_content->arrangeTabOrder();
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kFullSize);

@@ -121,3 +121,10 @@ void TitleWidget::setNeedUpdate(int needUpdate) {
                         : stateSheet(res::titlebar::kSettings, res::titlebar::kSettingsHover,
                                      res::titlebar::kSettingsPress));
 }
+
+void TitleWidget::arrangeTabOrder() {
+    QWidget *feedback = findChild<QWidget *>(QStringLiteral("feedbackButton"));
+    setTabOrder(feedback, m_settingsButton);
+    setTabOrder(m_settingsButton, m_miniButton);
+    setTabOrder(m_miniButton, m_closeButton);
+}
