@@ -29,9 +29,6 @@ public slots:
     void captureScreenFromThread(const QImage &picture);
     // Stops the grab loop (waiting for it) and closes the frame.
     void destroyCapscreendialog();
-    // Escape does not hide the frame while its grab runs: the tool bar's quit button ends the
-    // desktop capture.
-    void reject() override {}
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -41,6 +38,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Escape does not hide the frame while its grab runs (a dialog's Escape would): the tool
+    // bar's quit button ends the desktop capture.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void paintFrame(QPainter &painter) const;

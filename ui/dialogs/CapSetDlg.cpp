@@ -191,9 +191,9 @@ void CapSetDlg::buildLayout() {
 
     m_cameraCombo->setAccessibleName(tr("选择摄像头"));
     m_sizeCombo->setAccessibleName(tr("采集"));
-    m_mirrorBoth->setAccessibleName(tr("上下左右翻转"));
-    m_mirrorLeftRight->setAccessibleName(tr("左右翻转"));
-    m_mirrorUpDown->setAccessibleName(tr("上下翻转"));
+    m_mirrorBoth->setAccessibleName(tr("双向镜像"));
+    m_mirrorLeftRight->setAccessibleName(tr("水平镜像"));
+    m_mirrorUpDown->setAccessibleName(tr("垂直镜像"));
     m_pictureButton->setAccessibleName(m_pictureButton->toolTip());
     m_updateButton->setAccessibleName(m_updateButton->toolTip());
     close->setAccessibleName(tr("关闭"));

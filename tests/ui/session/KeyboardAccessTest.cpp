@@ -257,6 +257,8 @@ void KeyboardAccessTest::dialogsAndToolWindows() {
         const QStringList missed = unreachable(window.get());
         QVERIFY2(missed.isEmpty(), qPrintable(QLatin1String(entry.name) + ": Tab never reaches " +
                                               missed.join(", ")));
+        save(window.get(),
+             QString::fromLatin1(entry.name).replace(' ', '-') + QStringLiteral(".png"));
         if (entry.escapeCloses) {
             press(Qt::Key_Escape);
             QTRY_VERIFY2(!window->isVisible(), entry.name);
