@@ -154,8 +154,8 @@ void HelpFeedbackWidget::buildLayout() {
     close->setAccessibleName(tr("关闭"));
     contentEdit->setAccessibleName(tr("问题描述"));
     contactEdit->setAccessibleName(tr("联系方式"));
-    upload->setAccessibleName(tr("上传图片"));
-    m_submit->setAccessibleName(tr("提交"));
+    upload->setAccessibleName(tr("上传"));
+    m_submit->setAccessibleName(tr("确定"));
     // Tab leaves the text boxes instead of typing a tab; the form top to bottom, close last.
     contentEdit->setTabChangesFocus(true);
     contactEdit->setTabChangesFocus(true);

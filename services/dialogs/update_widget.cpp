@@ -141,7 +141,7 @@ void update_widget::buildLayout(int result) {
 
     auto *update = imageButton("updateButton", kUpdateButtonSize, kUpdateStyle, this);
     auto *cancel = imageButton("cancelButton", kCancelButtonSize, kCancelStyle, this);
-    update->setAccessibleName(tr("升级"));
+    update->setAccessibleName(tr("立即升级"));
     cancel->setAccessibleName(tr("取消"));
     connect(update, &QPushButton::clicked, this, &update_widget::update);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);

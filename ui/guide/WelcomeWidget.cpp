@@ -48,7 +48,6 @@ QPushButton *stripButton(const char *name, const char *style, const QPoint &pos,
     button->move(pos);
     button->setCursor(Qt::PointingHandCursor);
     button->setFocusPolicy(Qt::TabFocus);
-    button->setProperty("focusRingShape", QStringLiteral("box"));
     return button;
 }
 } // namespace

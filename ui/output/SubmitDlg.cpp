@@ -99,7 +99,7 @@ void SubmitDlg::buildLayout() {
 
     auto *store = imageButton("storeButton", kStoreStyle, this);
     auto *cancel = imageButton("cancelButton", kCancelStyle, this);
-    store->setAccessibleName(tr("保存"));
+    store->setAccessibleName(tr("确定"));
     cancel->setAccessibleName(tr("取消"));
     close->setAccessibleName(tr("关闭"));
     photoLabel->setAccessibleName(tr("拍下的照片"));

@@ -33,6 +33,14 @@ bool FocusRing::wantsRound(const QWidget *control) {
            std::abs(control->width() - control->height()) <= kSquareTolerance;
 }
 
+bool FocusRing::wantsPill(const QWidget *control) {
+    const QVariant shape = control->property(kShapeProperty);
+    if (shape.isValid())
+        return shape.toString() == QLatin1String("pill");
+    return qobject_cast<const QAbstractButton *>(control) != nullptr &&
+           control->width() > control->height() + kSquareTolerance;
+}
+
 void FocusRing::surround(QWidget *control) {
     if (control == nullptr || !control->isVisible() || control->window() != parentWidget()) {
         hide();
@@ -41,6 +49,7 @@ void FocusRing::surround(QWidget *control) {
     m_round = wantsRound(control);
     const QRect area(control->mapTo(parentWidget(), QPoint(0, 0)), control->size());
     setGeometry(area.adjusted(-kMargin, -kMargin, kMargin, kMargin));
+    m_radius = wantsPill(control) ? height() / 2.0 - 1 : kBoxRadius;
     raise();
     show();
     update();
@@ -59,10 +68,10 @@ void FocusRing::paintEvent(QPaintEvent *) {
     if (m_round)
         painter.drawEllipse(outer);
     else
-        painter.drawRoundedRect(outer, kBoxRadius, kBoxRadius);
+        painter.drawRoundedRect(outer, m_radius, m_radius);
     painter.setPen(QPen(QColor(255, 255, 255, 170), 1));
     if (m_round)
         painter.drawEllipse(inner);
     else
-        painter.drawRoundedRect(inner, kBoxRadius - 1, kBoxRadius - 1);
+        painter.drawRoundedRect(inner, m_radius - kPenWidth, m_radius - kPenWidth);
 }
