@@ -70,7 +70,8 @@ GuajianWidget::GuajianWidget(StudioControl &session, QWidget *parent)
         button->setGeometry(QRect(kSlotPlaces[i], kSlotSize));
         button->setStyleSheet(slotStyle());
         button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setAccessibleDescription(tr("移除这个挂件"));
         button->hide();
         mapper->setMapping(button, i + 1);
         connect(button, &QPushButton::clicked, mapper, qOverload<>(&QSignalMapper::map));

@@ -2,7 +2,9 @@
 // One effect tile of the filter, prop and pendant grids: a picture with a caption, a hover and
 // a selected look (the kind's frame drawn over the picture). A click is recognised by the
 // catalogue's caption (the effect key), whatever language the shown caption is in, and changes
-// the engine; the grid hears of it through signalNumber.
+// the engine; the grid hears of it through signalNumber. Tab reaches a tile, the arrow keys
+// move to the neighbouring tile of its grid, Space or Return acts as the click; screen readers
+// read it as a toggle button named by its caption (ItemWidgetAccessible).
 #include <QImage>
 #include <QWidget>
 
@@ -30,6 +32,10 @@ public:
     void setItem(const QString &picturePath, const QString &caption);
     // Shows the selected or the plain look without touching the engine.
     void setSelected(bool selected);
+    // What a click does: toggles the tile and tells the engine and the grid.
+    void activate();
+    // What kind of effect the tile is ("滤镜", "贴图", "挂件"), in the user's language.
+    QString kindName() const;
 
 signals:
     void signalNumber(int number);
@@ -42,6 +48,7 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
@@ -49,6 +56,8 @@ private:
     void loadPicture(const QString &path);
     void show(const QImage &look);
     void applyClick(bool selecting);
+    // The visible tile of the same grid nearest in the arrow's direction, or nullptr.
+    ItemWidget *neighbour(int key) const;
 
     StudioControl &m_session;
     QImage m_picture;

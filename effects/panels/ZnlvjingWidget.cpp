@@ -52,9 +52,11 @@ ZnlvjingWidget::ZnlvjingWidget(StudioControl &session, QWidget *parent)
     for (QPushButton *button : {m_previous, m_next}) {
         button->setFixedSize(kPageButton);
         button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
         header->addWidget(button);
     }
+    m_previous->setAccessibleName(tr("上一页"));
+    m_next->setAccessibleName(tr("下一页"));
     auto *mapper = new QSignalMapper(this);
     mapper->setMapping(m_previous, QStringLiteral("previous"));
     mapper->setMapping(m_next, QStringLiteral("next"));

@@ -73,6 +73,10 @@ MainWidget::MainWidget(StudioControl &session, QWidget *parent)
     m_status = new OutputStatusLine(m_session, this);
     m_status->setGeometry(kStatusGeometry);
     setWindowFlags(Qt::FramelessWindowHint);
+    // After the flags, whose change rebuilds the focus chain: Tab goes title bar, preview, tool
+    // bar, right column.
+    m_title->arrangeTabOrder();
+    m_content->arrangeTabOrder();
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kFullSize);
