@@ -12,6 +12,7 @@ extern "C" {
 #include <cstring>
 #include <libyuv/convert_from.h>
 #include <libyuv/scale.h>
+#include <linux/videodev2.h>
 #include <opencv2/core.hpp>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -265,6 +266,14 @@ int FileFrameSource::rewind() {
     passTime(m_shown);
     m_convertedValid = false;
     return 0;
+}
+
+int FileFrameSource::pictureAt(double seconds, std::uint32_t pixelFormat, std::uint32_t width,
+                               std::uint32_t height, std::vector<unsigned char> &out) {
+    if (pixelFormat != V4L2_PIX_FMT_YUYV)
+        return -1;
+    out.resize(std::size_t(width) * height * 2);
+    return pictureAt(seconds, out.data(), static_cast<int>(width), static_cast<int>(height));
 }
 
 int FileFrameSource::pictureAt(double seconds, unsigned char *out, int width, int height) {

@@ -5,7 +5,10 @@
 // size asked for: the file's picture scaled to cover it and cropped around the centre, the way
 // a camera frames a scene, so nothing is stretched.
 //
-// Not thread-safe: one thread at a time.
+// Not thread-safe: one thread at a time. It is the file camera's source of pictures
+// (FileCameraVideoIo).
+#include "capture/CameraPictureSource.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,10 +19,10 @@ struct AVFrame;
 struct AVPacket;
 struct SwsContext;
 
-class FileFrameSource {
+class FileFrameSource : public CameraPictureSource {
 public:
     FileFrameSource();
-    ~FileFrameSource();
+    ~FileFrameSource() override;
     FileFrameSource(const FileFrameSource &) = delete;
     FileFrameSource &operator=(const FileFrameSource &) = delete;
 
@@ -36,12 +39,15 @@ public:
     bool isStill() const { return m_still; }
 
     // Back to the first picture and to time 0. 0, or -1 when the file cannot be read again.
-    int rewind();
+    int rewind() override;
 
     // Writes the picture shown `seconds` after the start (times only move forward) into out,
     // width x height YUYV pixels, width * height * 2 bytes; width must be even. Times beyond
     // the end wrap around to the beginning. 0, or -1 when no picture can be decoded any more.
     int pictureAt(double seconds, unsigned char *out, int width, int height);
+    // The same as a camera's picture: YUYV only, any other format fails.
+    int pictureAt(double seconds, std::uint32_t pixelFormat, std::uint32_t width,
+                  std::uint32_t height, std::vector<unsigned char> &out) override;
 
 private:
     int openInput(std::string *error);

@@ -16,11 +16,6 @@ constexpr int kStartWaitSeconds = 3;
 constexpr std::uint32_t kLargeWidth = 1280, kLargeHeight = 720;
 constexpr std::uint32_t kSmallWidth = 640, kSmallHeight = 480;
 
-void initPipeWire() {
-    static std::once_flag once;
-    std::call_once(once, [] { pw_init(nullptr, nullptr); });
-}
-
 std::string sizeText(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
 }
@@ -46,50 +41,11 @@ const spa_pod *offer(spa_pod_builder *builder, spa_video_format format, spa_rect
 
 } // namespace
 
-// The C callback tables PipeWire calls; each forwards to the object.
-struct PipeWireCameraOutput::Callbacks {
-    static void stateChanged(void *self, pw_stream_state, pw_stream_state state,
-                             const char *error) {
-        static_cast<PipeWireCameraOutput *>(self)->onStateChanged(state, error);
-    }
-    static void paramChanged(void *self, std::uint32_t id, const spa_pod *param) {
-        if (id == SPA_PARAM_Format)
-            static_cast<PipeWireCameraOutput *>(self)->onFormatChanged(param);
-    }
-    static void process(void *self) { static_cast<PipeWireCameraOutput *>(self)->onProcess(); }
-    static void newFrame(void *self, std::uint64_t) {
-        static_cast<PipeWireCameraOutput *>(self)->onNewFrame();
-    }
-    static void repeatTimer(void *self, std::uint64_t) {
-        static_cast<PipeWireCameraOutput *>(self)->onRepeatTimer();
-    }
-    static void coreError(void *self, std::uint32_t id, int, int result, const char *message) {
-        static_cast<PipeWireCameraOutput *>(self)->onCoreError(id, result, message);
-    }
-    static pw_stream_events streamEvents() {
-        pw_stream_events events{};
-        events.version = PW_VERSION_STREAM_EVENTS;
-        events.state_changed = stateChanged;
-        events.param_changed = paramChanged;
-        events.process = process;
-        return events;
-    }
-    static pw_core_events coreEvents() {
-        pw_core_events events{};
-        events.version = PW_VERSION_CORE_EVENTS;
-        events.error = coreError;
-        return events;
-    }
-};
-
-struct PipeWireCameraOutput::Hooks {
-    pw_stream_events streamEvents = Callbacks::streamEvents();
-    pw_core_events coreEvents = Callbacks::coreEvents();
-    spa_hook stream{};
-    spa_hook core{};
-};
-
-PipeWireCameraOutput::PipeWireCameraOutput(LogHook log) : m_log(std::move(log)) {}
+// The wake-up is signalled under the hand-off's lock: releaseAll() closes the hand-off before
+// the connection takes the event down.
+PipeWireCameraOutput::PipeWireCameraOutput(LogHook log)
+    : m_log(std::move(log)),
+      m_handOff([this] { pw_loop_signal_event(m_connection.loop(), m_newFrameEvent); }) {}
 
 PipeWireCameraOutput::~PipeWireCameraOutput() {
     stop();
@@ -121,54 +77,43 @@ int PipeWireCameraOutput::start() {
     if (m_running.load())
         return 0;
     stop(); // a node whose daemon went away is taken down here
-    initPipeWire();
-    m_loop = pw_thread_loop_new("vh-pw-camera", nullptr);
-    if (m_loop == nullptr) {
-        log(std::string("cannot make its thread (") + std::strerror(errno) + ")");
-        return -1;
-    }
-    m_context = pw_context_new(pw_thread_loop_get_loop(m_loop), nullptr, 0);
-    if (m_context == nullptr || pw_thread_loop_start(m_loop) != 0) {
-        log("cannot start PipeWire's client side");
-        releaseAll();
-        return -1;
-    }
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_stopping = false;
-        m_hasPending = false;
         m_formatText.clear();
-        m_pending.reserve(kLargeWidth * kLargeHeight * 3);
     }
     m_streaming = m_failed = false;
     m_format = 0;
     m_converted.clear();
     m_workingWidth = m_workingHeight = 0;
-    m_hooks = new Hooks;
 
-    pw_thread_loop_lock(m_loop);
-    m_core = pw_context_connect(m_context, nullptr, 0);
-    if (m_core == nullptr) {
-        const int error = errno;
-        pw_thread_loop_unlock(m_loop);
-        log(std::string("no PipeWire daemon in this session (") + std::strerror(error) +
+    switch (m_connection.open("vh-pw-camera", -1, *this)) {
+    case PipeWireConnection::Opened::Yes:
+        break;
+    case PipeWireConnection::Opened::NoThread:
+        log(std::string("cannot make its thread (") + std::strerror(errno) + ")");
+        return -1;
+    case PipeWireConnection::Opened::NoClientSide:
+        log("cannot start PipeWire's client side");
+        return -1;
+    case PipeWireConnection::Opened::NoDaemon:
+        log(std::string("no PipeWire daemon in this session (") + std::strerror(errno) +
             "); the picture goes to the other outputs only");
-        releaseAll();
         return -1;
     }
-    pw_core_add_listener(m_core, &m_hooks->core, &m_hooks->coreEvents, this);
+
+    pw_thread_loop *loop = m_connection.threadLoop();
+    pw_thread_loop_lock(loop);
     pw_properties *props = pw_properties_new(
         PW_KEY_MEDIA_CLASS, "Video/Source", PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY,
         "Capture", PW_KEY_MEDIA_ROLE, "Camera", PW_KEY_NODE_NAME, kNodeName,
         PW_KEY_NODE_DESCRIPTION, kNodeName, PW_KEY_NODE_NICK, kNodeName, nullptr);
-    m_stream = pw_stream_new(m_core, kNodeName, props);
+    m_stream = m_connection.createStream(kNodeName, props);
     if (m_stream == nullptr) {
-        pw_thread_loop_unlock(m_loop);
+        pw_thread_loop_unlock(loop);
         log(std::string("cannot make the node (") + std::strerror(errno) + ")");
         releaseAll();
         return -1;
     }
-    pw_stream_add_listener(m_stream, &m_hooks->stream, &m_hooks->streamEvents, this);
 
     unsigned char space[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(space, sizeof space);
@@ -181,22 +126,21 @@ int PipeWireCameraOutput::start() {
         m_stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
         static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), params,
         2);
-    pw_loop *loop = pw_thread_loop_get_loop(m_loop);
-    m_newFrameEvent = pw_loop_add_event(loop, Callbacks::newFrame, this);
-    m_repeatTimer = pw_loop_add_timer(loop, Callbacks::repeatTimer, this);
+    m_newFrameEvent = m_connection.addEvent([this] { onNewFrame(); });
+    m_repeatTimer = m_connection.addTimer([this] { onRepeatTimer(); });
     const long long tickNs =
         std::max<long long>(10, m_repeat.count() / 2) * static_cast<long long>(SPA_NSEC_PER_MSEC);
     timespec tick{static_cast<time_t>(tickNs / SPA_NSEC_PER_SEC),
                   static_cast<long>(tickNs % SPA_NSEC_PER_SEC)};
-    pw_loop_update_timer(loop, m_repeatTimer, &tick, &tick, false);
+    pw_loop_update_timer(m_connection.loop(), m_repeatTimer, &tick, &tick, false);
 
     // The node id is known once the daemon made the node; the wait is bounded.
     while (connected == 0 && !m_failed && m_nodeId.load() == 0) {
-        if (pw_thread_loop_timed_wait(m_loop, kStartWaitSeconds) != 0)
+        if (pw_thread_loop_timed_wait(loop, kStartWaitSeconds) != 0)
             break;
     }
     const bool made = connected == 0 && !m_failed && m_nodeId.load() != 0;
-    pw_thread_loop_unlock(m_loop);
+    pw_thread_loop_unlock(loop);
     if (!made) {
         log("the PipeWire daemon did not make the node");
         releaseAll();
@@ -204,16 +148,12 @@ int PipeWireCameraOutput::start() {
     }
     log("node " + std::to_string(m_nodeId.load()) + " \"" + kNodeName + "\" offers " +
         sizeText(m_preferredWidth, m_preferredHeight));
+    m_handOff.open(kLargeWidth * kLargeHeight * 3);
     m_running = true;
     return 0;
 }
 
 void PipeWireCameraOutput::stop() {
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_stopping = true;
-        m_hasPending = false;
-    }
     releaseAll();
     m_running = false;
     m_nodeId = 0;
@@ -222,53 +162,17 @@ void PipeWireCameraOutput::stop() {
 }
 
 void PipeWireCameraOutput::releaseAll() {
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_stopping = true;
-    }
-    if (m_loop)
-        pw_thread_loop_stop(m_loop);
-    // The thread has ended: nothing below races with a callback.
-    if (m_loop && m_newFrameEvent)
-        pw_loop_destroy_source(pw_thread_loop_get_loop(m_loop), m_newFrameEvent);
-    if (m_loop && m_repeatTimer)
-        pw_loop_destroy_source(pw_thread_loop_get_loop(m_loop), m_repeatTimer);
-    m_newFrameEvent = m_repeatTimer = nullptr;
-    if (m_stream)
-        pw_stream_destroy(m_stream);
+    m_handOff.close();
+    m_connection.close();
     m_stream = nullptr;
-    if (m_core)
-        pw_core_disconnect(m_core);
-    m_core = nullptr;
-    if (m_context)
-        pw_context_destroy(m_context);
-    m_context = nullptr;
-    if (m_loop)
-        pw_thread_loop_destroy(m_loop);
-    m_loop = nullptr;
-    delete m_hooks;
-    m_hooks = nullptr;
+    m_newFrameEvent = m_repeatTimer = nullptr;
     m_streaming = false;
 }
 
 int PipeWireCameraOutput::publish(const unsigned char *bgrBottomUp, int width, int height) {
-    if (!m_running.load() || bgrBottomUp == nullptr || width <= 0 || height <= 0 ||
-        width % 2 != 0 || width > kMaxSide || height > kMaxSide)
+    if (!m_running.load())
         return -1;
-    const std::size_t bytes = static_cast<std::size_t>(width) * height * 3;
-    std::lock_guard<std::mutex> hold(m_lock);
-    if (m_stopping)
-        return -1;
-    // Grows only on a larger size than ever seen, never in steady running.
-    if (m_pending.size() < bytes)
-        m_pending.resize(bytes);
-    std::memcpy(m_pending.data(), bgrBottomUp, bytes);
-    m_pendingWidth = width;
-    m_pendingHeight = height;
-    m_hasPending = true;
-    // Signalled under the lock: stop() takes the event down only after setting m_stopping.
-    pw_loop_signal_event(pw_thread_loop_get_loop(m_loop), m_newFrameEvent);
-    return 0;
+    return m_handOff.put(bgrBottomUp, width, height);
 }
 
 void PipeWireCameraOutput::onStateChanged(int state, const char *error) {
@@ -282,7 +186,7 @@ void PipeWireCameraOutput::onStateChanged(int state, const char *error) {
     m_streaming = state == PW_STREAM_STATE_STREAMING;
     if (m_streaming)
         onNewFrame(); // a reader that just joined gets the last picture at once
-    pw_thread_loop_signal(m_loop, false);
+    pw_thread_loop_signal(m_connection.threadLoop(), false);
 }
 
 void PipeWireCameraOutput::onCoreError(std::uint32_t id, int result, const char *message) {
@@ -293,7 +197,7 @@ void PipeWireCameraOutput::onCoreError(std::uint32_t id, int result, const char 
         log(std::string(result == -EPIPE ? "the PipeWire daemon went away"
                                          : "PipeWire reported an error") +
             " (" + (message ? message : "") + "); no more frames go to it");
-    pw_thread_loop_signal(m_loop, false);
+    pw_thread_loop_signal(m_connection.threadLoop(), false);
 }
 
 void PipeWireCameraOutput::onFormatChanged(const spa_pod *format) {
@@ -348,18 +252,7 @@ void PipeWireCameraOutput::onRepeatTimer() {
 }
 
 bool PipeWireCameraOutput::refreshConverted() {
-    bool fresh = false;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (m_hasPending) {
-            // The publisher's next copy goes into the buffer just taken.
-            m_pending.swap(m_working);
-            m_workingWidth = m_pendingWidth;
-            m_workingHeight = m_pendingHeight;
-            m_hasPending = false;
-            fresh = true;
-        }
-    }
+    const bool fresh = m_handOff.take(m_working, m_workingWidth, m_workingHeight);
     if (m_format == 0 || m_workingWidth == 0)
         return false;
     if (!fresh && !m_converted.empty())

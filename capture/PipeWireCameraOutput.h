@@ -11,6 +11,8 @@
 // is not affected. The log hook may be called from the PipeWire thread.
 #include "capture/BgrxConverter.h"
 #include "capture/CameraOutput.h"
+#include "capture/LatestFrameHandOff.h"
+#include "capture/PipeWireConnection.h"
 #include "capture/YuyvConverter.h"
 
 #include <atomic>
@@ -21,18 +23,14 @@
 #include <string>
 #include <vector>
 
-struct pw_thread_loop;
-struct pw_context;
-struct pw_core;
-struct pw_stream;
 struct spa_source;
 
-class PipeWireCameraOutput : public CameraOutput {
+class PipeWireCameraOutput : public CameraOutput, private PipeWireStreamListener {
 public:
     using LogHook = std::function<void(const std::string &)>;
     static constexpr const char *kNodeName = "Vantorelle直播伴侣";
     static constexpr int kRepeatMs = 200;
-    static constexpr int kMaxSide = 4096;
+    static constexpr int kMaxSide = LatestFrameHandOff::kMaxSide;
     static constexpr int kFrameRate = 30;
 
     explicit PipeWireCameraOutput(LogHook log = {});
@@ -64,16 +62,13 @@ public:
     // The size and format the reader chose ("BGRx", "YUY2"); empty until a reader connected.
     std::string negotiatedFormat() const;
 
-    // PipeWire's callbacks; public only so the C callback tables can reach them.
-    struct Callbacks;
-
 private:
-    void onStateChanged(int state, const char *error);
-    void onFormatChanged(const struct spa_pod *format);
-    void onProcess();
+    void onStateChanged(int state, const char *error) override;
+    void onFormatChanged(const struct spa_pod *format) override;
+    void onProcess() override;
+    void onCoreError(std::uint32_t id, int result, const char *message) override;
     void onNewFrame();
     void onRepeatTimer();
-    void onCoreError(std::uint32_t id, int result, const char *message);
     // Takes the newest frame (if any) and converts it into m_converted at the reader's size.
     bool refreshConverted();
     void releaseAll();
@@ -87,23 +82,16 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<std::uint32_t> m_nodeId{0};
 
-    mutable std::mutex m_lock; // guards the hand-off frame, the stopping flag, the format text
-    bool m_stopping = true;
-    bool m_hasPending = false;
-    std::vector<unsigned char> m_pending;
-    int m_pendingWidth = 0;
-    int m_pendingHeight = 0;
+    // Wakes the PipeWire thread for each frame handed over.
+    LatestFrameHandOff m_handOff;
+    mutable std::mutex m_lock; // guards the format text
     std::string m_formatText;
 
-    // Owned by start/stop; used by the PipeWire thread while the node lives.
-    pw_thread_loop *m_loop = nullptr;
-    pw_context *m_context = nullptr;
-    pw_core *m_core = nullptr;
+    // Opened by start, closed by stop; used by the PipeWire thread while the node lives.
+    PipeWireConnection m_connection;
     pw_stream *m_stream = nullptr;
     spa_source *m_newFrameEvent = nullptr;
     spa_source *m_repeatTimer = nullptr;
-    struct Hooks;
-    Hooks *m_hooks = nullptr;
 
     // PipeWire thread only.
     bool m_streaming = false;

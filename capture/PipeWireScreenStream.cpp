@@ -6,45 +6,14 @@
 
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace {
-
-void initPipeWire() {
-    static std::once_flag once;
-    std::call_once(once, [] { pw_init(nullptr, nullptr); });
-}
 
 bool redFirst(std::uint32_t format) {
     return format == SPA_VIDEO_FORMAT_RGBx || format == SPA_VIDEO_FORMAT_RGBA;
 }
 
 } // namespace
-
-struct PipeWireScreenStream::Callbacks {
-    static void stateChanged(void *self, pw_stream_state, pw_stream_state state,
-                             const char *error) {
-        static_cast<PipeWireScreenStream *>(self)->onStateChanged(state, error);
-    }
-    static void paramChanged(void *self, std::uint32_t id, const spa_pod *param) {
-        if (id == SPA_PARAM_Format)
-            static_cast<PipeWireScreenStream *>(self)->onFormatChanged(param);
-    }
-    static void process(void *self) { static_cast<PipeWireScreenStream *>(self)->onProcess(); }
-    static pw_stream_events streamEvents() {
-        pw_stream_events events{};
-        events.version = PW_VERSION_STREAM_EVENTS;
-        events.state_changed = stateChanged;
-        events.param_changed = paramChanged;
-        events.process = process;
-        return events;
-    }
-};
-
-struct PipeWireScreenStream::Hooks {
-    pw_stream_events streamEvents = Callbacks::streamEvents();
-    spa_hook stream{};
-};
 
 PipeWireScreenStream::PipeWireScreenStream(LogHook log) : m_log(std::move(log)) {}
 
@@ -59,42 +28,31 @@ void PipeWireScreenStream::log(const std::string &line) const {
 
 int PipeWireScreenStream::start(int pipeWireFd, std::uint32_t nodeId) {
     stop();
-    initPipeWire();
-    m_loop = pw_thread_loop_new("vh-pw-screen", nullptr);
-    m_context = m_loop ? pw_context_new(pw_thread_loop_get_loop(m_loop), nullptr, 0) : nullptr;
-    if (m_context == nullptr || pw_thread_loop_start(m_loop) != 0) {
-        if (pipeWireFd >= 0)
-            close(pipeWireFd);
+    switch (m_connection.open("vh-pw-screen", pipeWireFd, *this)) {
+    case PipeWireConnection::Opened::Yes:
+        break;
+    case PipeWireConnection::Opened::NoThread:
+    case PipeWireConnection::Opened::NoClientSide:
         log("cannot start PipeWire's client side");
-        releaseAll();
+        return -1;
+    case PipeWireConnection::Opened::NoDaemon:
+        log(std::string("cannot reach PipeWire (") + std::strerror(errno) + ")");
         return -1;
     }
-    m_hooks = new Hooks;
-    pw_thread_loop_lock(m_loop);
-    // pw_context_connect_fd takes the descriptor, also when it fails.
-    m_core = pipeWireFd >= 0 ? pw_context_connect_fd(m_context, pipeWireFd, nullptr, 0)
-                             : pw_context_connect(m_context, nullptr, 0);
-    if (m_core == nullptr) {
-        const int error = errno;
-        pw_thread_loop_unlock(m_loop);
-        log(std::string("cannot reach PipeWire (") + std::strerror(error) + ")");
-        releaseAll();
-        return -1;
-    }
+    pw_thread_loop *loop = m_connection.threadLoop();
+    pw_thread_loop_lock(loop);
     const std::string target = std::to_string(nodeId);
     pw_properties *props =
         pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
                           PW_KEY_MEDIA_ROLE, "Screen", PW_KEY_TARGET_OBJECT, target.c_str(),
                           PW_KEY_NODE_NAME, "vantorelle-desktop-source", nullptr);
-    m_stream = pw_stream_new(m_core, "Vantorelle desktop source", props);
+    m_stream = m_connection.createStream("Vantorelle desktop source", props);
     if (m_stream == nullptr) {
-        pw_thread_loop_unlock(m_loop);
+        pw_thread_loop_unlock(loop);
         log(std::string("cannot make the stream (") + std::strerror(errno) + ")");
         releaseAll();
         return -1;
     }
-    pw_stream_add_listener(m_stream, &m_hooks->stream, &m_hooks->streamEvents, this);
-
     unsigned char space[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(space, sizeof space);
     spa_rectangle size{1920, 1080}, smallest{1, 1}, largest{kMaxSide, kMaxSide};
@@ -112,7 +70,7 @@ int PipeWireScreenStream::start(int pipeWireFd, std::uint32_t nodeId) {
         m_stream, PW_DIRECTION_INPUT, nodeId,
         static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
         params, 1);
-    pw_thread_loop_unlock(m_loop);
+    pw_thread_loop_unlock(loop);
     if (connected != 0) {
         log(std::string("cannot connect to node ") + target + " (" + std::strerror(-connected) +
             ")");
@@ -130,22 +88,8 @@ void PipeWireScreenStream::stop() {
 }
 
 void PipeWireScreenStream::releaseAll() {
-    if (m_loop)
-        pw_thread_loop_stop(m_loop);
-    if (m_stream)
-        pw_stream_destroy(m_stream);
+    m_connection.close();
     m_stream = nullptr;
-    if (m_core)
-        pw_core_disconnect(m_core);
-    m_core = nullptr;
-    if (m_context)
-        pw_context_destroy(m_context);
-    m_context = nullptr;
-    if (m_loop)
-        pw_thread_loop_destroy(m_loop);
-    m_loop = nullptr;
-    delete m_hooks;
-    m_hooks = nullptr;
     m_format = 0;
 }
 

@@ -6,6 +6,8 @@
 // The connection is the one the portal opened for us (a file descriptor), so the stream sees
 // only what the user agreed to share. A stream that ends (the user stopped sharing, the daemon
 // went away) costs one log line; latest() then keeps answering with the last picture.
+#include "capture/PipeWireConnection.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -13,13 +15,10 @@
 #include <string>
 #include <vector>
 
-struct pw_thread_loop;
-struct pw_context;
-struct pw_core;
 struct pw_stream;
 struct spa_pod;
 
-class PipeWireScreenStream {
+class PipeWireScreenStream : private PipeWireStreamListener {
 public:
     using LogHook = std::function<void(const std::string &)>;
     static constexpr int kMaxSide = 8192;
@@ -32,7 +31,7 @@ public:
     };
 
     explicit PipeWireScreenStream(LogHook log = {});
-    ~PipeWireScreenStream();
+    ~PipeWireScreenStream() override;
     PipeWireScreenStream(const PipeWireScreenStream &) = delete;
     PipeWireScreenStream &operator=(const PipeWireScreenStream &) = delete;
 
@@ -46,12 +45,10 @@ public:
     // while no picture arrived yet.
     bool latest(Frame &out) const;
 
-    struct Callbacks;
-
 private:
-    void onStateChanged(int state, const char *error);
-    void onFormatChanged(const spa_pod *format);
-    void onProcess();
+    void onStateChanged(int state, const char *error) override;
+    void onFormatChanged(const spa_pod *format) override;
+    void onProcess() override;
     void releaseAll();
     void log(const std::string &line) const;
 
@@ -61,12 +58,8 @@ private:
     mutable std::mutex m_lock; // guards m_frame
     Frame m_frame;
 
-    pw_thread_loop *m_loop = nullptr;
-    pw_context *m_context = nullptr;
-    pw_core *m_core = nullptr;
+    PipeWireConnection m_connection;
     pw_stream *m_stream = nullptr;
-    struct Hooks;
-    Hooks *m_hooks = nullptr;
 
     // PipeWire thread only.
     std::uint32_t m_format = 0;

@@ -54,11 +54,9 @@ int VirtualCameraOutput::start() {
     m_working.reserve(kLargeFrame);
     m_yuyv.reserve(1280u * 720u * 2u);
     m_sourceWidth = m_sourceHeight = 0;
+    m_handOff.open(kLargeFrame);
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        m_pending.reserve(kLargeFrame);
-        m_hasPending = false;
-        m_stopping = false;
         m_path = device.path;
     }
     log("writing to " + device.path + " \"" + device.card + "\"");
@@ -68,66 +66,34 @@ int VirtualCameraOutput::start() {
 }
 
 void VirtualCameraOutput::stop() {
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_stopping = true;
-    }
-    m_wake.notify_all();
+    m_handOff.close();
     if (m_worker.joinable())
         m_worker.join();
     m_running = false;
     m_writer.close();
     std::lock_guard<std::mutex> hold(m_lock);
-    m_hasPending = false;
     m_path.clear();
 }
 
 int VirtualCameraOutput::publish(const unsigned char *bgrBottomUp, int width, int height) {
-    if (!m_running.load() || bgrBottomUp == nullptr || width <= 0 || height <= 0 ||
-        width % 2 != 0 || width > kMaxSide || height > kMaxSide)
+    if (!m_running.load())
         return -1;
-    const std::size_t bytes = static_cast<std::size_t>(width) * height * 3;
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (m_stopping)
-            return -1;
-        // Grows only on a larger size than ever seen, never in steady running.
-        if (m_pending.size() < bytes)
-            m_pending.resize(bytes);
-        std::memcpy(m_pending.data(), bgrBottomUp, bytes);
-        m_pendingWidth = width;
-        m_pendingHeight = height;
-        m_hasPending = true;
-    }
-    m_wake.notify_one();
-    return 0;
+    return m_handOff.put(bgrBottomUp, width, height);
 }
 
 void VirtualCameraOutput::run() {
     platform::nameThisThread("vh-virtual-cam");
     bool haveFrame = false;
     Clock::time_point lastWrite = Clock::now();
-    std::unique_lock<std::mutex> hold(m_lock);
-    const auto woken = [this] { return m_stopping || m_hasPending; };
     for (;;) {
-        if (haveFrame)
-            m_wake.wait_until(hold, lastWrite + m_repeat, woken);
-        else
-            m_wake.wait(hold, woken);
-        if (m_stopping)
+        const LatestFrameHandOff::Wait woken =
+            haveFrame ? m_handOff.waitFor(lastWrite + m_repeat) : m_handOff.waitFor();
+        if (woken == LatestFrameHandOff::Wait::Closed)
             break;
-        const bool fresh = m_hasPending;
+        int width = 0, height = 0;
+        const bool fresh = m_handOff.take(m_working, width, height);
         if (!fresh && Clock::now() < lastWrite + m_repeat)
             continue;
-        int width = 0, height = 0;
-        if (fresh) {
-            // The publisher's next copy goes into the buffer just written out.
-            m_pending.swap(m_working);
-            width = m_pendingWidth;
-            height = m_pendingHeight;
-            m_hasPending = false;
-        }
-        hold.unlock();
         const int result =
             fresh ? writeNewFrame(width, height) : m_writer.writeFrame(m_yuyv.data());
         if (result != 0 && m_writer.isOpen())
@@ -135,7 +101,6 @@ void VirtualCameraOutput::run() {
                        ? std::string("went away; no more frames go to it")
                        : std::string("refused a frame (") + std::strerror(errno) +
                              "); no more frames go to it");
-        hold.lock();
         if (result != 0)
             break;
         haveFrame = true;

@@ -2,21 +2,21 @@
 // The picture as a camera for other programs: every frame published to the feed also goes to
 // a v4l2loopback device, so browsers, video calls and streaming tools can pick it.
 //
-// publish() only copies the frame into a hand-off buffer; a worker of this object converts it
-// to YUYV and writes it, so the caller's frame loop never waits for the device. When no new
-// frame arrives for a while (no source runs, the idle picture shows), the worker writes the
-// last frame again at a low rate so readers keep receiving pictures.
+// publish() only copies the frame into the hand-off (LatestFrameHandOff); a worker of this
+// object converts it to YUYV and writes it, so the caller's frame loop never waits for the device.
+// When no new frame arrives for a while (no source runs, the idle picture shows), the worker writes
+// the last frame again at a low rate so readers keep receiving pictures.
 //
 // A machine without a loopback device, or a device that goes away, costs one log line; the
 // rest of the program is not affected. The log hook may be called from the worker thread.
 #include "capture/CameraOutput.h"
+#include "capture/LatestFrameHandOff.h"
 #include "capture/LoopbackWriter.h"
 #include "capture/VideoOutputIo.h"
 #include "capture/YuyvConverter.h"
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,7 +30,7 @@ public:
     // The card label the device is best loaded with; any other free loopback node also works.
     static constexpr const char *kPreferredCard = "Vantorelle直播伴侣";
     static constexpr int kRepeatMs = 200;
-    static constexpr int kMaxSide = 4096;
+    static constexpr int kMaxSide = LatestFrameHandOff::kMaxSide;
 
     // Null io: the machine's own devices.
     explicit VirtualCameraOutput(std::shared_ptr<VideoOutputIo> io = nullptr, LogHook log = {});
@@ -71,13 +71,8 @@ private:
 
     std::atomic<bool> m_running{false};
     std::thread m_worker;
-    mutable std::mutex m_lock; // guards everything from here to the worker-only part
-    std::condition_variable m_wake;
-    bool m_stopping = false;
-    bool m_hasPending = false;
-    std::vector<unsigned char> m_pending;
-    int m_pendingWidth = 0;
-    int m_pendingHeight = 0;
+    LatestFrameHandOff m_handOff;
+    mutable std::mutex m_lock; // guards m_path
     std::string m_path;
 
     // Worker only (and start/stop while no worker runs).

@@ -116,10 +116,6 @@ StudioControl::VirtualCameras StudioSession::virtualCameras() const {
     return cameras;
 }
 
-EffectState &StudioSession::effects() const {
-    return m_engine.effects();
-}
-
 int StudioSession::startCamera() {
     const int result = m_engine.startPlay();
     emit sourcesChanged();
@@ -229,101 +225,101 @@ void StudioSession::showIdlePicture() {
 }
 
 void StudioSession::setBeautyLevel(BeautyLevel level, int value) {
-    effects().setBeautyLevel(level, value);
+    m_engine.effects().setBeautyLevel(level, value);
 }
 
 int StudioSession::beautyLevel(BeautyLevel level) const {
-    return effects().beautyLevel(level);
+    return m_engine.effects().beautyLevel(level);
 }
 
 void StudioSession::setFilter(const std::string &name) {
-    effects().setFilter(name);
+    m_engine.effects().setFilter(name);
 }
 
 void StudioSession::removeFilter(const std::string &name) {
-    effects().removeFilter(name);
+    m_engine.effects().removeFilter(name);
 }
 
 std::vector<std::string> StudioSession::filters() const {
-    if (!effects().hasFilter())
+    if (!m_engine.effects().hasFilter())
         return {};
-    return {effects().filter()};
+    return {m_engine.effects().filter()};
 }
 
 void StudioSession::setProp(int index) {
-    effects().setProp(index);
+    m_engine.effects().setProp(index);
 }
 
 int StudioSession::prop() const {
-    return effects().prop();
+    return m_engine.effects().prop();
 }
 
 void StudioSession::setMirror(const MirrorFlags &flags) {
-    effects().setMirror(flags);
+    m_engine.effects().setMirror(flags);
 }
 
 MirrorFlags StudioSession::mirror() const {
-    return effects().mirror();
+    return m_engine.effects().mirror();
 }
 
 SubtitleSettings StudioSession::subtitle() const {
-    return effects().subtitle();
+    return m_engine.effects().subtitle();
 }
 
 bool StudioSession::subtitleOn() const {
-    return effects().subtitleOn();
+    return m_engine.effects().subtitleOn();
 }
 
 void StudioSession::setSubtitleOn(bool on) {
-    effects().setSubtitleOn(on);
+    m_engine.effects().setSubtitleOn(on);
 }
 
 void StudioSession::setSubtitleFont(int index) {
-    effects().setSubtitleFont(index);
+    m_engine.effects().setSubtitleFont(index);
 }
 
 void StudioSession::setSubtitleSize(int index) {
-    effects().setSubtitleSize(index);
+    m_engine.effects().setSubtitleSize(index);
 }
 
 void StudioSession::setSubtitleMotion(int index) {
-    effects().setSubtitleMotion(index);
+    m_engine.effects().setSubtitleMotion(index);
 }
 
 void StudioSession::setSubtitlePosition(int index) {
-    effects().setSubtitlePosition(index);
+    m_engine.effects().setSubtitlePosition(index);
 }
 
 void StudioSession::setSubtitleAlpha(int index) {
-    effects().setSubtitleAlpha(index);
+    m_engine.effects().setSubtitleAlpha(index);
 }
 
 void StudioSession::setSubtitleColour(const QColor &colour) {
-    effects().setSubtitleColour(colour);
+    m_engine.effects().setSubtitleColour(colour);
 }
 
 void StudioSession::setSubtitleBackColour(const QColor &colour) {
-    effects().setSubtitleBackColour(colour);
+    m_engine.effects().setSubtitleBackColour(colour);
 }
 
 void StudioSession::setSubtitleText(const QString &text) {
-    effects().setSubtitleText(text.toStdString());
+    m_engine.effects().setSubtitleText(text.toStdString());
 }
 
 PendantDefinitions::Definition StudioSession::pendantDefinition(int kind, bool high) const {
-    return effects().pendantDefinition(kind, high);
+    return m_engine.effects().pendantDefinition(kind, high);
 }
 
 void StudioSession::showPendant(int kind) {
-    effects().showPendant(kind, m_engine.output().high());
+    m_engine.effects().showPendant(kind, m_engine.output().high());
 }
 
 void StudioSession::hidePendant(int kind) {
-    effects().hidePendant(kind);
+    m_engine.effects().hidePendant(kind);
 }
 
 void StudioSession::movePendant(int kind, bool high, int posX, int posY) {
-    effects().movePendant(kind, high, posX, posY);
+    m_engine.effects().movePendant(kind, high, posX, posY);
 }
 
 std::vector<int> StudioSession::pendantsOnAir() const {

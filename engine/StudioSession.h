@@ -118,7 +118,6 @@ private:
     void onRecordingEnded(RecordingEnd how, const std::string &reason) override;
     void onWarning(const std::string &text, const std::string &title) override;
 
-    EffectState &effects() const;
     void pollShutdown();
     void joinStoreThread();
 

@@ -14,44 +14,17 @@
 //   range 16x16 1920x1080 8x8        a stepwise frame size range (min, max, step)
 //
 // Blank lines and lines starting with '#' are ignored; leading blanks are not significant.
+#include "capture/EmulatedCamera.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct ReplayInterval {
-    std::uint32_t numerator;
-    std::uint32_t denominator;
-};
-
-struct ReplaySize {
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::vector<ReplayInterval> intervals;
-};
-
-struct ReplayFormat {
-    std::uint32_t pixelFormat = 0;
-    bool compressed = false;
-    std::string description;
-    std::vector<ReplaySize> sizes;
-    bool stepwise = false;
-    std::uint32_t minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
-    std::uint32_t stepWidth = 1, stepHeight = 1;
-};
-
-struct ReplayDevice {
-    std::string path;
-    std::string driver = "uvcvideo";
-    std::string card;
-    std::string bus;
-    std::uint32_t capabilities = 0;
-    std::uint32_t deviceCaps = 0;
-    std::vector<ReplayFormat> formats;
-    std::uint32_t currentFormat = 0;
-    std::uint32_t currentWidth = 0;
-    std::uint32_t currentHeight = 0;
-    bool busy = false;
-};
+// The text describes the program's emulated cameras (see capture/EmulatedCamera.h).
+using ReplayInterval = CameraInterval;
+using ReplaySize = CameraSize;
+using ReplayFormat = CameraFormat;
+using ReplayDevice = EmulatedCamera;
 
 // The devices described by the text; on a malformed line *error names it and the result is empty.
 std::vector<ReplayDevice> parseReplay(const std::string &text, std::string *error);
