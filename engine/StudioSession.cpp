@@ -323,7 +323,7 @@ void StudioSession::movePendant(int kind, bool high, int posX, int posY) {
 }
 
 std::vector<int> StudioSession::pendantsOnAir() const {
-    return effects().shownPendants();
+    return m_engine.effects().shownPendants();
 }
 
 int StudioSession::startRecording() {
@@ -429,12 +429,15 @@ void StudioSession::shutdown(int timeoutMs) {
     m_shuttingDown = true;
     m_engine.requestStopAll();
     m_shutdownDeadline = QDateTime::currentMSecsSinceEpoch() + timeoutMs;
-    pollShutdown();
-    if (m_shuttingDown)
-        m_shutdownTimer.start();
+    // The first look comes from the event loop too, never from inside the caller: a window
+    // that asks from its close event must be able to close itself when the answer comes.
+    m_shutdownTimer.start();
+    QMetaObject::invokeMethod(this, &StudioSession::pollShutdown, Qt::QueuedConnection);
 }
 
 void StudioSession::pollShutdown() {
+    if (!m_shuttingDown)
+        return;
     const bool ended = m_engine.allWorkersEnded() && !m_storing;
     if (!ended && QDateTime::currentMSecsSinceEpoch() < m_shutdownDeadline)
         return;

@@ -349,18 +349,24 @@ private slots:
         QCOMPARE(studio.window->size(), QSize(1070, 670));
     }
 
-    // "退出" and the window's close event stop every source, save the settings and end.
+    // "退出" and the window's close event stop every source, save the settings and end; with
+    // nothing running the end comes at once, and the window still closes.
     void quit_data() {
         QTest::addColumn<bool>("fromTray");
-        QTest::newRow("tray menu") << true;
-        QTest::newRow("close event") << false;
+        QTest::addColumn<bool>("camera");
+        QTest::newRow("tray menu") << true << true;
+        QTest::newRow("close event") << false << true;
+        QTest::newRow("close event, nothing running") << false << false;
     }
     void quit() {
         QFETCH(bool, fromTray);
+        QFETCH(bool, camera);
         Studio studio;
         QVERIFY(studio.show());
-        QTest::mouseClick(studio.child<PushButton>("cameraButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(studio.session->cameraRunning(), 5000);
+        if (camera) {
+            QTest::mouseClick(studio.child<PushButton>("cameraButton"), Qt::LeftButton);
+            QTRY_VERIFY_WITH_TIMEOUT(studio.session->cameraRunning(), 5000);
+        }
         QFile::remove(QString::fromStdString(configFilePath()));
         QSignalSpy finished(studio.session.get(), &StudioSession::shutdownFinished);
         if (fromTray)
@@ -373,7 +379,7 @@ private slots:
         QCOMPARE(finished.at(0).at(0).toBool(), true);
         QVERIFY(studio.engine->allWorkersEnded());
         QVERIFY(QFile::exists(QString::fromStdString(configFilePath())));
-        QVERIFY(!studio.window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!studio.window->isVisible(), 2000);
         QVERIFY(!studio.window->toolBar()->cameraOn());
         // The application was told to quit: an event loop started now returns at once.
         QEventLoop loop;
