@@ -5,6 +5,7 @@
 #include "engine/StudioControl.h"
 #include "resources/ArtPixmap.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QLabel>
 #include <QPainter>
@@ -41,7 +42,8 @@ ItemWidget::ItemWidget(StudioControl &session, const QString &picturePath, const
     m_pictureLabel = new QLabel(this);
     m_pictureLabel->setObjectName("tilePicture");
     m_pictureLabel->setFixedSize(ArtPixmap::logicalSize(framePath));
-    m_caption = new QLabel(caption, this);
+    m_key = caption;
+    m_caption = new QLabel(shownCaption(caption), this);
     m_caption->setObjectName("tileCaption");
     m_caption->setAlignment(Qt::AlignHCenter);
     m_caption->setFixedWidth(kCaptionWidth);
@@ -65,7 +67,11 @@ ItemWidget::ItemWidget(StudioControl &session, const QString &picturePath, const
 }
 
 QString ItemWidget::caption() const {
-    return m_caption->text();
+    return m_key;
+}
+
+QString ItemWidget::shownCaption(const QString &caption) {
+    return QCoreApplication::translate("EffectCatalogues", caption.toUtf8().constData());
 }
 
 void ItemWidget::loadPicture(const QString &path) {
@@ -86,7 +92,8 @@ void ItemWidget::show(const QImage &look) {
 }
 
 void ItemWidget::setItem(const QString &picturePath, const QString &caption) {
-    m_caption->setText(caption);
+    m_key = caption;
+    m_caption->setText(shownCaption(caption));
     loadPicture(picturePath);
     show(m_selected ? m_selectedLook : m_picture);
 }

@@ -17,6 +17,8 @@ public:
     void setNumber(int number) { m_number = number; }
     int number() const { return m_number; }
     bool selected() const { return m_selected; }
+    // The catalogue caption (the program's Chinese name), the tile's key whatever language
+    // the tile shows it in.
     QString caption() const;
     // The look currently shown (plain, hover or selected), for tests and screenshots.
     const QImage &shownPicture() const { return m_shown; }
@@ -40,6 +42,8 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // The caption in the user's language.
+    static QString shownCaption(const QString &caption);
     void loadPicture(const QString &path);
     void show(const QImage &look);
     void applyClick(bool selecting);
@@ -51,6 +55,7 @@ private:
     QImage m_selectedLook;
     QImage m_shown;
     QLabel *m_caption = nullptr;
+    QString m_key;
     QLabel *m_pictureLabel = nullptr;
     int m_number = 0;
     bool m_selected = false;

@@ -88,7 +88,7 @@ QLabel *label(const char *name, const QString &text, const QRect &rect, const ch
 
 yinxiao_widget::yinxiao_widget(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("yinxiao_widget"));
-    setWindowTitle(QStringLiteral("音效"));
+    setWindowTitle(tr("音效"));
     setAttribute(Qt::WA_QuitOnClose, false);
     buildLayout();
 
@@ -118,14 +118,14 @@ void yinxiao_widget::buildLayout() {
     m_closeBtn->setCursor(Qt::PointingHandCursor);
     connect(m_closeBtn, &QPushButton::clicked, this, &QWidget::close);
 
-    label("label", QStringLiteral("现场效果"), kTitleRect, kTitleStyle, this);
-    label("label_2", QStringLiteral("音量"), kVolumeLabelRect, kSmallLabelStyle, this);
-    label("label_3", QStringLiteral("快捷键"), kKeysLabelRect, kSmallLabelStyle, this);
+    label("label", tr("现场效果"), kTitleRect, kTitleStyle, this);
+    label("label_2", tr("音量"), kVolumeLabelRect, kSmallLabelStyle, this);
+    label("label_3", tr("快捷键"), kKeysLabelRect, kSmallLabelStyle, this);
 
     m_mapper = new QSignalMapper(this);
     for (const SoundEffect &effect : kSoundEffects) {
         const int index = effect.id - 1;
-        auto *button = new QPushButton(QString::fromUtf8(effect.buttonText), this);
+        auto *button = new QPushButton(tr(effect.buttonText), this);
         button->setObjectName(QLatin1String(effect.buttonName));
         button->setGeometry(QRect(
             kFirstEffect + QPoint(index % 3 * kColumnStep, index / 3 * kRowStep), kEffectSize));
@@ -244,7 +244,7 @@ void yinxiao_widget::startEffect(int id) {
     send(playCommand(effect));
     send(volumeCommand(effect, m_volume));
 
-    m_playingLabel->setText(QString::fromUtf8(effect.buttonText));
+    m_playingLabel->setText(tr(effect.buttonText));
     m_playingLabel->setFont(panelFont());
     setTextColour(m_playingLabel, QPalette::WindowText, kPlayingColour);
     m_progress->setRange(0, effect.ticks * kSoundTickMs);

@@ -2,23 +2,92 @@
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
+#include <QLocale>
+#include <QPointer>
 #include <QTranslator>
+
+#include <vector>
+
+namespace {
+
+constexpr char kStudioTranslations[] = ":/translations";
+constexpr char kStudioEnglish[] = "vantorelle_en";
+
+StudioLanguage g_current = StudioLanguage::Chinese;
+std::vector<QPointer<QTranslator>> g_installed;
+
+bool installTranslator(QCoreApplication &app, const QString &file, const QString &folder) {
+    auto *translator = new QTranslator(&app);
+    if (!translator->load(file, folder)) {
+        delete translator;
+        return false;
+    }
+    QCoreApplication::installTranslator(translator);
+    g_installed.emplace_back(translator);
+    return true;
+}
+
+} // namespace
+
+static void registerTranslations() {
+    // The compiled translations live in a static library, whose collection Qt registers only
+    // when asked.
+    Q_INIT_RESOURCE(vh_translations);
+}
+
+StudioLanguage QtLanguage::choose(const QStringList &uiLanguages) {
+    bool someOtherLanguage = false;
+    for (const QString &entry : uiLanguages) {
+        const QLocale wanted(entry);
+        if (wanted.language() == QLocale::Chinese)
+            return StudioLanguage::Chinese;
+        if (wanted.language() == QLocale::English)
+            return StudioLanguage::English;
+        if (wanted.language() != QLocale::C && wanted.language() != QLocale::AnyLanguage)
+            someOtherLanguage = true;
+    }
+    return someOtherLanguage ? StudioLanguage::English : StudioLanguage::Chinese;
+}
+
+StudioLanguage QtLanguage::fromSystem() {
+    return choose(QLocale::system().uiLanguages());
+}
 
 QString QtLanguage::locale() {
     return QStringLiteral("zh_CN");
 }
 
 bool QtLanguage::install(QCoreApplication &app) {
-    static QTranslator *installed = nullptr;
-    if (installed)
-        return true;
-    auto *translator = new QTranslator(&app);
-    if (!translator->load(QStringLiteral("qtbase_") + locale(),
-                          QLibraryInfo::location(QLibraryInfo::TranslationsPath))) {
-        delete translator;
-        return false;
+    return install(app, fromSystem());
+}
+
+bool QtLanguage::install(QCoreApplication &app, StudioLanguage language) {
+    for (const QPointer<QTranslator> &translator : g_installed) {
+        if (translator) {
+            QCoreApplication::removeTranslator(translator);
+            delete translator.data();
+        }
     }
-    QCoreApplication::installTranslator(translator);
-    installed = translator;
-    return true;
+    g_installed.clear();
+    g_current = language;
+    if (language == StudioLanguage::Chinese) {
+        // A Chinese default locale also when the user's own is another one ("C", or English
+        // behind LANGUAGE=zh_CN:en): the picture collection then serves its Chinese art.
+        const QLocale system = QLocale::system();
+        QLocale::setDefault(system.language() == QLocale::Chinese
+                                ? system
+                                : QLocale(QLocale::Chinese, QLocale::China));
+        return installTranslator(app, QStringLiteral("qtbase_") + locale(),
+                                 QLibraryInfo::location(QLibraryInfo::TranslationsPath));
+    }
+    // Qt's own texts are English already; the studio's come from its translation. The default
+    // locale keeps the user's country and makes the picture collection pick its English art.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::system().country()));
+    registerTranslations();
+    return installTranslator(app, QLatin1String(kStudioEnglish),
+                             QLatin1String(kStudioTranslations));
+}
+
+StudioLanguage QtLanguage::current() {
+    return g_current;
 }

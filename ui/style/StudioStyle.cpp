@@ -3,6 +3,7 @@
 #include "resources/ResourcePaths.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -73,7 +74,7 @@ void StudioStyle::applyIdentity() {
 }
 
 QString StudioStyle::displayName() {
-    return QStringLiteral("Vantorelle直播伴侣");
+    return QCoreApplication::translate("StudioStyle", "Vantorelle直播伴侣");
 }
 
 void StudioStyle::apply(QApplication &app) {

@@ -23,7 +23,7 @@ message_widget::message_widget(QString text, QWidget *parent)
       m_backgroundPath(QLatin1String(res::message::kBackground)) {
     setAttribute(Qt::WA_QuitOnClose, false);
     setObjectName(QStringLiteral("messageWidget"));
-    setWindowTitle(QStringLiteral("提示"));
+    setWindowTitle(tr("提示"));
 
     auto *label = new QLabel(m_text, this);
     label->setObjectName(QStringLiteral("messageText"));
