@@ -34,7 +34,7 @@ WORDS = {
     "挂件": "Pendants",
     "图片": "Slides",
     "字幕": "Subtitle",
-    "人像美颜": "Beauty",
+    "人像美颜": "Face",
     "智能滤镜": "Filters",
     "我的特效": "My Effects",
     "恢复默认": "Reset",

@@ -131,7 +131,7 @@
     </message>
     <message>
         <source>五彩皇冠</source>
-        <translation>Rainbow Crown</translation>
+        <translation>Crown</translation>
     </message>
     <message>
         <source>麋鹿</source>
@@ -147,11 +147,11 @@
     </message>
     <message>
         <source>心情气泡</source>
-        <translation>Mood Bubble</translation>
+        <translation>Bubbles</translation>
     </message>
     <message>
         <source>公主皇冠</source>
-        <translation>Princess Crown</translation>
+        <translation>Princess</translation>
     </message>
     <message>
         <source>花环</source>
@@ -163,7 +163,7 @@
     </message>
     <message>
         <source>小兔吃萝卜</source>
-        <translation>Bunny &amp; Carrot</translation>
+        <translation>Carrot</translation>
     </message>
     <message>
         <source>海豚</source>

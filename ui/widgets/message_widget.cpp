@@ -63,6 +63,12 @@ message_widget::message_widget(QString text, QWidget *parent)
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kSize);
+    // A message longer than the card holds makes the card taller (the background stretches)
+    // rather than losing its last lines.
+    layout->activate();
+    const int missing = label->heightForWidth(label->width()) - label->height();
+    if (missing > 0)
+        setFixedSize(kSize + QSize(0, missing));
 }
 
 void message_widget::paintEvent(QPaintEvent *) {

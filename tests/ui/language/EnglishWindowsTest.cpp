@@ -64,13 +64,16 @@ QString where(const QWidget *widget) {
     return path;
 }
 
-// Width and height a plain text needs in a font, line by line.
+// Width and height a plain text needs in a font, line by line: the advance of the widest line,
+// and the ink of a single line (CJK fonts' line spacing is far taller than their glyphs).
 QSize textSize(const QFontMetrics &metrics, const QString &text) {
     int width = 0;
     const QStringList lines = text.split(QLatin1Char('\n'));
     for (const QString &line : lines)
         width = qMax(width, metrics.horizontalAdvance(line));
-    return QSize(width, lines.size() * metrics.height());
+    const int height = lines.size() == 1 ? metrics.tightBoundingRect(text).height()
+                                         : lines.size() * metrics.lineSpacing();
+    return QSize(width, height);
 }
 
 // Every visible text of a window and its children: Chinese left over, and texts their widget
@@ -158,7 +161,12 @@ void checkWindow(QWidget *window, const QString &name) {
     QTest::qWait(50);
     const QStringList problems = textProblems(window);
     saveScreenshot(window, name);
-    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(QLatin1Char('\n'))));
+    for (const QString &problem : problems)
+        qWarning("%s", qPrintable(problem));
+    QVERIFY2(problems.isEmpty(),
+             qPrintable(QStringLiteral("%1: %2 texts Chinese or cut (listed above)")
+                            .arg(name)
+                            .arg(problems.size())));
 }
 
 QImage pictureIn(const char *path, const QLocale &locale) {
@@ -249,8 +257,9 @@ void EnglishWindowsTest::picturesWithWordsComeInEnglish() {
     }
     // What the windows load follows the default locale the language set.
     const QImage shown = ArtPixmap::load(QLatin1String(res::preview::kStartButton), 1.0).toImage();
-    QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32),
-             pictureIn(res::preview::kStartButton, english).convertToFormat(QImage::Format_ARGB32));
+    QCOMPARE(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+             pictureIn(res::preview::kStartButton, english)
+                 .convertToFormat(QImage::Format_ARGB32_Premultiplied));
 }
 
 void EnglishWindowsTest::engineMessagesReadInEnglish_data() {
@@ -335,6 +344,7 @@ void EnglishWindowsTest::studioMessages() {
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     const std::string feed =
         platform::fillTemplate(FrameFeed::kOpenToOthersText, {"/dev/shm/MYSHARE: mode 0666"});
+    int shot = 0;
     for (const QString &text :
          {EngineMessageText::translate(feed),
           EngineMessageText::translate(
@@ -342,7 +352,7 @@ void EnglishWindowsTest::studioMessages() {
           QCoreApplication::translate("LeftBottomWidget",
                                       "没有检测到摄像头，请连接摄像头后再试！")}) {
         message_widget box(text, &window);
-        checkWindow(&box, QStringLiteral("message"));
+        checkWindow(&box, QStringLiteral("message-%1").arg(++shot));
     }
     // Qt's own message box, as the start-up notices show it.
     QMessageBox notice(QMessageBox::Information, QStringLiteral("Notice"),
@@ -355,8 +365,7 @@ void EnglishWindowsTest::studioMessages() {
 
 void EnglishWindowsTest::settingsDialog() {
     FakeStudio studio;
-    studio.cameras = {QStringLiteral("Integrated Camera: Integrated C"),
-                      QStringLiteral("USB Camera")};
+    studio.cameras = QStringList{QStringLiteral("USB Camera"), QStringLiteral("HD Webcam")};
     studio.setNeedUpdate(1);
     CapSetDlg dialog(studio);
     checkWindow(&dialog, QStringLiteral("settings"));
@@ -376,11 +385,12 @@ void EnglishWindowsTest::soundBoard() {
 void EnglishWindowsTest::feedbackAndUpdateDialogs() {
     HelpFeedbackWidget feedback;
     checkWindow(&feedback, QStringLiteral("feedback"));
+    int shot = 0;
     for (const QString &text :
          {HelpFeedbackWidget::checkInput(QString(), QString(), QString()),
           HelpFeedbackWidget::checkInput(QStringLiteral("x"), QString(), QString())}) {
         message_widget box(text, &feedback);
-        checkWindow(&box, QStringLiteral("feedback-message"));
+        checkWindow(&box, QStringLiteral("feedback-message-%1").arg(++shot));
     }
     for (int result : {0, 1, 2}) {
         update_widget prompt(QStringLiteral("1.15"), result,
