@@ -208,13 +208,13 @@
         <source>美颜资源文件缺失或已损坏：%1
 相关的美颜效果将不可用，请重新安装程序。</source>
         <translation>An effect file is missing or damaged: %1
-The effects that use it are not available. Please reinstall the program.</translation>
+Its effects are off. Please reinstall the program.</translation>
     </message>
     <message>
         <source>人脸跟踪资源文件缺失或已损坏：%1
 摄像头照常工作，但人脸特效（瘦脸、大眼和道具）将不可用，请重新安装程序。</source>
         <translation>The face-tracking file is missing or damaged: %1
-The camera works as usual, but the face effects (slim face, big eyes and props) are not available. Please reinstall the program.</translation>
+The camera works, but slim face, big eyes and props are off. Please reinstall.</translation>
     </message>
     <message>
         <source>您的电脑显卡驱动版本过低, 请升级显卡驱动之后再来使用!</source>
@@ -230,19 +230,19 @@ The camera works as usual, but the face effects (slim face, big eyes and props) 
     </message>
     <message>
         <source>读取共享内存画面的程序收不到画面：它用的共享内存已被其他用户占用，为免画面被他人读取或改写，本次不使用它（%1）。</source>
-        <translation>Programs that read the picture from shared memory get no picture: its shared memory belongs to another user, so it is not used this time, to keep others from reading or changing the picture (%1).</translation>
+        <translation>Shared-memory readers get no picture: the shared memory belongs to another user, so it is not used, to keep others from reading or changing the picture (%1).</translation>
     </message>
     <message>
         <source>读取共享内存画面的程序收不到画面：它用的共享内存对其他用户开放且无法收紧权限，本次不使用它（%1）。</source>
-        <translation>Programs that read the picture from shared memory get no picture: its shared memory is open to other users and cannot be closed to them, so it is not used this time (%1).</translation>
+        <translation>Shared-memory readers get no picture: the shared memory is open to other users and cannot be closed to them, so it is not used (%1).</translation>
     </message>
     <message>
         <source>读取共享内存画面的程序收不到画面：它用的共享内存名称被一个不是共享内存的文件占用，本次不使用它（%1）。</source>
-        <translation>Programs that read the picture from shared memory get no picture: its shared-memory name is taken by a file that is not shared memory, so it is not used this time (%1).</translation>
+        <translation>Shared-memory readers get no picture: its name is taken by a file that is not shared memory, so it is not used (%1).</translation>
     </message>
     <message>
         <source>读取共享内存画面的程序收不到画面：它用的共享内存无法建立（%1）。</source>
-        <translation>Programs that read the picture from shared memory get no picture: its shared memory could not be created (%1).</translation>
+        <translation>Shared-memory readers get no picture: the shared memory could not be created (%1).</translation>
     </message>
     <message>
         <source>磁盘空间不足，录制已停止</source>

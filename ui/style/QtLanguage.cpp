@@ -3,27 +3,25 @@
 #include <QCoreApplication>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QPointer>
 #include <QTranslator>
-
-#include <vector>
 
 namespace {
 
 constexpr char kStudioTranslations[] = ":/translations";
 constexpr char kStudioEnglish[] = "vantorelle_en";
-
-StudioLanguage g_current = StudioLanguage::Chinese;
-std::vector<QPointer<QTranslator>> g_installed;
+// The translators this class installed are the application's children of this name; the
+// language installed last is the application's property of this name.
+constexpr char kTranslatorName[] = "studioLanguageTranslator";
+constexpr char kLanguageProperty[] = "studioLanguage";
 
 bool installTranslator(QCoreApplication &app, const QString &file, const QString &folder) {
     auto *translator = new QTranslator(&app);
+    translator->setObjectName(QLatin1String(kTranslatorName));
     if (!translator->load(file, folder)) {
         delete translator;
         return false;
     }
     QCoreApplication::installTranslator(translator);
-    g_installed.emplace_back(translator);
     return true;
 }
 
@@ -62,14 +60,13 @@ bool QtLanguage::install(QCoreApplication &app) {
 }
 
 bool QtLanguage::install(QCoreApplication &app, StudioLanguage language) {
-    for (const QPointer<QTranslator> &translator : g_installed) {
-        if (translator) {
-            QCoreApplication::removeTranslator(translator);
-            delete translator.data();
-        }
+    const auto installed =
+        app.findChildren<QTranslator *>(QLatin1String(kTranslatorName), Qt::FindDirectChildrenOnly);
+    for (QTranslator *translator : installed) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
     }
-    g_installed.clear();
-    g_current = language;
+    app.setProperty(kLanguageProperty, static_cast<int>(language));
     if (language == StudioLanguage::Chinese) {
         // A Chinese default locale also when the user's own is another one ("C", or English
         // behind LANGUAGE=zh_CN:en): the picture collection then serves its Chinese art.
@@ -89,5 +86,9 @@ bool QtLanguage::install(QCoreApplication &app, StudioLanguage language) {
 }
 
 StudioLanguage QtLanguage::current() {
-    return g_current;
+    const QCoreApplication *app = QCoreApplication::instance();
+    return app && app->property(kLanguageProperty).toInt() ==
+                       static_cast<int>(StudioLanguage::English)
+               ? StudioLanguage::English
+               : StudioLanguage::Chinese;
 }

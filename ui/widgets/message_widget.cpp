@@ -15,6 +15,7 @@ constexpr QSize kSize(337, 154);
 constexpr QSize kConfirmSize(80, 30);
 constexpr int kBottomGap = 10;
 constexpr int kFontPoints = 11;
+constexpr int kSmallestFontPoints = 8;
 const QColor kTextColour(142, 142, 142);
 } // namespace
 
@@ -63,12 +64,15 @@ message_widget::message_widget(QString text, QWidget *parent)
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kSize);
-    // A message longer than the card holds makes the card taller (the background stretches)
-    // rather than losing its last lines.
+    // A message longer than the card holds (long words of a translation, a long path) is set
+    // smaller rather than losing its last lines; the card keeps its size.
     layout->activate();
-    const int missing = label->heightForWidth(label->width()) - label->height();
-    if (missing > 0)
-        setFixedSize(kSize + QSize(0, missing));
+    QFont font = label->font();
+    while (label->heightForWidth(label->width()) > label->height() &&
+           font.pointSize() > kSmallestFontPoints) {
+        font.setPointSize(font.pointSize() - 1);
+        label->setFont(font);
+    }
 }
 
 void message_widget::paintEvent(QPaintEvent *) {

@@ -338,10 +338,10 @@ void EnglishWindowsTest::studioPagesAndTabs() {
 }
 
 void EnglishWindowsTest::studioMessages() {
+    // Without a virtual camera the title bar's mark explains how to get one.
     FakeStudio studio;
     MainWidget window(studio);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    checkWindow(&window, QStringLiteral("studio-no-virtual-camera"));
     const std::string feed =
         platform::fillTemplate(FrameFeed::kOpenToOthersText, {"/dev/shm/MYSHARE: mode 0666"});
     int shot = 0;
