@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -196,6 +197,7 @@ private slots:
     void feedbackAndUpdateDialogs();
     void recordAndPhotoDialogs();
     void trayMenu();
+    void qtDialogsSpeakEnglish();
     void chineseAgainAsToday();
 };
 
@@ -418,6 +420,17 @@ void EnglishWindowsTest::trayMenu() {
                  qPrintable(action->text()));
     saveScreenshot(&menu, QStringLiteral("tray-menu"));
     menu.close();
+}
+
+// Qt's own windows follow: no Chinese translation of Qt is loaded.
+void EnglishWindowsTest::qtDialogsSpeakEnglish() {
+    QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
+    QFileDialog chooser(nullptr, QCoreApplication::translate("TuPianWidget", "请选择图片"));
+    chooser.setOption(QFileDialog::DontUseNativeDialog);
+    chooser.setNameFilter(
+        QCoreApplication::translate("TuPianWidget", "图片文件(*.bmp *.jpg *.png)"));
+    checkWindow(&chooser, QStringLiteral("file-chooser"));
 }
 
 // Back in Chinese, the studio reads as it always has, Qt's own buttons included.
