@@ -31,13 +31,16 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QResource>
 #include <QTextEdit>
+#include <QXmlStreamReader>
 #include <QtTest>
 
 namespace {
@@ -185,6 +188,7 @@ private slots:
     void chosenFromTheLocale_data();
     void chosenFromTheLocale();
     void followsTheEnvironment();
+    void everyTextIsTranslated();
     void picturesWithWordsComeInEnglish();
     void engineMessagesReadInEnglish_data();
     void engineMessagesReadInEnglish();
@@ -236,6 +240,41 @@ void EnglishWindowsTest::followsTheEnvironment() {
     if (expected.isEmpty())
         QSKIP("run with VH_EXPECTED_LANGUAGE and a locale");
     QCOMPARE(QtLanguage::fromSystem() == StudioLanguage::English, expected == "en");
+}
+
+// The translation file in the repository: every entry translated, into English, with the places
+// of its source's variable parts (a lost "%2" would drop a part of the message).
+void EnglishWindowsTest::everyTextIsTranslated() {
+    QFile file(QStringLiteral(TRANSLATION_FILE));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&file);
+    static const QRegularExpression place(QStringLiteral("%\\d"));
+    auto places = [](const QString &text) {
+        QStringList found;
+        for (auto it = place.globalMatch(text); it.hasNext();)
+            found << it.next().captured();
+        found.sort();
+        return found;
+    };
+    int messages = 0;
+    QString source;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("source")) {
+            source = xml.readElementText();
+        } else if (xml.name() == QLatin1String("translation")) {
+            const QString type = xml.attributes().value(QLatin1String("type")).toString();
+            const QString english = xml.readElementText();
+            ++messages;
+            QVERIFY2(type.isEmpty() && !english.trimmed().isEmpty(),
+                     qPrintable(QStringLiteral("not translated: ") + source));
+            QVERIFY2(!hasChinese(english), qPrintable(english));
+            QVERIFY2(places(english) == places(source), qPrintable(english));
+        }
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QVERIFY(messages > 0);
 }
 
 void EnglishWindowsTest::picturesWithWordsComeInEnglish() {
