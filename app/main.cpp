@@ -1,5 +1,6 @@
 #include "app/HighDpiStart.h"
 #include "app/InstanceActivation.h"
+#include "app/OpenCvThreadPool.h"
 #include "app/SingleApplication.h"
 #include "app/StartupNotices.h"
 #include "app/TerminationSignals.h"
@@ -47,6 +48,9 @@ int main(int argc, char *argv[]) {
 
     // The studio's language follows the user's locale; Qt's own windows speak it too.
     const bool translated = QtLanguage::install(app);
+
+    // Before anything asks OpenCV for parallel work, so its pool's threads are told apart.
+    OpenCvThreadPool::startNamed();
 
     // Bundles, pendant frames, fonts and sounds are addressed relative to the data folder.
     QDir::setCurrent(QString::fromStdString(platform::programDataFolder()));

@@ -1,6 +1,9 @@
 #include "effects/PendantDefinitions.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <sstream>
 
 namespace {
 
@@ -58,6 +61,36 @@ const char *const kNames[PendantDefinitions::kPendantCount] = {
 
 bool validKind(int kind) {
     return kind >= 0 && kind < PendantDefinitions::kPendantCount;
+}
+
+// A whole decimal number and nothing else; false for anything else (or out of int's range).
+bool readNumber(const std::string &text, int &value) {
+    if (text.empty() || text.size() > 9)
+        return false;
+    std::size_t at = text[0] == '-' ? 1 : 0;
+    if (at == text.size())
+        return false;
+    for (std::size_t i = at; i < text.size(); ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    }
+    value = std::atoi(text.c_str());
+    return true;
+}
+
+std::vector<std::string> split(const std::string &text, char separator) {
+    std::vector<std::string> parts;
+    std::stringstream stream(text);
+    std::string part;
+    while (std::getline(stream, part, separator))
+        parts.push_back(part);
+    return parts;
+}
+
+int place(const PendantDefinitions::Definition &definition, const char *key) {
+    const auto it = definition.find(key);
+    int value = 0;
+    return it != definition.end() && readNumber(it->second, value) ? value : 0;
 }
 
 } // namespace
@@ -120,6 +153,63 @@ std::vector<std::string> PendantDefinitions::frameFiles(int kind, bool high) {
             files.push_back(files.back());
     }
     return files;
+}
+
+std::string PendantDefinitions::movedPlaces() const {
+    const PendantDefinitions builtIn;
+    std::string text;
+    for (int kind = 0; kind < kPendantCount; ++kind) {
+        for (const bool high : {false, true}) {
+            const Definition &now = definition(kind, high);
+            const Definition &was = builtIn.definition(kind, high);
+            const int x = place(now, "pos_x");
+            const int y = place(now, "pos_y");
+            if (x == place(was, "pos_x") && y == place(was, "pos_y"))
+                continue;
+            if (!text.empty())
+                text += ';';
+            text += std::to_string(kind) + ':' + (high ? '1' : '0') + ':' + std::to_string(x) +
+                    ':' + std::to_string(y);
+        }
+    }
+    return text;
+}
+
+std::vector<PendantDefinitions::Place> PendantDefinitions::parsePlaces(const std::string &text) {
+    std::vector<Place> places;
+    for (const std::string &entry : split(text, ';')) {
+        const std::vector<std::string> fields = split(entry, ':');
+        int kind = -1, set = -1, x = 0, y = 0;
+        if (fields.size() != 4 || !readNumber(fields[0], kind) || !validKind(kind) ||
+            !readNumber(fields[1], set) || (set != 0 && set != 1) || !readNumber(fields[2], x) ||
+            !readNumber(fields[3], y))
+            continue;
+        places.push_back({kind, set == 1, std::clamp(x, 0, 1000), std::clamp(y, 0, 1000)});
+    }
+    return places;
+}
+
+std::string PendantDefinitions::formatKinds(const std::vector<int> &kinds) {
+    std::string text;
+    for (const int kind : kinds) {
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(kind);
+    }
+    return text;
+}
+
+std::vector<int> PendantDefinitions::parseKinds(const std::string &text, std::size_t limit) {
+    std::vector<int> kinds;
+    for (const std::string &field : split(text, ',')) {
+        int kind = -1;
+        if (kinds.size() == limit)
+            break;
+        if (readNumber(field, kind) && validKind(kind) &&
+            std::find(kinds.begin(), kinds.end(), kind) == kinds.end())
+            kinds.push_back(kind);
+    }
+    return kinds;
 }
 
 PendantDefinitions::Definition PendantDefinitions::build(int kind, bool high) {

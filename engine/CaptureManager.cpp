@@ -47,10 +47,7 @@ CaptureManager::CaptureManager(std::shared_ptr<CCaptureVideo> captureObject,
             return capture->applyOverlay(std::move(command));
         });
     Recorder::Hooks hooks;
-    hooks.micName = [this] {
-        return m_capture->findAudioInputName() == 0 ? std::string(m_capture->micName)
-                                                    : std::string();
-    };
+    hooks.micName = [this] { return microphoneName(); };
     hooks.snapToFile = [this](const std::string &path) { return m_capture->snapToFile(path); };
     hooks.ended = [this](RecordingEnd how, const std::string &reason) {
         if (EngineListener *listener = m_listener.load())
@@ -491,6 +488,14 @@ void CaptureManager::applyStoredSettings(const StoredSettings &stored) {
         slides << QUrl::fromPercentEncoding(encoded.toUtf8());
     setSlidePictures(slides);
     setSoundVolume(stored.soundVolume);
+    // Places first, so that each pendant comes back on air where the user left it.
+    for (const PendantDefinitions::Place &place :
+         PendantDefinitions::parsePlaces(stored.pendantPlaces))
+        m_effects.movePendant(place.kind, place.high, place.posX, place.posY);
+    const bool high = output().high();
+    for (const int kind :
+         PendantDefinitions::parseKinds(stored.pendants, PendantDefinitions::kShownLimit))
+        m_effects.showPendant(kind, high);
 }
 
 QStringList CaptureManager::slidePictures() const {
@@ -523,6 +528,11 @@ void CaptureManager::setWindowPosition(const QPoint &position) {
     m_windowPosition = position;
 }
 
+std::string CaptureManager::microphoneName() {
+    std::lock_guard<std::mutex> guard(m_microphoneLock);
+    return m_capture->findAudioInputName() == 0 ? std::string(m_capture->micName) : std::string();
+}
+
 StoredSettings CaptureManager::currentSettings() const {
     StoredSettings values;
     values.cameraName = m_cameraName;
@@ -552,6 +562,8 @@ StoredSettings CaptureManager::currentSettings() const {
         encoded << QString::fromUtf8(QUrl::toPercentEncoding(path));
     values.slidePictures = encoded.join('|').toStdString();
     values.soundVolume = soundVolume();
+    values.pendants = PendantDefinitions::formatKinds(m_effects.shownPendants());
+    values.pendantPlaces = m_effects.movedPendantPlaces();
     return values;
 }
 

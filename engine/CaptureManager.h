@@ -79,6 +79,7 @@ public:
     // Empty while the feed is fully available; otherwise one sentence for the user.
     std::string feedUnavailableReason() const { return m_sink->feedUnavailableReason(); }
     FrameFeed::CameraOutputs cameraOutputs() const { return m_sink->cameraOutputs(); }
+    quint64 framesPublished() const { return m_sink->framesPublished(); }
 
     // Role changes made by the studio window (camera switch, screen-region tool).
     void cameraSwitchedOff();
@@ -110,6 +111,8 @@ public:
     int stopRecord();
     bool isRecording() const { return m_recording; }
     QDateTime recordStart() const;
+    // The sound input a recording would take, "" when there is none (asks the sound server).
+    std::string microphoneName();
     Recorder &recorderObject() { return *m_recorder; }
 
     // --- state --------------------------------------------------------------------------------
@@ -222,6 +225,7 @@ private:
     bool m_keepStoredCapture = false;
     int m_storedCaptureWidth = 0;
     int m_storedCaptureHeight = 0;
+    std::mutex m_microphoneLock;     // guards the capture object's microphone lookup and its name
     mutable std::mutex m_windowLock; // guards m_windowPosition, m_slidePictures, m_soundVolume
     QPoint m_windowPosition{-1, -1};
     QStringList m_slidePictures;

@@ -252,7 +252,8 @@ void EffectState::showPendant(int kind, bool high) {
         command.params = m_pendants->definition(kind, high);
         command.op = EffectOp::Add;
         command.name = PendantDefinitions::pendantName(kind);
-        m_shownPendants.insert(kind);
+        if (m_shownPendants.insert(kind).second)
+            m_pendantOrder.push_back(kind);
         if (m_overlays)
             m_overlays(command);
     }
@@ -268,6 +269,8 @@ void EffectState::hidePendant(int kind) {
         command.op = EffectOp::Remove;
         command.name = PendantDefinitions::pendantName(kind);
         m_shownPendants.erase(kind);
+        m_pendantOrder.erase(std::remove(m_pendantOrder.begin(), m_pendantOrder.end(), kind),
+                             m_pendantOrder.end());
         if (m_overlays)
             m_overlays(command);
     }
@@ -292,4 +295,14 @@ void EffectState::movePendant(int kind, bool high, int posX, int posY) {
             m_overlays(command);
     }
     changed();
+}
+
+std::vector<int> EffectState::shownPendants() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_pendantOrder;
+}
+
+std::string EffectState::movedPendantPlaces() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_pendants->movedPlaces();
 }

@@ -75,6 +75,10 @@ public:
     void hidePendant(int kind);
     // Moves the pendant in the definition of one output size; a shown pendant moves on air.
     void movePendant(int kind, bool high, int posX, int posY);
+    // The pendants on air, in the order they were shown.
+    std::vector<int> shownPendants() const;
+    // The places moved away from the built-in ones, as the settings file keeps them.
+    std::string movedPendantPlaces() const;
 
 private:
     void changeSubtitle(const std::function<void(SubtitleSettings &)> &edit);
@@ -93,4 +97,5 @@ private:
     std::shared_ptr<const SubtitleSettings> m_subtitle;
     std::shared_ptr<const PendantDefinitions> m_pendants;
     std::set<int> m_shownPendants;
+    std::vector<int> m_pendantOrder; // the same pendants in the order they were shown
 };

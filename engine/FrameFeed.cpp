@@ -251,18 +251,6 @@ int FrameFeed::prepareIdlePicture(const std::string &path) {
     return result;
 }
 
-void FrameFeed::copyIdle640WithAlpha(unsigned char *frame) const {
-    const unsigned char *source = m_idle640.data();
-    for (std::size_t i = 0; i < static_cast<std::size_t>(kSmallWidth) * kSmallHeight; ++i) {
-        frame[0] = source[0];
-        frame[1] = source[1];
-        frame[2] = source[2];
-        frame[3] = 255;
-        frame += 4;
-        source += 3;
-    }
-}
-
 int FrameFeed::publishStartupPicture(const std::string &path) {
     if (prepareIdlePicture(path) != 0)
         return -1;
@@ -276,26 +264,22 @@ int FrameFeed::publishStartupPicture(const std::string &path) {
     return 0;
 }
 
-int FrameFeed::showIdlePicture(const std::string &path, bool large, unsigned char *lastFrame640) {
+int FrameFeed::showIdlePicture(const std::string &path, bool large) {
     if (prepareIdlePicture(path) != 0)
         return -1;
     if (large)
         std::memcpy(picture1280(), m_idle1280.data(), kLargeBytes);
     else
         std::memcpy(picture640(), m_idle640.data(), kSmallBytes);
-    if (lastFrame640 != nullptr)
-        copyIdle640WithAlpha(lastFrame640);
     // Sent once; the camera output repeats it while no source runs.
     publishPicture(large);
     return 0;
 }
 
-int FrameFeed::replaceIdlePicture(const std::string &path, unsigned char *lastFrame640) {
+int FrameFeed::replaceIdlePicture(const std::string &path) {
     if (prepareIdlePicture(path) != 0)
         return -1;
     std::memcpy(picture640(), m_idle640.data(), kSmallBytes);
-    if (lastFrame640 != nullptr)
-        copyIdle640WithAlpha(lastFrame640);
     publishPicture(false);
     return 0;
 }

@@ -118,13 +118,11 @@ public:
     // Start-up: flag 2, the 1280 x 720 version into its object, flag 1, the 640 x 480 version
     // into "MYSHARE". A missing picture changes nothing. 0 when the picture was published.
     int publishStartupPicture(const std::string &path);
-    // A source ended: the idle picture into the object of the output size (large: 1280 x 720),
-    // and its 640 x 480 version with alpha 255 into lastFrame640 (4 bytes per pixel,
-    // 1,228,800 bytes) when that is not null. The flag is not changed.
-    int showIdlePicture(const std::string &path, bool large, unsigned char *lastFrame640);
-    // A new idle picture picked while no source runs: its 640 x 480 version into "MYSHARE" and,
-    // with alpha 255, into lastFrame640 when that is not null.
-    int replaceIdlePicture(const std::string &path, unsigned char *lastFrame640);
+    // A source ended: the idle picture into the object of the output size (large: 1280 x 720).
+    // The flag is not changed.
+    int showIdlePicture(const std::string &path, bool large);
+    // A new idle picture picked while no source runs: its 640 x 480 version into "MYSHARE".
+    int replaceIdlePicture(const std::string &path);
 
 private:
     struct Region {
@@ -137,7 +135,6 @@ private:
         bool writeFailed = false; // logged once
     };
     void openRegion(Region &region);
-    void copyIdle640WithAlpha(unsigned char *frame) const;
     void toCamera(const unsigned char *picture, bool large);
     // The picture of this size into its object (when open) and, unless told not to, to the
     // camera.

@@ -6,9 +6,18 @@
 
 #include <cstring>
 
+namespace {
+
+// A feed picture (blue, green, red; bottom-up) as the 4-byte upright picture the windows use.
+QImage uprightFeedPicture(const unsigned char *picture, int width, int height) {
+    const QImage wrapped(picture, width, height, width * 3, QImage::Format_BGR888);
+    return wrapped.mirrored(false, true).convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
 OutputSink::OutputSink(std::shared_ptr<VideoOutputIo> cameraOutputIo)
-    : m_feed(std::make_unique<FrameFeed>()), m_last640(makeFrameBuffer(kFrame640Bytes)),
-      m_last1280(makeFrameBuffer(kFrame1280Bytes)) {
+    : m_feed(std::make_unique<FrameFeed>()) {
     m_feed->startCameraOutput(std::move(cameraOutputIo));
 }
 
@@ -61,11 +70,11 @@ void OutputSink::publishMain(const unsigned char *frame, const OutputGeometry &o
     if (!frame)
         return;
     unsigned char *picture = out.high() ? m_feed->picture1280() : m_feed->picture640();
-    unsigned char *last = out.high() ? m_last1280.get() : m_last640.get();
-    copyFrameOutside(frame, out.width, out.height, box, picture, last);
-    m_lastLarge = out.high();
+    copyFrameOutside(frame, out.width, out.height, box, picture, nullptr);
+    m_lastWritten = out.high() ? LastWritten::Feed1280 : LastWritten::Feed640;
     // The box holds what the small source filled last: the whole output picture goes on.
     m_feed->pictureWritten(out.high());
+    m_framesPublished.fetch_add(1, std::memory_order_relaxed);
 }
 
 void OutputSink::publishSub(const QImage &picture, const OutputGeometry &out, const PipBox &box,
@@ -80,8 +89,7 @@ void OutputSink::publishSub(const QImage &picture, const OutputGeometry &out, co
             fitted.scaled(box.width, box.height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     fitted = fitted.convertToFormat(QImage::Format_RGB32);
     unsigned char *target = out.high() ? m_feed->picture1280() : m_feed->picture640();
-    unsigned char *last = out.high() ? m_last1280.get() : m_last640.get();
-    fillPipBox(fitted.constBits(), fitted.bytesPerLine(), out.width, box, target, last);
+    fillPipBox(fitted.constBits(), fitted.bytesPerLine(), out.width, box, target, nullptr);
 }
 
 int OutputSink::publishStill(const QImage &picture) {
@@ -94,33 +102,29 @@ int OutputSink::publishStill(const QImage &picture) {
     std::lock_guard<std::mutex> guard(m_lock);
     m_feed->setFlag(FrameFeed::kFlagSmall);
     m_feed->publishFrame(bottomUp.constBits(), 640, 480);
-    for (int row = 0; row < 480; ++row)
-        std::memcpy(m_last640.get() + static_cast<std::size_t>(row) * 640 * 4,
-                    bottomUp.constScanLine(row), 640 * 4);
-    setOpaque(m_last640.get(), 640u * 480u);
-    m_lastLarge = false;
+    m_lastWritten = LastWritten::Feed640;
     deliver(m_preview, fitted);
     return 0;
 }
 
 int OutputSink::showIdlePicture(const std::string &path, bool large) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_feed->showIdlePicture(path, large, m_last640.get()) != 0)
+    if (m_feed->showIdlePicture(path, large) != 0)
         return -1;
     // A slideshow or a source of the other size may have left the flag pointing at the other
     // object, whose picture would then stay frozen for every reader.
     m_feed->setFlag(large ? FrameFeed::kFlagLarge : FrameFeed::kFlagSmall);
-    m_lastLarge = false;
-    deliver(m_preview, uprightPicture(m_last640.get(), 640, 480));
+    m_lastWritten = LastWritten::Idle640;
+    deliver(m_preview, uprightFeedPicture(m_feed->idle640(), 640, 480));
     return 0;
 }
 
 int OutputSink::replaceIdlePicture(const std::string &path) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (m_feed->replaceIdlePicture(path, m_last640.get()) != 0)
+    if (m_feed->replaceIdlePicture(path) != 0)
         return -1;
-    m_lastLarge = false;
-    deliver(m_preview, uprightPicture(m_last640.get(), 640, 480));
+    m_lastWritten = LastWritten::Idle640;
+    deliver(m_preview, uprightFeedPicture(m_feed->idle640(), 640, 480));
     return 0;
 }
 
@@ -131,7 +135,13 @@ int OutputSink::publishStartupPicture(const std::string &path) {
 
 QImage OutputSink::snapshot() const {
     std::lock_guard<std::mutex> guard(m_lock);
-    const OutputGeometry written = m_lastLarge ? OutputGeometry::large() : OutputGeometry();
-    return uprightPicture(m_lastLarge ? m_last1280.get() : m_last640.get(), written.width,
-                          written.height);
+    switch (m_lastWritten) {
+    case LastWritten::Feed1280:
+        return uprightFeedPicture(m_feed->picture1280(), 1280, 720);
+    case LastWritten::Idle640:
+        return uprightFeedPicture(m_feed->idle640(), 640, 480);
+    case LastWritten::Feed640:
+        break;
+    }
+    return uprightFeedPicture(m_feed->picture640(), 640, 480);
 }

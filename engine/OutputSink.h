@@ -1,10 +1,10 @@
 #pragma once
 // Where every finished picture goes: the shared-memory feed (and through it the virtual
-// camera), the last-written frame of each output size, the output snapshot, and the two
-// picture widgets. One lock guards every output buffer, so a loop that writes the main picture
+// camera), the output snapshot, and the two picture widgets. The feed's own copy of each
+// picture is also the last-written frame the snapshot and the box are made from, so a frame is
+// written once here. One lock guards every output buffer, so a loop that writes the main picture
 // and another that fills the small box, or a source that ends and puts the idle picture back,
 // never interleave inside one frame.
-#include "capture/FrameBuffer.h"
 #include "engine/FrameFeed.h"
 #include "engine/FramePixels.h"
 #include "engine/FrameSettings.h"
@@ -67,15 +67,20 @@ public:
     int publishStartupPicture(const std::string &path);
     // The output picture last written, upright, at the size it was written.
     QImage snapshot() const;
+    // Frames the loops have published into the output since start (a running total, read
+    // without the lock).
+    quint64 framesPublished() const { return m_framesPublished.load(std::memory_order_relaxed); }
 
 private:
     void deliver(PictureSink *sink, const QImage &picture);
+    // Which picture the output holds last: a feed picture, or the idle picture's 640 x 480
+    // version (which the large feed picture does not have).
+    enum class LastWritten { Feed640, Feed1280, Idle640 };
 
     mutable std::mutex m_lock; // guards everything below
     std::unique_ptr<FrameFeed> m_feed;
-    FrameBuffer m_last640;
-    FrameBuffer m_last1280;
-    bool m_lastLarge = false;
+    LastWritten m_lastWritten = LastWritten::Feed640;
+    std::atomic<quint64> m_framesPublished{0};
     PictureSink *m_preview = nullptr;
     PictureSink *m_subScreen = nullptr;
 };

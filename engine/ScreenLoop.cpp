@@ -1,5 +1,6 @@
 #include "engine/ScreenLoop.h"
 
+#include "capture/FrameBuffer.h"
 #include "engine/LoopContext.h"
 #include "engine/OutputSink.h"
 #include "engine/PreviewPictureMaker.h"

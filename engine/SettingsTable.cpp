@@ -108,6 +108,10 @@ const Row kStudioRows[] = {
      +[](StoredSettings &s) -> std::string & { return s.slidePictures; }},
     {kStudioSection, "SoundVolume", Format::Integer,
      +[](StoredSettings &s) -> int & { return s.soundVolume; }},
+    {kStudioSection, "Pendants", Format::Text,
+     +[](StoredSettings &s) -> std::string & { return s.pendants; }},
+    {kStudioSection, "PendantPlaces", Format::Text,
+     +[](StoredSettings &s) -> std::string & { return s.pendantPlaces; }},
 };
 
 void readRow(const Row &row, const std::string &text, StoredSettings &values) {

@@ -29,6 +29,8 @@ struct StoredSettings {
     int windowY = -1;
     std::string slidePictures; // the slideshow's list, each path percent-encoded, "|" between
     int soundVolume = 500;     // the sound board's slider, 0..1000
+    std::string pendants;      // the pendants on air in the order shown, "2,0"
+    std::string pendantPlaces; // the pendants moved by hand, "kind:set:x:y;..."
 };
 
 class SettingsTable {

@@ -8,6 +8,7 @@
 #include "effects/SubtitleSettings.h"
 #include "engine/EngineListener.h"
 #include "engine/FrameSettings.h"
+#include "engine/OutputCounters.h"
 #include "engine/RecordingStore.h"
 
 #include <QColor>
@@ -63,6 +64,9 @@ public:
         quint32 pipeWireNodeId = 0;
     };
     virtual VirtualCameras virtualCameras() const = 0;
+    // The engine's totals now (output frames, process CPU time, steady clock); two readings
+    // give the frame rate and the CPU per frame.
+    virtual OutputCounters outputCounters() const = 0;
 
     // --- camera -------------------------------------------------------------------------------
     // 0, or -1 when there is no camera at the chosen index (nothing changes then).
@@ -130,10 +134,14 @@ public:
     virtual void hidePendant(int kind) = 0;
     // Moves a pendant within the definition of one output size.
     virtual void movePendant(int kind, bool high, int posX, int posY) = 0;
+    // The pendants on air (the last run's come back at start), in the order they were shown.
+    virtual std::vector<int> pendantsOnAir() const = 0;
 
     // --- recording and photos -----------------------------------------------------------------
     // 0, or -1 while a recording runs or the previous one is still finishing its file.
     virtual int startRecording() = 0;
+    // False when there is no sound input: a recording started now would be silent.
+    virtual bool microphonePresent() = 0;
     virtual void stopRecording() = 0;
     // The file name to propose for the finished recording ("<time stamp>.mp4").
     virtual QString proposedRecordingName() = 0;

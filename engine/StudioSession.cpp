@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QMetaObject>
 
+#include <ctime>
+
 StudioSession::StudioSession(CaptureManager &engine, QObject *parent)
     : StudioControl(parent), m_engine(engine) {
     m_engine.setListener(this);
@@ -90,6 +92,20 @@ QString StudioSession::idlePicture() const {
 
 QString StudioSession::feedUnavailableReason() const {
     return EngineMessageText::translate(m_engine.feedUnavailableReason());
+}
+
+OutputCounters StudioSession::outputCounters() const {
+    OutputCounters counters;
+    counters.frames = m_engine.framesPublished();
+    auto read = [](clockid_t clock) -> qint64 {
+        timespec now{};
+        if (clock_gettime(clock, &now) != 0)
+            return 0;
+        return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
+    };
+    counters.cpuNs = read(CLOCK_PROCESS_CPUTIME_ID);
+    counters.wallNs = read(CLOCK_MONOTONIC);
+    return counters;
 }
 
 StudioControl::VirtualCameras StudioSession::virtualCameras() const {
@@ -311,11 +327,19 @@ void StudioSession::movePendant(int kind, bool high, int posX, int posY) {
     effects().movePendant(kind, high, posX, posY);
 }
 
+std::vector<int> StudioSession::pendantsOnAir() const {
+    return effects().shownPendants();
+}
+
 int StudioSession::startRecording() {
     if (m_storing)
         return -1;
     writeLog("record work start:");
     return m_engine.startRecord();
+}
+
+bool StudioSession::microphonePresent() {
+    return !m_engine.microphoneName().empty();
 }
 
 void StudioSession::stopRecording() {

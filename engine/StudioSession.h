@@ -38,6 +38,7 @@ public:
     QString idlePicture() const override;
     QString feedUnavailableReason() const override;
     VirtualCameras virtualCameras() const override;
+    OutputCounters outputCounters() const override;
 
     int startCamera() override;
     void stopCamera() override;
@@ -87,8 +88,10 @@ public:
     void showPendant(int kind) override;
     void hidePendant(int kind) override;
     void movePendant(int kind, bool high, int posX, int posY) override;
+    std::vector<int> pendantsOnAir() const override;
 
     int startRecording() override;
+    bool microphonePresent() override;
     void stopRecording() override;
     QString proposedRecordingName() override;
     void storeRecording(const QString &target) override;

@@ -1,12 +1,20 @@
 // One camera-loop iteration without beauty at 1280 x 720 (copy out of the capture frame, alpha,
-// preview picture, feed and last frame), against a plain copy of the same frame.
+// preview picture, feed and last frame), against a plain copy of the same frame; the output
+// sink's publishing of one frame through a real sink (feed objects under a private prefix, no
+// virtual-camera device); and the bytes each stage of a camera frame writes.
+#include "capture/VideoOutputIo.h"
+#include "engine/FrameFeed.h"
 #include "engine/FramePixels.h"
+#include "engine/OutputSink.h"
 #include "engine/PreviewPictureMaker.h"
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -88,8 +96,58 @@ void StagePublishFeedAndLastFrame(benchmark::State &state) {
     }
 }
 
+// A machine without video output devices: the sink's virtual camera stays off.
+class NoOutputDevices : public VideoOutputIo {
+public:
+    std::vector<std::string> listNodes() override { return {}; }
+    int open(const std::string &) override { return -1; }
+    int close(int) override { return 0; }
+    int ioctl(int, unsigned long, void *) override { return -1; }
+    ssize_t write(int, const void *, std::size_t) override { return -1; }
+};
+
+void StageSinkPublishMain(benchmark::State &state) {
+    Buffers buffers;
+    OutputSink sink(std::make_shared<NoOutputDevices>());
+    const OutputGeometry out = OutputGeometry::large();
+    for (auto _ : state) {
+        sink.publishMain(buffers.capture.data(), out, PipBox{}, QImage());
+        benchmark::ClobberMemory();
+    }
+}
+
+// What one camera frame at 1280 x 720 writes, stage by stage, from the sizes the stages use.
+void printBytesWritten() {
+    PreviewPictureMaker preview(kWidth, kHeight);
+    std::vector<unsigned char> frame(kFrameBytes, 0x40);
+    const QImage picture = preview.make(frame.data());
+    struct Stage {
+        const char *name;
+        std::size_t bytes;
+    };
+    const Stage stages[] = {
+        {"capture conversion into the camera's frame (BGRA)", kFrameBytes},
+        {"camera frame copied into the loop's working frame", kFrameBytes},
+        {"preview picture", static_cast<std::size_t>(picture.sizeInBytes())},
+        {"output sink: the feed's own picture (BGR)", FrameFeed::kLargeBytes},
+        {"output sink: the feed object (pwrite)", FrameFeed::kLargeBytes},
+        {"virtual camera: the frame handed to its worker", FrameFeed::kLargeBytes},
+        {"virtual camera: YUYV conversion", static_cast<std::size_t>(kWidth) * kHeight * 2},
+        {"virtual camera: the device (write)", static_cast<std::size_t>(kWidth) * kHeight * 2},
+    };
+    std::size_t total = 0;
+    std::printf("bytes written per camera frame at %d x %d, by stage (effects not counted):\n",
+                kWidth, kHeight);
+    for (const Stage &stage : stages) {
+        std::printf("  %-52s %10zu\n", stage.name, stage.bytes);
+        total += stage.bytes;
+    }
+    std::printf("  %-52s %10zu\n", "total", total);
+}
+
 } // namespace
 
+BENCHMARK(StageSinkPublishMain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StagePreviewPicture)->Unit(benchmark::kMicrosecond);
 BENCHMARK(StagePublishFeedAndLastFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PlainFrameCopy)->Unit(benchmark::kMicrosecond);
@@ -122,8 +180,12 @@ private:
 };
 
 int main(int argc, char **argv) {
+    // The sink's feed objects under names of this run only.
+    const std::string prefix = "vhenginebench" + std::to_string(getpid()) + "_";
+    setenv("VH_SHM_PREFIX", prefix.c_str(), 1);
     QGuiApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
+    printBytesWritten();
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     return 0;

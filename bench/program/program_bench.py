@@ -5,15 +5,24 @@ Starts the built program itself under a private Xvfb, on the camera that plays t
 1280 x 720, with every effect on (VH_SCENE=full: high beauty, a colour filter, a prop, three
 pendants, the scrolling subtitle, mirroring), the preview visible and the virtual camera writing
 to a replayed loopback device (LD_PRELOAD of the loopback preload library). Reports the
-process's CPU time per output frame, its frame rate, and its memory after the first and at the
-last sample.
+process's CPU time per output frame, in all and per thread (by the threads' names), with the
+file camera's decoder (vh-file-camera, a stand-in for the camera's own hardware) reported apart
+and left out of the budget figure; its frame rate; and its memory.
 
-    program_bench [--first SECONDS] [--total SECONDS] [--warmup SECONDS]
+Then, in the same run and on the same clip, the peer: FFmpeg's own filter graph doing the
+non-face part of the work (decode, mirror, a colour curve, the same scrolling subtitle text,
+three of our pendant pictures as overlays at their places, conversion to YUYV), and the ratio of
+our CPU per frame (decoder left out) to the graph's.
 
-Defaults are a short try (20 s and 60 s); the long form is --first 60 --total 600.
+    program_bench [--first SECONDS] [--total SECONDS] [--warmup SECONDS] [--long]
+
+The default is a short try (60 s); --long is the ten-minute run, which also prints the memory
+growth from minute one to the end.
 """
 import argparse
+import collections
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -23,12 +32,49 @@ import time
 
 TICKS = os.sysconf("SC_CLK_TCK")
 BUDGET_MS = 12.5
+DECODER_THREAD = "vh-file-camera"
+# The developer scene's subtitle (the subtitle's default text) and the pendants it shows (kinds
+# 0..2 at 1280 x 720: the first frame of each, at the pendants' default places).
+SUBTITLE_TEXT = "欢迎来到我的直播间！"
+PEER_PENDANTS = [("guajian/dianguanzhu_pendant/guanzhu300", 0, 0),
+                 ("guajian/peibanni_pendant/300", 0, 420),
+                 ("guajian/qiubaobao_pendant/300", 300, 420)]
+PEER_FONT = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
 
 
 def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
     return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
+
+
+def thread_cpu(pid):
+    """CPU seconds of each live thread: {tid: (name, seconds)}."""
+    threads = {}
+    try:
+        tids = os.listdir(f"/proc/{pid}/task")
+    except OSError:
+        return threads
+    for tid in tids:
+        try:
+            with open(f"/proc/{pid}/task/{tid}/stat") as f:
+                head, tail = f.read().rsplit(")", 1)
+        except OSError:
+            continue  # ended between listing and reading
+        name = head.split("(", 1)[1]
+        fields = tail.split()
+        threads[tid] = (name, (int(fields[11]) + int(fields[12])) / TICKS)
+    return threads
+
+
+def cpu_by_name(before, after):
+    """CPU seconds spent between two thread samples, summed by thread name. A thread that ended
+    in between is missing here; the process total still holds its time."""
+    spent = collections.defaultdict(float)
+    for tid, (name, seconds) in after.items():
+        start = before.get(tid, (name, 0.0))[1]
+        spent[name] += seconds - start
+    return spent
 
 
 def rss_mib(pid):
@@ -55,6 +101,57 @@ def frames_written(path):
     return device_report(path).get("frames", 0)
 
 
+def first_picture(folder):
+    pictures = sorted(name for name in os.listdir(folder) if name.endswith(".png"))
+    if not pictures:
+        raise RuntimeError(f"no pendant picture in {folder}")
+    return os.path.join(folder, pictures[0])
+
+
+def run_to_end(command):
+    """Runs a command to its end; returns its stderr."""
+    process = subprocess.run(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.PIPE)
+    err = process.stderr.decode(errors="replace")
+    if process.returncode != 0:
+        raise RuntimeError(f"{command[0]} failed: {err[-400:]}")
+    return err
+
+
+def ffmpeg_cpu_per_frame(command):
+    """CPU milliseconds per output frame of one FFmpeg run, and its frame count."""
+    before = os.times()
+    err = run_to_end(command)
+    after = os.times()
+    cpu = (after.children_user - before.children_user) + (
+        after.children_system - before.children_system)
+    counts = re.findall(r"frame=\s*(\d+)", err)
+    frames = int(counts[-1]) if counts else 0
+    if frames == 0:
+        raise RuntimeError("FFmpeg reported no frames")
+    return cpu * 1000.0 / frames, frames
+
+
+def run_peer(args):
+    """The peer graph on the same clip: (its ms per frame, decoding alone ms per frame, frames)."""
+    pictures = [first_picture(os.path.join(args.data, folder))
+                for folder, _, _ in PEER_PENDANTS]
+    (_, x0, y0), (_, x1, y1), (_, x2, y2) = PEER_PENDANTS
+    graph = (f"[0:v]hflip,curves=preset=vintage,drawtext=fontfile={PEER_FONT}:text='{SUBTITLE_TEXT}':"
+             "fontsize=40:x=w-mod(t*120\\,w+tw):y=h-60[a];"
+             f"[a][1:v]overlay={x0}:{y0}[b];[b][2:v]overlay={x1}:{y1}[c];"
+             f"[c][3:v]overlay={x2}:{y2},format=yuyv422")
+    loop = ["-stream_loop", str(args.peer_loops)]
+    command = [args.ffmpeg, "-nostdin", "-hide_banner", *loop, "-i", args.clip]
+    for picture in pictures:
+        command += ["-i", picture]
+    command += ["-filter_complex", graph, "-f", "rawvideo", "-y", "/dev/null"]
+    graph_ms, frames = ffmpeg_cpu_per_frame(command)
+    decode_ms, _ = ffmpeg_cpu_per_frame([args.ffmpeg, "-nostdin", "-hide_banner", *loop, "-i",
+                                         args.clip, "-f", "null", "-"])
+    return graph_ms, decode_ms, frames
+
+
 def free_display():
     for number in range(90, 200):
         if not os.path.exists(f"/tmp/.X11-unix/X{number}") and not os.path.exists(
@@ -69,12 +166,21 @@ def main():
     parser.add_argument("--preload", required=True)
     parser.add_argument("--machine", required=True)
     parser.add_argument("--clip", required=True)
+    parser.add_argument("--data", required=True, help="the program's data folder (pendants)")
+    parser.add_argument("--ffmpeg", default="ffmpeg", help="the peer's FFmpeg program")
+    parser.add_argument("--peer-loops", type=int, default=5,
+                        help="times the peer replays the clip after the first")
+    parser.add_argument("--no-peer", action="store_true", help="leave the FFmpeg peer out")
     parser.add_argument("--warmup", type=float, default=8)
     parser.add_argument("--first", type=float, default=20, help="seconds to the first sample")
     parser.add_argument("--total", type=float, default=60, help="seconds to the last sample")
+    parser.add_argument("--long", action="store_true",
+                        help="the ten-minute run (--first 60 --total 600)")
     parser.add_argument("--perf", action="store_true", help="record a perf profile of the run")
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder (log)")
     args = parser.parse_args()
+    if args.long:
+        args.first, args.total = 60.0, 600.0
     if not os.path.isfile(args.clip):
         sys.exit(f"face clip missing: {args.clip} (build target vh_face_clip)")
 
@@ -131,12 +237,14 @@ def main():
                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
         t0, c0, f0 = time.monotonic(), cpu_seconds(program.pid), frames_written(report)
+        threads0 = thread_cpu(program.pid)
         rss0 = rss_mib(program.pid)
         time.sleep(max(0.0, args.first - args.warmup))
         t1, c1, f1 = time.monotonic(), cpu_seconds(program.pid), frames_written(report)
         rss1 = rss_mib(program.pid)
         time.sleep(max(0.0, args.total - args.first))
         t2, c2, f2 = time.monotonic(), cpu_seconds(program.pid), frames_written(report)
+        threads2 = thread_cpu(program.pid)
         rss2 = rss_mib(program.pid)
         if program.poll() is not None:
             sys.exit("the program ended during the run")
@@ -151,14 +259,29 @@ def main():
               f"{f2} frames written")
         print(f"measured {t2 - t0:.0f} s after warm-up: {frames} output frames")
         cpu_ms = (c2 - c0) * 1000.0 / frames
-        print(f"CPU per output frame: {cpu_ms:.2f} ms (budget {BUDGET_MS} ms) "
-              f"{'OK' if cpu_ms <= BUDGET_MS else 'OVER'}")
+        spent = cpu_by_name(threads0, threads2)
+        decoder_ms = spent.get(DECODER_THREAD, 0.0) * 1000.0 / frames
+        ours_ms = cpu_ms - decoder_ms
+        print("CPU per output frame by thread (ms):")
+        for name, seconds in sorted(spent.items(), key=lambda item: -item[1]):
+            if seconds * 1000.0 / frames >= 0.005:
+                print(f"  {name:<18} {seconds * 1000.0 / frames:7.2f}"
+                      f"{'   (camera stand-in, not in the budget)' if name == DECODER_THREAD else ''}")
+        ended = (c2 - c0) - sum(spent.values())
+        if ended * 1000.0 / frames >= 0.005:
+            print(f"  {'(ended threads)':<18} {ended * 1000.0 / frames:7.2f}")
+        print(f"CPU per output frame, whole process: {cpu_ms:.2f} ms")
+        print(f"CPU per output frame, decoder left out: {ours_ms:.2f} ms (budget {BUDGET_MS} ms) "
+              f"{'OK' if ours_ms <= BUDGET_MS else 'OVER'}")
         print(f"frame rate: {frames / (t2 - t0):.2f} fps")
         print(f"memory (RSS): {rss0:.1f} MiB at warm-up end, {rss1:.1f} MiB at "
               f"{args.first:.0f} s, {rss2:.1f} MiB at {args.total:.0f} s")
-        growth = (rss2 - rss1) * 100.0 / rss1 if rss1 else 0.0
-        print(f"memory growth {args.first:.0f} s -> {args.total:.0f} s: {growth:+.2f} % "
-              f"(goal < 1 %) {'OK' if growth < 1.0 else 'OVER'}")
+        if args.first >= 60 and args.total > args.first:
+            growth = (rss2 - rss1) * 100.0 / rss1 if rss1 else 0.0
+            print(f"memory growth {args.first:.0f} s -> {args.total:.0f} s: {growth:+.2f} % "
+                  f"(goal < 1 %) {'OK' if growth < 1.0 else 'OVER'}")
+        else:
+            print("memory growth from minute one: run too short (--long)")
     finally:
         if program and program.poll() is None:
             program.send_signal(signal.SIGTERM)
@@ -172,6 +295,15 @@ def main():
             print(f"scratch folder kept: {scratch}")
         else:
             shutil.rmtree(scratch, ignore_errors=True)
+    if args.no_peer:
+        return
+    # After the program has ended, so the two do not share the cores.
+    graph_ms, decode_ms, peer_frames = run_peer(args)
+    print(f"FFmpeg peer graph on the same clip: {graph_ms:.2f} ms CPU per frame "
+          f"({peer_frames} frames; its decoding alone {decode_ms:.2f} ms)")
+    ratio = ours_ms / graph_ms
+    print(f"ours (decoder left out) / the graph: {ratio:.2f} (goal <= 1.0) "
+          f"{'OK' if ratio <= 1.0 else 'OVER'}")
 
 
 if __name__ == "__main__":

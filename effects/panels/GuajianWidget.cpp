@@ -52,6 +52,7 @@ GuajianWidget::GuajianWidget(StudioControl &session, QWidget *parent)
                                     QString::fromUtf8(entry->caption), this);
         tile->setObjectName(QString("pendantTile%1").arg(kind));
         tile->setNumber(kind);
+        tile->setEffectKey(entry->caption);
         tile->setGeometry(QRect(kTilePlaces[kind], kTileSize));
         connect(tile, &ItemWidget::signalNumber, this, &GuajianWidget::judgeGJNumber);
         connect(this, &GuajianWidget::signalRecover, tile, &ItemWidget::unmark);
@@ -70,7 +71,8 @@ GuajianWidget::GuajianWidget(StudioControl &session, QWidget *parent)
         button->setGeometry(QRect(kSlotPlaces[i], kSlotSize));
         button->setStyleSheet(slotStyle());
         button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
+        button->setAccessibleDescription(tr("移除这个挂件"));
         button->hide();
         mapper->setMapping(button, i + 1);
         connect(button, &QPushButton::clicked, mapper, qOverload<>(&QSignalMapper::map));
@@ -91,12 +93,7 @@ void GuajianWidget::judgeGJNumber(int number) {
         return;
     }
     if (m_count < kLimit) {
-        QPushButton *button = m_slots[static_cast<std::size_t>(m_count)];
-        button->setText(QCoreApplication::translate("EffectCatalogues",
-                                                    EffectCatalogues::pendantAt(number)->caption));
-        button->show();
-        m_active.append(name);
-        ++m_count;
+        fillSlot(number);
         if (m_announce)
             emit signalGuajianToyNumber(number);
         return;
@@ -105,6 +102,26 @@ void GuajianWidget::judgeGJNumber(int number) {
     removePendant(name);
     m_showMessage(tr(kLimitMessage), this);
     m_announce = false;
+}
+
+void GuajianWidget::showPendantsOnAir() {
+    for (const int kind : m_session.pendantsOnAir()) {
+        const QString name = QString::fromStdString(PendantDefinitions::pendantName(kind));
+        if (name.isEmpty() || m_active.contains(name) || m_count >= kLimit)
+            continue;
+        m_tiles[static_cast<std::size_t>(kind)]->setSelected(true);
+        fillSlot(kind);
+        emit signalGuajianToyNumber(kind);
+    }
+}
+
+void GuajianWidget::fillSlot(int kind) {
+    QPushButton *button = m_slots[static_cast<std::size_t>(m_count)];
+    button->setText(QCoreApplication::translate("EffectCatalogues",
+                                                EffectCatalogues::pendantAt(kind)->caption));
+    button->show();
+    m_active.append(QString::fromStdString(PendantDefinitions::pendantName(kind)));
+    ++m_count;
 }
 
 void GuajianWidget::DelDeco(int i) {

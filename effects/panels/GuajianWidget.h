@@ -1,6 +1,8 @@
 #pragma once
 // The pendant page: six pendant tiles and three slots listing the active pendants (at most
 // three); a click on a slot takes its pendant away.
+#include "effects/PendantDefinitions.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -15,7 +17,7 @@ class StudioControl;
 class GuajianWidget : public QWidget {
     Q_OBJECT
 public:
-    static constexpr int kLimit = 3;
+    static constexpr int kLimit = PendantDefinitions::kShownLimit;
     // Shows a message to the user and returns when it is closed (the studio's message box by
     // default; tests replace it).
     using MessageShower = std::function<void(const QString &text, QWidget *parent)>;
@@ -26,6 +28,9 @@ public:
     QPushButton *slot(int i) const { return m_slots.at(static_cast<std::size_t>(i)); }
     const QStringList &activeNames() const { return m_active; }
     void setMessageShower(MessageShower shower) { m_showMessage = std::move(shower); }
+    // Marks and lists the pendants already on air (the last run's) and announces each to the
+    // preview's handles, as a click on their tiles would.
+    void showPendantsOnAir();
 
 signals:
     void signalRecover(int number);
@@ -39,6 +44,7 @@ public slots:
 
 private:
     void removePendant(const QString &name);
+    void fillSlot(int kind);
 
     StudioControl &m_session;
     std::vector<ItemWidget *> m_tiles;

@@ -2,14 +2,19 @@
 
 #include "effects/EffectCatalogues.h"
 #include "effects/PendantDefinitions.h"
+#include "effects/panels/ItemWidgetAccessible.h"
 #include "engine/StudioControl.h"
 #include "resources/ArtPixmap.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollArea>
 #include <QVBoxLayout>
+#include <cstdlib>
 
 namespace {
 
@@ -34,15 +39,17 @@ QImage composite(const QImage &picture, const QImage &frame) {
 
 ItemWidget::ItemWidget(StudioControl &session, const QString &picturePath, const QString &framePath,
                        const QString &caption, QWidget *parent)
-    : QWidget(parent), m_session(session) {
+    : QWidget(parent), m_session(session), m_effectKey(caption.toStdString()) {
+    ItemWidgetAccessible::registerFactory();
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::TabFocus);
+    setProperty("focusRingShape", QStringLiteral("box"));
     const qreal ratio = devicePixelRatioF();
     m_frame = ArtPixmap::load(framePath, ratio).toImage();
 
     m_pictureLabel = new QLabel(this);
     m_pictureLabel->setObjectName("tilePicture");
     m_pictureLabel->setFixedSize(ArtPixmap::logicalSize(framePath));
-    m_key = caption;
     m_caption = new QLabel(shownCaption(caption), this);
     m_caption->setObjectName("tileCaption");
     m_caption->setAlignment(Qt::AlignHCenter);
@@ -67,7 +74,7 @@ ItemWidget::ItemWidget(StudioControl &session, const QString &picturePath, const
 }
 
 QString ItemWidget::caption() const {
-    return m_key;
+    return m_caption->text();
 }
 
 QString ItemWidget::shownCaption(const QString &caption) {
@@ -92,14 +99,26 @@ void ItemWidget::show(const QImage &look) {
 }
 
 void ItemWidget::setItem(const QString &picturePath, const QString &caption) {
-    m_key = caption;
-    m_caption->setText(shownCaption(caption));
+    const QString shown = shownCaption(caption);
+    const bool renamed = shown != m_caption->text();
+    m_caption->setText(shown);
+    if (renamed && QAccessible::isActive()) {
+        QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&nameChanged);
+    }
     loadPicture(picturePath);
     show(m_selected ? m_selectedLook : m_picture);
 }
 
 void ItemWidget::setSelected(bool selected) {
+    const bool changed = selected != m_selected;
     m_selected = selected;
+    if (changed && QAccessible::isActive()) {
+        QAccessible::State checked;
+        checked.checked = true;
+        QAccessibleStateChangeEvent stateChanged(this, checked);
+        QAccessible::updateAccessibility(&stateChanged);
+    }
     show(selected ? m_selectedLook : m_picture);
 }
 
@@ -126,15 +145,19 @@ void ItemWidget::followPointer() {
 }
 
 void ItemWidget::mousePressEvent(QMouseEvent *) {
+    activate();
+}
+
+void ItemWidget::activate() {
     const bool selecting = !m_selected;
     setSelected(selecting);
     applyClick(selecting);
     emit signalNumber(m_number);
 }
 
-// Filters first, then props, then pendants: the caption decides what the tile is.
+// Filters first, then props, then pendants: the effect key decides what the tile is.
 void ItemWidget::applyClick(bool selecting) {
-    const std::string key = caption().toStdString();
+    const std::string &key = m_effectKey;
     const std::string filter = EffectCatalogues::filterNameForCaption(key);
     if (!filter.empty()) {
         if (selecting)
@@ -152,4 +175,68 @@ void ItemWidget::applyClick(bool selecting) {
     if (!pendant.empty() && selecting) {
         m_session.showPendant(PendantDefinitions::kindOf(pendant));
     }
+}
+
+QString ItemWidget::kindName() const {
+    const std::string &key = m_effectKey;
+    if (!EffectCatalogues::filterNameForCaption(key).empty())
+        return tr("滤镜");
+    if (EffectCatalogues::propIndexForCaption(key) >= 0)
+        return tr("贴图");
+    if (!EffectCatalogues::pendantNameForCaption(key).empty())
+        return tr("挂件");
+    return QString();
+}
+
+void ItemWidget::keyPressEvent(QKeyEvent *event) {
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (!event->isAutoRepeat())
+            activate();
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+        if (ItemWidget *next = neighbour(event->key())) {
+            next->setFocus(Qt::TabFocusReason);
+            // A grid in a scrolled page (the props) scrolls to the tile, as Tab does.
+            for (QWidget *up = next->parentWidget(); up != nullptr; up = up->parentWidget())
+                if (auto *area = qobject_cast<QScrollArea *>(up)) {
+                    area->ensureWidgetVisible(next);
+                    break;
+                }
+        }
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+ItemWidget *ItemWidget::neighbour(int key) const {
+    if (parentWidget() == nullptr)
+        return nullptr;
+    const QPoint here = geometry().center();
+    ItemWidget *best = nullptr;
+    int bestDistance = 0;
+    for (ItemWidget *tile :
+         parentWidget()->findChildren<ItemWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (tile == this || !tile->isVisible())
+            continue;
+        const QPoint d = tile->geometry().center() - here;
+        const bool inLine = key == Qt::Key_Left || key == Qt::Key_Right
+                                ? std::abs(d.y()) < height() / 2
+                                : std::abs(d.x()) < width() / 2;
+        const int along = key == Qt::Key_Left || key == Qt::Key_Right ? d.x() : d.y();
+        const bool ahead = key == Qt::Key_Right || key == Qt::Key_Down ? along > 0 : along < 0;
+        if (!inLine || !ahead)
+            continue;
+        if (best == nullptr || std::abs(along) < bestDistance) {
+            best = tile;
+            bestDistance = std::abs(along);
+        }
+    }
+    return best;
 }

@@ -1,9 +1,14 @@
 #pragma once
 // One effect tile of the filter, prop and pendant grids: a picture with a caption, a hover and
 // a selected look (the kind's frame drawn over the picture). A click is recognised by the
-// caption and changes the engine; the grid hears of it through signalNumber.
+// catalogue's caption (the effect key), whatever language the shown caption is in, and changes
+// the engine; the grid hears of it through signalNumber. Tab reaches a tile, the arrow keys
+// move to the neighbouring tile of its grid, Space or Return acts as the click; screen readers
+// read it as a toggle button named by its caption (ItemWidgetAccessible).
 #include <QImage>
 #include <QWidget>
+
+#include <string>
 
 class QLabel;
 class StudioControl;
@@ -15,10 +20,12 @@ public:
                const QString &caption, QWidget *parent = nullptr);
 
     void setNumber(int number) { m_number = number; }
+    // The catalogue caption that names the tile's effect (the shown caption until set).
+    void setEffectKey(const std::string &catalogueCaption) { m_effectKey = catalogueCaption; }
+    const std::string &effectKey() const { return m_effectKey; }
     int number() const { return m_number; }
     bool selected() const { return m_selected; }
-    // The catalogue caption (the program's Chinese name), the tile's key whatever language
-    // the tile shows it in.
+    // The caption shown: the catalogue caption given, in the user's language.
     QString caption() const;
     // The look currently shown (plain, hover or selected), for tests and screenshots.
     const QImage &shownPicture() const { return m_shown; }
@@ -26,6 +33,10 @@ public:
     void setItem(const QString &picturePath, const QString &caption);
     // Shows the selected or the plain look without touching the engine.
     void setSelected(bool selected);
+    // What a click does: toggles the tile and tells the engine and the grid.
+    void activate();
+    // What kind of effect the tile is ("滤镜", "贴图", "挂件"), in the user's language.
+    QString kindName() const;
 
 signals:
     void signalNumber(int number);
@@ -38,15 +49,18 @@ public slots:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void enterEvent(QEvent *event) override;
     void leaveEvent(QEvent *event) override;
 
 private:
-    // The caption in the user's language.
+    // A catalogue caption in the user's language (context "EffectCatalogues").
     static QString shownCaption(const QString &caption);
     void loadPicture(const QString &path);
     void show(const QImage &look);
     void applyClick(bool selecting);
+    // The visible tile of the same grid nearest in the arrow's direction, or nullptr.
+    ItemWidget *neighbour(int key) const;
 
     StudioControl &m_session;
     QImage m_picture;
@@ -55,8 +69,8 @@ private:
     QImage m_selectedLook;
     QImage m_shown;
     QLabel *m_caption = nullptr;
-    QString m_key;
     QLabel *m_pictureLabel = nullptr;
+    std::string m_effectKey;
     int m_number = 0;
     bool m_selected = false;
 };

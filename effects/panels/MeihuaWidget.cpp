@@ -27,6 +27,8 @@ MeihuaWidget::MeihuaWidget(StudioControl &session, QWidget *parent) : QWidget(pa
     title->setPixmap(ArtPixmap::load(res::beauty::kHeader, devicePixelRatioF()));
     m_restore = new ClickButton(res::beauty::kRestore, this);
     m_restore->setObjectName("restoreButton");
+    m_restore->setAccessibleName(tr("恢复默认"));
+    m_restore->setAccessibleDescription(tr("美白、磨皮、瘦脸、大眼都回到零"));
     header->addWidget(title);
     header->addStretch();
     header->addWidget(m_restore);

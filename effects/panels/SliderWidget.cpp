@@ -63,6 +63,11 @@ SliderWidget::SliderWidget(StudioControl &session, QWidget *parent)
         column->addLayout(line);
         m_sliders[i] = slider;
     }
+    // The icons beside the sliders say what each changes; screen readers hear it in words.
+    m_sliders[0]->setAccessibleName(tr("美白"));
+    m_sliders[1]->setAccessibleName(tr("磨皮"));
+    m_sliders[2]->setAccessibleName(tr("瘦脸"));
+    m_sliders[3]->setAccessibleName(tr("大眼"));
     // Levels the engine holds (from the settings) place the sliders; a level beyond a slider's
     // range is clamped, and the slider's own change writes the clamped value back.
     for (std::size_t i = 0; i < m_sliders.size(); ++i) {

@@ -33,6 +33,7 @@ TieTuWidget::TieTuWidget(StudioControl &session, QWidget *parent) : QWidget(pare
                                     QString::fromUtf8(entry->caption), this);
         tile->setObjectName(QString("propTile%1").arg(i));
         tile->setNumber(i);
+        tile->setEffectKey(entry->caption);
         tile->setFixedHeight(kTileHeight);
         if (entry->index == inForce) {
             tile->setSelected(true);

@@ -120,6 +120,8 @@ void ZimuWidget::buildLayout() {
         auto *text = new QLabel(tr(label), this);
         text->setFont(font);
         text->setPalette(grey);
+        // The row's label names its control for screen readers.
+        text->setBuddy(control);
         grid->addWidget(text, row, 0);
         grid->addWidget(control, row, 1, Qt::AlignLeft);
         grid->addWidget(new QLabel(this), row, 2);
@@ -141,11 +143,14 @@ void ZimuWidget::buildLayout() {
     m_text->setPalette(grey);
     m_text->setPlaceholderText(tr("吐槽两句吧, 老板"));
     m_text->setAcceptRichText(false);
+    m_text->setTabChangesFocus(true);
     m_switch = new QPushButton(this);
     m_switch->setObjectName("subtitleSwitch");
     m_switch->setFixedSize(kSwitchSize);
     m_switch->setCursor(Qt::PointingHandCursor);
-    m_switch->setFocusPolicy(Qt::NoFocus);
+    m_switch->setFocusPolicy(Qt::TabFocus);
+    // Checked while the subtitle shows, so screen readers tell on from off.
+    m_switch->setCheckable(true);
     m_switch->setStyleSheet(switchStyle());
     setSwitchLook(false);
     m_position =
@@ -290,6 +295,7 @@ void ZimuWidget::on_color_frame_click() {
 
 void ZimuWidget::setSwitchLook(bool on) {
     m_switch->setProperty("on", on);
+    m_switch->setChecked(on);
     m_switch->style()->unpolish(m_switch);
     m_switch->style()->polish(m_switch);
 }

@@ -52,9 +52,11 @@ ZnlvjingWidget::ZnlvjingWidget(StudioControl &session, QWidget *parent)
     for (QPushButton *button : {m_previous, m_next}) {
         button->setFixedSize(kPageButton);
         button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
         header->addWidget(button);
     }
+    m_previous->setAccessibleName(tr("上一页"));
+    m_next->setAccessibleName(tr("下一页"));
     auto *mapper = new QSignalMapper(this);
     mapper->setMapping(m_previous, QStringLiteral("previous"));
     mapper->setMapping(m_next, QStringLiteral("next"));
@@ -71,6 +73,7 @@ ZnlvjingWidget::ZnlvjingWidget(StudioControl &session, QWidget *parent)
                                     QString::fromUtf8(entry->caption), this);
         tile->setObjectName(QString("filterTile%1").arg(i));
         tile->setNumber(i);
+        tile->setEffectKey(entry->caption);
         tile->setFixedHeight(kTileHeight);
         connect(tile, &ItemWidget::signalNumber, this, &ZnlvjingWidget::chooseTile);
         connect(this, &ZnlvjingWidget::triggerUnmarkTile, tile, &ItemWidget::unmark);
@@ -127,6 +130,8 @@ void ZnlvjingWidget::showFilter(QString text) {
         const FilterCatalogueEntry *entry = EffectCatalogues::filterAt((m_page - 1) * kPerPage + i);
         if (entry != nullptr)
             m_tiles[i]->setItem(entry->tilePicture, QString::fromUtf8(entry->caption));
+        if (entry != nullptr)
+            m_tiles[i]->setEffectKey(entry->caption);
         m_tiles[i]->setVisible(entry != nullptr);
     }
     markFromEngine();

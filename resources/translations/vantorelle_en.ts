@@ -78,6 +78,22 @@
         <source>检查更新失败，请稍后再试</source>
         <translation>Checking for updates failed. Please try again later.</translation>
     </message>
+    <message>
+        <source>双向镜像</source>
+        <translation>Mirror both ways</translation>
+    </message>
+    <message>
+        <source>水平镜像</source>
+        <translation>Mirror horizontally</translation>
+    </message>
+    <message>
+        <source>垂直镜像</source>
+        <translation>Mirror vertically</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
 </context>
 <context>
     <name>EffectCatalogues</name>
@@ -263,6 +279,10 @@ The camera works, but slim face, big eyes and props are off. Please reinstall.</
         <source>最多显示3种挂件!</source>
         <translation>Up to 3 pendants can be shown!</translation>
     </message>
+    <message>
+        <source>移除这个挂件</source>
+        <translation>Remove this pendant</translation>
+    </message>
 </context>
 <context>
     <name>HelpFeedbackWidget</name>
@@ -322,6 +342,41 @@ The camera works, but slim face, big eyes and props are off. Please reinstall.</
         <source>图片文件(*.bmp *.jpg *.png)</source>
         <translation>Pictures (*.bmp *.jpg *.png)</translation>
     </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>问题描述</source>
+        <translation>Problem</translation>
+    </message>
+    <message>
+        <source>联系方式</source>
+        <translation>Contact</translation>
+    </message>
+    <message>
+        <source>上传</source>
+        <translation>Upload</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>ItemWidget</name>
+    <message>
+        <source>滤镜</source>
+        <translation>Filter</translation>
+    </message>
+    <message>
+        <source>贴图</source>
+        <translation>Prop</translation>
+    </message>
+    <message>
+        <source>挂件</source>
+        <translation>Pendant</translation>
+    </message>
 </context>
 <context>
     <name>LeftBottomWidget</name>
@@ -329,12 +384,65 @@ The camera works, but slim face, big eyes and props are off. Please reinstall.</
         <source>没有检测到摄像头，请连接摄像头后再试！</source>
         <translation>No camera found. Connect a camera and try again!</translation>
     </message>
+    <message>
+        <source>屏幕</source>
+        <translation>Screen</translation>
+    </message>
+    <message>
+        <source>音效</source>
+        <translation>Sounds</translation>
+    </message>
+    <message>
+        <source>摄像头</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>录制</source>
+        <translation>Record</translation>
+    </message>
+    <message>
+        <source>拍照</source>
+        <translation>Photo</translation>
+    </message>
+</context>
+<context>
+    <name>LeftTopWidget</name>
+    <message>
+        <source>马上开播</source>
+        <translation>Go Live</translation>
+    </message>
+    <message>
+        <source>显示或隐藏右侧栏</source>
+        <translation>Show or hide the right column</translation>
+    </message>
 </context>
 <context>
     <name>MainWidget</name>
     <message>
         <source>录像未能保存到所选位置（%1），原文件保留在：%2</source>
         <translation>The recording could not be saved to the chosen place (%1). It is kept in: %2</translation>
+    </message>
+</context>
+<context>
+    <name>MeihuaWidget</name>
+    <message>
+        <source>恢复默认</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>美白、磨皮、瘦脸、大眼都回到零</source>
+        <translation>Whiten, smooth, slim and eyes go back to zero</translation>
+    </message>
+</context>
+<context>
+    <name>OutputStatusLine</name>
+    <message>
+        <source>%1 fps</source>
+        <translation>%1 fps</translation>
+    </message>
+    <message>
+        <source>%1 fps · %2 ms CPU/帧</source>
+        <translation>%1 fps · %2 ms CPU/frame</translation>
     </message>
 </context>
 <context>
@@ -419,6 +527,14 @@ The camera works, but slim face, big eyes and props are off. Please reinstall.</
         <translation>Quitting stops the recording. It is kept in:
 %1</translation>
     </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
 </context>
 <context>
     <name>RecordWork</name>
@@ -468,6 +584,10 @@ What was recorded can be saved.</translation>
         <source>没有找到可以保存的录像！</source>
         <translation>No recording to save was found!</translation>
     </message>
+    <message>
+        <source>没有检测到麦克风，这段录像将没有声音。</source>
+        <translation>No microphone found; this recording will have no sound.</translation>
+    </message>
 </context>
 <context>
     <name>RecordingBadge</name>
@@ -484,10 +604,66 @@ What was recorded can be saved.</translation>
     </message>
 </context>
 <context>
+    <name>RightBottomWidget</name>
+    <message>
+        <source>画面</source>
+        <translation>Picture</translation>
+    </message>
+    <message>
+        <source>特效</source>
+        <translation>Effects</translation>
+    </message>
+</context>
+<context>
+    <name>RightTopHMWidget</name>
+    <message>
+        <source>美颜</source>
+        <translation>Beauty</translation>
+    </message>
+    <message>
+        <source>贴图</source>
+        <translation>Props</translation>
+    </message>
+    <message>
+        <source>挂件</source>
+        <translation>Pendants</translation>
+    </message>
+</context>
+<context>
+    <name>RightTopTXWidget</name>
+    <message>
+        <source>图片</source>
+        <translation>Slides</translation>
+    </message>
+    <message>
+        <source>字幕</source>
+        <translation>Subtitle</translation>
+    </message>
+</context>
+<context>
     <name>ScreenGrabber</name>
     <message>
         <source>没有可以采集的桌面。</source>
         <translation>There is no desktop to capture.</translation>
+    </message>
+</context>
+<context>
+    <name>SliderWidget</name>
+    <message>
+        <source>美白</source>
+        <translation>Whiten</translation>
+    </message>
+    <message>
+        <source>磨皮</source>
+        <translation>Smooth</translation>
+    </message>
+    <message>
+        <source>瘦脸</source>
+        <translation>Slim</translation>
+    </message>
+    <message>
+        <source>大眼</source>
+        <translation>Eyes</translation>
     </message>
 </context>
 <context>
@@ -517,6 +693,22 @@ What was recorded can be saved.</translation>
     <message>
         <source>请选择保存路径</source>
         <translation>Choose where to save</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>拍下的照片</source>
+        <translation>The photo taken</translation>
     </message>
 </context>
 <context>
@@ -604,6 +796,10 @@ What was recorded can be saved.</translation>
         <source>有图片无法读取（文件已损坏或不是图片），已在列表中标出，播放时跳过。</source>
         <translation>Some pictures cannot be read (damaged files or not pictures). They are marked in the list and skipped when playing.</translation>
     </message>
+    <message>
+        <source>图片列表</source>
+        <translation>Picture list</translation>
+    </message>
 </context>
 <context>
     <name>VirtualCameraIndicator</name>
@@ -647,6 +843,14 @@ Or use the PipeWire camera on a desktop that runs PipeWire (browsers and OBS Stu
     <message>
         <source>欢迎使用</source>
         <translation>Welcome</translation>
+    </message>
+    <message>
+        <source>下一步</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>我知道了</source>
+        <translation>Got it</translation>
     </message>
 </context>
 <context>
@@ -749,10 +953,25 @@ Or use the PipeWire camera on a desktop that runs PipeWire (browsers and OBS Stu
     </message>
 </context>
 <context>
+    <name>ZnlvjingWidget</name>
+    <message>
+        <source>上一页</source>
+        <translation>Previous page</translation>
+    </message>
+    <message>
+        <source>下一页</source>
+        <translation>Next page</translation>
+    </message>
+</context>
+<context>
     <name>message_widget</name>
     <message>
         <source>提示</source>
         <translation>Notice</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -776,6 +995,18 @@ Or use the PipeWire camera on a desktop that runs PipeWire (browsers and OBS Stu
     <message>
         <source>下载地址无效，请稍后再试！</source>
         <translation>The download address is not valid. Please try again later!</translation>
+    </message>
+    <message>
+        <source>更新说明</source>
+        <translation>What&apos;s new</translation>
+    </message>
+    <message>
+        <source>立即升级</source>
+        <translation>Update now</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -831,6 +1062,14 @@ Or use the PipeWire camera on a desktop that runs PipeWire (browsers and OBS Stu
     <message>
         <source>快捷键</source>
         <translation>Hotkeys</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>开启后按数字键 1 到 9 播放音效</source>
+        <translation>When on, the number keys 1 to 9 play the sounds</translation>
     </message>
 </context>
 </TS>

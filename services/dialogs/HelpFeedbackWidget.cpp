@@ -151,6 +151,19 @@ void HelpFeedbackWidget::buildLayout() {
     buttonRow->addWidget(m_submit);
     buttonRow->addStretch();
 
+    close->setAccessibleName(tr("关闭"));
+    contentEdit->setAccessibleName(tr("问题描述"));
+    contactEdit->setAccessibleName(tr("联系方式"));
+    upload->setAccessibleName(tr("上传"));
+    m_submit->setAccessibleName(tr("确定"));
+    // Tab leaves the text boxes instead of typing a tab; the form top to bottom, close last.
+    contentEdit->setTabChangesFocus(true);
+    contactEdit->setTabChangesFocus(true);
+    setTabOrder(contentEdit, upload);
+    setTabOrder(upload, contactEdit);
+    setTabOrder(contactEdit, m_submit);
+    setTabOrder(m_submit, close);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 0, 30, 10);
     layout->addLayout(titleRow);

@@ -116,7 +116,9 @@ void update_widget::buildLayout(int result) {
     notes->setReadOnly(true);
     notes->setPlainText(m_content);
     notes->setFrameShape(QFrame::NoFrame);
-    notes->setFocusPolicy(Qt::NoFocus);
+    // Tab reaches the notes so long ones scroll from the keyboard; a click does not select them.
+    notes->setFocusPolicy(Qt::TabFocus);
+    notes->setAccessibleName(tr("更新说明"));
     notes->setContextMenuPolicy(Qt::NoContextMenu);
     notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     notes->setFont(QFont(QStringLiteral("Microsoft YaHei"), kNotesPoints, QFont::Normal));
@@ -137,6 +139,8 @@ void update_widget::buildLayout(int result) {
 
     auto *update = imageButton("updateButton", kUpdateButtonSize, kUpdateStyle, this);
     auto *cancel = imageButton("cancelButton", kCancelButtonSize, kCancelStyle, this);
+    update->setAccessibleName(tr("立即升级"));
+    cancel->setAccessibleName(tr("取消"));
     connect(update, &QPushButton::clicked, this, &update_widget::update);
     connect(cancel, &QPushButton::clicked, this, &QWidget::close);
     auto *buttons = new QHBoxLayout;

@@ -81,14 +81,17 @@ inline std::shared_ptr<ReplayVideoIo> replay(const std::string &text) {
     return io;
 }
 
-// Null cameraOutputIo: the virtual camera looks for the machine's own loopback devices.
+// Null cameraOutputIo: the virtual camera looks for the machine's own loopback devices. Null
+// audio: no sound input at all.
 inline std::unique_ptr<CaptureManager>
-makeEngine(std::shared_ptr<VideoIo> io, std::shared_ptr<VideoOutputIo> cameraOutputIo = nullptr) {
+makeEngine(std::shared_ptr<VideoIo> io, std::shared_ptr<VideoOutputIo> cameraOutputIo = nullptr,
+           std::shared_ptr<AudioSources> audio = nullptr) {
     // Bundles, pendant frames and the idle picture are found relative to the data folder.
     if (const char *data = std::getenv("VH_DATA_DIR"))
         QDir::setCurrent(QString::fromUtf8(data));
-    auto capture =
-        std::make_shared<CCaptureVideo>(std::move(io), std::make_shared<capturetest::NoAudio>());
+    if (!audio)
+        audio = std::make_shared<capturetest::NoAudio>();
+    auto capture = std::make_shared<CCaptureVideo>(std::move(io), std::move(audio));
     return std::make_unique<CaptureManager>(capture, std::move(cameraOutputIo));
 }
 

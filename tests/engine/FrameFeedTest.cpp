@@ -128,30 +128,29 @@ TEST(FrameFeed, WritersTouchOnlyTheirObjects) {
     std::memset(feed.picture1280(), 7, FrameFeed::kLargeBytes);
     std::memset(feed.picture640(), 7, FrameFeed::kSmallBytes);
     feed.setFlag(2);
-    std::vector<unsigned char> last(640 * 480 * 4, 0);
+    // The idle picture's 640 x 480 version is bottom-up: pixel (0, 0) is in its last row.
+    const std::size_t topLeft = 479u * 640u * 3u;
 
     // A missing picture changes nothing.
-    EXPECT_EQ(feed.showIdlePicture(scratch() + "/absent.png", true, last.data()), -1);
-    EXPECT_EQ(feed.replaceIdlePicture("", last.data()), -1);
+    EXPECT_EQ(feed.showIdlePicture(scratch() + "/absent.png", true), -1);
+    EXPECT_EQ(feed.replaceIdlePicture(""), -1);
     EXPECT_EQ(feed.picture1280()[100], 7);
     EXPECT_EQ(feed.picture640()[100], 7);
-    EXPECT_EQ(last[3], 0);
+    EXPECT_EQ(feed.idle640()[topLeft + 2], 0);
 
-    // Output 1280 x 720: only the large object and the last frame, flag kept.
-    ASSERT_EQ(feed.showIdlePicture(first, true, last.data()), 0);
+    // Output 1280 x 720: only the large object, flag kept; the 640 x 480 version is kept for
+    // the preview and the snapshot.
+    ASSERT_EQ(feed.showIdlePicture(first, true), 0);
     OutsideReader large("1280_720_SHARE");
     EXPECT_EQ(large.pixel(1280, 720, 0, 0), kRed);
     EXPECT_EQ(feed.picture640()[100], 7);
     EXPECT_EQ(*feed.flagByte(), 2);
-    // lastFrame640 is bottom-up with alpha 255: pixel (0, 0) is in its last row.
-    const std::size_t topLeft = 479u * 640u * 4u;
-    EXPECT_EQ(last[topLeft + 2], 255);
-    EXPECT_EQ(last[topLeft + 3], 255);
+    EXPECT_EQ(feed.idle640()[topLeft + 2], 255);
 
-    // A new picture while no source runs: only "MYSHARE" and the last frame.
+    // A new picture while no source runs: only "MYSHARE".
     std::memset(feed.picture1280(), 7, FrameFeed::kLargeBytes);
     const std::string second = cornerPicture("second.png", 320, 240);
-    ASSERT_EQ(feed.replaceIdlePicture(second, last.data()), 0);
+    ASSERT_EQ(feed.replaceIdlePicture(second), 0);
     OutsideReader small("MYSHARE");
     EXPECT_EQ(small.pixel(640, 480, 639, 479), kBlue);
     EXPECT_EQ(feed.picture1280()[100], 7);

@@ -142,6 +142,13 @@ TEST_F(FrameLoops, CameraSessionFillsFeedLastFrameAndPreviewAndStopsWithAnEvent)
     EXPECT_EQ(preview.size(), QSize(640, 480));
     EXPECT_EQ(preview.pixelColor(160, 120).red(),
               engine->outputSnapshot().pixelColor(160, 120).red());
+    // The status line's counters: output frames counted as they are published, and the
+    // process's CPU time going on with them.
+    const OutputCounters first = session->outputCounters();
+    ASSERT_TRUE(waitFor([&] { return session->outputCounters().frames >= first.frames + 3; }));
+    const OutputCounters later = session->outputCounters();
+    EXPECT_GT(later.cpuNs, first.cpuNs);
+    EXPECT_GT(later.rateSince(first).framesPerSecond, 0.0);
 
     // Stopping only asks: the loop winds down and its end arrives as an event.
     session->stopCamera();

@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <vector>
 
 using namespace enginetest;
 
@@ -61,7 +63,7 @@ TEST_F(SettingsStore, FirstStartWritesEveryKeyInTheStoredFormat) {
               "zimu_direct_index=0.000000\nzimu_text=欢迎来到我的直播间！\n"
               "[Studio]\nSubtitleOn=0.000000\nMirrorBoth=0.000000\nMirrorLeftRight=0.000000\n"
               "MirrorUpDown=0.000000\nIdlePicture=\nWindowX=-1.000000\nWindowY=-1.000000\n"
-              "SlidePictures=\nSoundVolume=500.000000\n");
+              "SlidePictures=\nSoundVolume=500.000000\nPendants=\nPendantPlaces=\n");
 }
 
 TEST_F(SettingsStore, VersionDecidesTheWelcomeAndIsRewritten) {
@@ -203,10 +205,18 @@ TEST_F(SettingsStore, StudioChoicesSurviveARestart) {
         engine->setWindowPosition(QPoint(120, 80));
         engine->setSlidePictures({"/pictures/a|b.png", "/图片/100%.jpg"});
         engine->setSoundVolume(730);
+        // Shown in this order; one moved in the 640 x 480 set, one shown and taken away again.
+        engine->effects().showPendant(3, false);
+        engine->effects().showPendant(1, false);
+        engine->effects().showPendant(5, false);
+        engine->effects().hidePendant(5);
+        engine->effects().movePendant(1, false, 400, 250);
         engine->saveConfig();
     }
     EXPECT_EQ(value("Studio", "SubtitleOn"), "1.000000");
     EXPECT_EQ(value("Studio", "IdlePicture"), idle);
+    EXPECT_EQ(value("Studio", "Pendants"), "3,1");
+    EXPECT_EQ(value("Studio", "PendantPlaces"), "1:0:400:250");
     {
         auto engine = makeEngine(replay(kTwoCameras));
         EXPECT_TRUE(engine->effects().subtitleOn());
@@ -217,11 +227,44 @@ TEST_F(SettingsStore, StudioChoicesSurviveARestart) {
         EXPECT_EQ(engine->slidePictures(),
                   QStringList({"/pictures/a|b.png", QString::fromUtf8("/图片/100%.jpg")}));
         EXPECT_EQ(engine->soundVolume(), 730);
+        EXPECT_EQ(engine->effects().shownPendants(), (std::vector<int>{3, 1}));
+        EXPECT_EQ(engine->effects().snapshot().shownPendants, (std::set<int>{1, 3}));
+        const PendantDefinitions::Definition moved = engine->effects().pendantDefinition(1, false);
+        EXPECT_EQ(moved.at("pos_x"), "400");
+        EXPECT_EQ(moved.at("pos_y"), "250");
+        EXPECT_EQ(engine->effects().pendantDefinition(1, true),
+                  PendantDefinitions().definition(1, true));
     }
     // A picture gone since leaves the built-in one.
     std::filesystem::remove(idle);
     auto engine = makeEngine(replay(kTwoCameras));
     EXPECT_EQ(engine->backgroundPicture(), QString(".//guajian//left_bg.png"));
+}
+
+// Hand-edited pendant keys: what reads as a pendant comes back, the rest is skipped.
+TEST_F(SettingsStore, PendantKeysEditedByHand) {
+    const struct {
+        const char *pendants;
+        const char *places;
+        std::vector<int> shown;
+        int posX; // of pendant 2 in the 640 x 480 set
+    } cases[] = {
+        {"2,2,0", "2:0:100:100", {2, 0}, 100},
+        {"9,-1,x,,4", "2:0:100", {4}, 235},
+        {"0,1,2,3,4", "2:0:5000:-7;7:0:1:1;2:2:1:1", {0, 1, 2}, 1000},
+        {"", "2:0:99999999999:1;garbage", {}, 235},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pendants);
+        std::filesystem::remove_all(homeFolder() + "/.config");
+        makeEngine(replay(kTwoCameras))->saveConfig();
+        platform::writeProfileString(configFilePath(), "Studio", "Pendants", c.pendants);
+        platform::writeProfileString(configFilePath(), "Studio", "PendantPlaces", c.places);
+        auto engine = makeEngine(replay(kTwoCameras));
+        EXPECT_EQ(engine->effects().shownPendants(), c.shown);
+        EXPECT_EQ(engine->effects().pendantDefinition(2, false).at("pos_x"),
+                  std::to_string(c.posX));
+    }
 }
 
 TEST_F(SettingsStore, FilterAndLevelOperations) {

@@ -36,6 +36,7 @@ public:
     QString idlePicture() const override { return idle; }
     QString feedUnavailableReason() const override { return feedReason; }
     VirtualCameras virtualCameras() const override { return virtualCameraOutputs; }
+    OutputCounters outputCounters() const override { return counters; }
 
     int startCamera() override;
     void stopCamera() override;
@@ -87,8 +88,12 @@ public:
     void showPendant(int kind) override;
     void hidePendant(int kind) override;
     void movePendant(int kind, bool high, int posX, int posY) override;
+    std::vector<int> pendantsOnAir() const override {
+        return std::vector<int>(shownPendants.begin(), shownPendants.end());
+    }
 
     int startRecording() override;
+    bool microphonePresent() override { return microphone; }
     void stopRecording() override;
     QString proposedRecordingName() override { return QStringLiteral("20261216-120000.mp4"); }
     void storeRecording(const QString &target) override { storedTo << target; }
@@ -120,6 +125,8 @@ public:
     QString idle;
     QString feedReason;
     VirtualCameras virtualCameraOutputs;
+    // What outputCounters() answers; a test moves it on between the status line's readings.
+    OutputCounters counters;
     RoleSnapshot currentRoles;
     QDateTime recordStartTime;
 
@@ -140,6 +147,7 @@ public:
     bool subtitleShown = false;
     PendantDefinitions pendants;
     std::set<int> shownPendants;
+    bool microphone = true;
     QImage lastStill;
     QPoint windowAt{-1, -1};
     QStringList slides;

@@ -25,6 +25,8 @@ CapScreenToolWidget::CapScreenToolWidget(StudioControl &session, int x, int y, i
     m_quitButton = new PushButton(res::regiontools::kQuit, this);
     m_quitButton->setObjectName(QStringLiteral("regionQuitButton"));
     m_quitButton->setToolTip(tr("结束桌面采集"));
+    for (PushButton *button : {m_subButton, m_mainButton, m_quitButton})
+        button->setAccessibleName(button->toolTip());
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(kSideMargin, 3, kSideMargin, 3);
     row->setSpacing(kSpacing);

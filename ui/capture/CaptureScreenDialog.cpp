@@ -144,3 +144,11 @@ void CaptureScreenDialog::mouseMoveEvent(QMouseEvent *event) {
 void CaptureScreenDialog::mouseReleaseEvent(QMouseEvent *) {
     m_pressed = false;
 }
+
+void CaptureScreenDialog::keyPressEvent(QKeyEvent *event) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}

@@ -38,6 +38,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Escape does not hide the frame while its grab runs (a dialog's Escape would): the tool
+    // bar's quit button ends the desktop capture.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void paintFrame(QPainter &painter) const;

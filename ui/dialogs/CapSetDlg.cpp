@@ -75,6 +75,8 @@ CapSetDlg::CapSetDlg(StudioControl &session, QWidget *parent)
     m_background = ArtPixmap::load(m_backgroundPath, devicePixelRatioF());
     buildLayout();
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    // The keyboard starts on the first row (after the flags: changing them drops the focus).
+    m_cameraCombo->setFocus();
     setAutoFillBackground(false);
     setFixedSize(kWidth, kHeight);
     auto *shadow = new QGraphicsDropShadowEffect(this);
@@ -114,6 +116,8 @@ QPushButton *CapSetDlg::addMirrorButton(MirrorId id, const char *name, int x) {
     button->setObjectName(QString::fromLatin1(name));
     button->setGeometry(QRect(QPoint(x, kMirrorY), kMirrorSize));
     button->setCursor(Qt::PointingHandCursor);
+    // Checked while its mirror is on, so screen readers tell on from off.
+    button->setCheckable(true);
     connect(button, &QPushButton::clicked, this, [this, id] { clickMap(id); });
     return button;
 }
@@ -184,6 +188,23 @@ void CapSetDlg::buildLayout() {
     connect(close, &QPushButton::clicked, this, &QDialog::close);
     connect(m_pictureButton, &QPushButton::clicked, this, &CapSetDlg::chosePic);
     connect(m_updateButton, &QPushButton::clicked, this, &CapSetDlg::UpdateVersion);
+
+    m_cameraCombo->setAccessibleName(tr("选择摄像头"));
+    m_sizeCombo->setAccessibleName(tr("采集"));
+    m_mirrorBoth->setAccessibleName(tr("双向镜像"));
+    m_mirrorLeftRight->setAccessibleName(tr("水平镜像"));
+    m_mirrorUpDown->setAccessibleName(tr("垂直镜像"));
+    m_pictureButton->setAccessibleName(m_pictureButton->toolTip());
+    m_updateButton->setAccessibleName(m_updateButton->toolTip());
+    close->setAccessibleName(tr("关闭"));
+    // Top to bottom as the rows stand; the close button last.
+    setTabOrder(m_cameraCombo, m_sizeCombo);
+    setTabOrder(m_sizeCombo, m_mirrorBoth);
+    setTabOrder(m_mirrorBoth, m_mirrorLeftRight);
+    setTabOrder(m_mirrorLeftRight, m_mirrorUpDown);
+    setTabOrder(m_mirrorUpDown, m_pictureButton);
+    setTabOrder(m_pictureButton, m_updateButton);
+    setTabOrder(m_updateButton, close);
 }
 
 void CapSetDlg::showMirror(const MirrorFlags &flags) {
@@ -195,6 +216,9 @@ void CapSetDlg::showMirror(const MirrorFlags &flags) {
     m_mirrorBoth->setProperty("active", flags.dside);
     m_mirrorLeftRight->setProperty("active", flags.hflip);
     m_mirrorUpDown->setProperty("active", flags.vflip);
+    m_mirrorBoth->setChecked(flags.dside);
+    m_mirrorLeftRight->setChecked(flags.hflip);
+    m_mirrorUpDown->setChecked(flags.vflip);
 }
 
 void CapSetDlg::clickMap(int id) {

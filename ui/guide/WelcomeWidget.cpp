@@ -47,7 +47,7 @@ QPushButton *stripButton(const char *name, const char *style, const QPoint &pos,
     button->setFixedSize(size);
     button->move(pos);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFocusPolicy(Qt::NoFocus);
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 } // namespace
@@ -64,6 +64,12 @@ WelcomeWidget::WelcomeWidget(QWidget *parent) : QWidget(parent) {
     m_iKnow = stripButton("iknowButton", kIKnowStyle, kIKnowPos, kIKnowSize, m_strip);
     connect(m_next, &QPushButton::clicked, this, &WelcomeWidget::next_step);
     connect(m_iKnow, &QPushButton::clicked, this, &WelcomeWidget::start_use);
+    m_next->setAccessibleName(tr("下一步"));
+    m_iKnow->setAccessibleName(tr("我知道了"));
+    // The keyboard starts on the visible page's button; the other page's button is off screen
+    // and out of the Tab chain until its page shows.
+    m_iKnow->setFocusPolicy(Qt::NoFocus);
+    setFocusProxy(m_next);
 
     m_slide = new QPropertyAnimation(m_strip, "pos", this);
     m_slide->setEasingCurve(QEasingCurve::OutCubic);
@@ -102,6 +108,7 @@ void WelcomeWidget::slide(Direction direction) {
     if (!moves) {
         m_strip->move(target, 0);
         m_idle = true;
+        followPage();
         return;
     }
     m_idle = false;
@@ -114,8 +121,20 @@ void WelcomeWidget::slide(Direction direction) {
 
 void WelcomeWidget::slideFinished() {
     m_strip->move(pageX(m_page), 0);
+    followPage();
     m_idle = true;
     runPendingSteps();
+}
+
+void WelcomeWidget::followPage() {
+    QPushButton *shown = m_page == 1 ? m_next : m_iKnow;
+    QPushButton *hidden = m_page == 1 ? m_iKnow : m_next;
+    const bool hadFocus = hidden->hasFocus();
+    hidden->setFocusPolicy(Qt::NoFocus);
+    shown->setFocusPolicy(Qt::TabFocus);
+    setFocusProxy(shown);
+    if (hadFocus)
+        shown->setFocus(Qt::TabFocusReason);
 }
 
 void WelcomeWidget::runPendingSteps() {

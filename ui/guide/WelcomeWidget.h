@@ -1,7 +1,8 @@
 #pragma once
 // The first-run guide: two full-size pages side by side on one strip, one visible at a time.
 // "下一步" or a click shows the second page, "我知道了" or another click ends the guide; the
-// strip follows a drag below the top band and the top band drags the window.
+// strip follows a drag below the top band and the top band drags the window. From the keyboard,
+// Space or Return presses the shown page's button.
 //
 // The guide does not know the studio window. When it ends it emits openStudio() exactly once,
 // then closes (hides) itself. The owner shows the studio from that signal, in the slot itself
@@ -61,6 +62,8 @@ private:
     // there; when the page lies the other way it is placed at once.
     void slide(Direction direction);
     void slideFinished();
+    // Keyboard focus goes with the page: only the shown page's button takes it.
+    void followPage();
     // Every release moves the guide on by one step; steps wait for a running slide.
     void runPendingSteps();
     void finish();

@@ -107,6 +107,7 @@ void ContentWidget::connectPages() {
             &GuajianToyLayer::createGuajiaToy);
     connect(pendants, &GuajianWidget::signalDeleteGuajianLayer, m_pendantLayer,
             &GuajianToyLayer::deleteGuajianToy);
+    pendants->showPendantsOnAir();
 }
 
 void ContentWidget::updateGuajian() {
@@ -118,4 +119,36 @@ void ContentWidget::setRightColumnVisible(bool visible) {
     m_right->setVisible(visible);
     m_gap1->setVisible(visible);
     m_gap2->setVisible(visible);
+}
+
+// The pages are made before the columns that hold them, so creation order alone would put every
+// page before the preview.
+void ContentWidget::arrangeTabOrder() {
+    QList<QWidget *> chain;
+    for (QWidget *w = nextInFocusChain(); w != this && w != window(); w = w->nextInFocusChain())
+        if (isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && !chain.contains(w))
+            chain << w;
+    QList<QWidget *> groups{m_left->findChild<QWidget *>(QStringLiteral("leftTopWidget")),
+                            m_left->bottom()};
+    for (const char *row : {"rightTopHMWidget", "rightTopTXWidget"}) {
+        auto *tabs = m_right->findChild<QWidget *>(QLatin1String(row));
+        if (tabs == nullptr)
+            continue;
+        // The row's own buttons, then the page stack under it.
+        for (QWidget *child : tabs->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
+            if (child->focusPolicy() & Qt::TabFocus)
+                groups << child;
+        groups << tabs;
+    }
+    groups << m_right->findChild<QWidget *>(QStringLiteral("rightBottomWidget"));
+    QList<QWidget *> ordered;
+    for (QWidget *group : groups)
+        for (QWidget *w : chain)
+            if (group != nullptr && (group == w || group->isAncestorOf(w)) && !ordered.contains(w))
+                ordered << w;
+    for (QWidget *w : chain)
+        if (!ordered.contains(w))
+            ordered << w;
+    for (int i = 1; i < ordered.size(); ++i)
+        setTabOrder(ordered.at(i - 1), ordered.at(i));
 }

@@ -21,6 +21,9 @@ public:
     const StudioPages &pages() const { return m_pages; }
     // Hides or shows the right column and the gaps beside it.
     void setRightColumnVisible(bool visible);
+    // Tab goes as the eye reads the studio: the preview's buttons, the tool bar, then the right
+    // column's tab row, its page and the switch below. The window calls it once it is built.
+    void arrangeTabOrder();
     // Moves the pendants to the set of the output size now chosen; call after every size choice.
     void updateGuajian();
 

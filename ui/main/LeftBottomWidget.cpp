@@ -45,6 +45,11 @@ LeftBottomWidget::LeftBottomWidget(StudioControl &session, QWidget *parent)
     m_cameraButton = makeButton(res::toolbar::kCamera, "cameraButton");
     m_recordButton = makeButton(res::toolbar::kRecord, "recordButton");
     m_photoButton = makeButton(res::toolbar::kPhoto, "photoButton");
+    m_screenButton->setAccessibleName(tr("屏幕"));
+    m_soundButton->setAccessibleName(tr("音效"));
+    m_cameraButton->setAccessibleName(tr("摄像头"));
+    m_recordButton->setAccessibleName(tr("录制"));
+    m_photoButton->setAccessibleName(tr("拍照"));
 
     auto *gap = new QLabel(this);
     gap->setFixedHeight(kTopGap);

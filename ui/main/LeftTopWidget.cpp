@@ -82,6 +82,8 @@ LeftTopWidget::LeftTopWidget(StudioControl &session, QWidget *parent)
     m_arrowButton->setFixedSize(ArtPixmap::logicalSize(arrow));
     m_arrowButton->setStyleSheet(QStringLiteral("QPushButton{border: 0px;}"));
     m_arrowButton->move(kArrowPosition);
+    m_startButton->setAccessibleName(tr("马上开播"));
+    m_arrowButton->setAccessibleName(tr("显示或隐藏右侧栏"));
 
     connect(m_startButton, &QPushButton::clicked, this, &LeftTopWidget::startCap);
     connect(m_arrowButton, &QPushButton::clicked, this, &LeftTopWidget::Test);

@@ -18,6 +18,7 @@
 #include "ui/main/LeftBottomWidget.h"
 #include "ui/main/LeftTopWidget.h"
 #include "ui/main/LeftWidget.h"
+#include "ui/main/OutputStatusLine.h"
 #include "ui/main/RightWidget.h"
 #include "ui/main/TitleWidget.h"
 #include "ui/main/TrayMenu.h"
@@ -40,6 +41,8 @@ constexpr QRect kContentGeometry(35, 50, 1000, 580);
 constexpr int kFullColumnWidth = 1000;
 constexpr int kHalfColumnWidth = 640;
 constexpr QSize kPreviewSize(640, 480);
+// The footer under the tool bar, right-aligned to the left column, level with the signature.
+constexpr QRect kStatusGeometry(395, 618, 280, 18);
 // How often the title bar's camera mark asks which camera outputs run.
 constexpr int kCameraCheckMs = 2000;
 } // namespace
@@ -68,7 +71,13 @@ MainWidget::MainWidget(StudioControl &session, QWidget *parent)
 
     m_title->move(kTitlePosition);
     m_content->setGeometry(kContentGeometry);
+    m_status = new OutputStatusLine(m_session, this);
+    m_status->setGeometry(kStatusGeometry);
     setWindowFlags(Qt::FramelessWindowHint);
+    // After the flags, whose change rebuilds the focus chain: Tab goes title bar, preview, tool
+    // bar, right column.
+    m_title->arrangeTabOrder();
+    m_content->arrangeTabOrder();
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kFullSize);

@@ -12,6 +12,7 @@ class CapSetDlg;
 class ContentWidget;
 class LeftBottomWidget;
 class LeftTopWidget;
+class OutputStatusLine;
 class RightWidget;
 class StudioControl;
 class TitleWidget;
@@ -88,6 +89,7 @@ private:
     ContentWidget *m_content = nullptr;
     TitleWidget *m_title = nullptr;
     little_widget *m_little = nullptr;
+    OutputStatusLine *m_status = nullptr;
     QString m_backgroundPath;
     bool m_pressed = false;
     int m_offsetX = 0;

@@ -43,6 +43,8 @@ RightBottomWidget::RightBottomWidget(QWidget *parent) : QWidget(parent) {
     connect(mapper, QOverload<int>::of(&QSignalMapper::mapped), this, &RightBottomWidget::turnPage);
     connect(mapper, QOverload<int>::of(&QSignalMapper::mapped), this,
             &RightBottomWidget::triggerRestoreButton);
+    m_tabs.value(1)->setAccessibleName(tr("画面"));
+    m_tabs.value(2)->setAccessibleName(tr("特效"));
     m_tabs.value(1)->setPressed();
     m_shownId = 1;
 }

@@ -63,6 +63,9 @@ RightTopHMWidget::RightTopHMWidget(QWidget *beauty, QWidget *props, QWidget *pen
     connect(mapper, QOverload<int>::of(&QSignalMapper::mapped), this,
             &RightTopHMWidget::triggerRestoreButton);
 
+    m_tabs.value(1)->setAccessibleName(tr("美颜"));
+    m_tabs.value(2)->setAccessibleName(tr("贴图"));
+    m_tabs.value(3)->setAccessibleName(tr("挂件"));
     m_tabs.value(1)->setPressed();
     m_stack->setCurrentWidget(beauty);
     m_shownId = 1;

@@ -58,6 +58,8 @@ RightTopTXWidget::RightTopTXWidget(QWidget *pictures, QWidget *subtitle, QWidget
     connect(mapper, QOverload<int>::of(&QSignalMapper::mapped), this,
             &RightTopTXWidget::triggerStoreButton);
 
+    m_tabs.value(1)->setAccessibleName(tr("图片"));
+    m_tabs.value(2)->setAccessibleName(tr("字幕"));
     m_tabs.value(2)->setPressed();
     m_stack->setCurrentWidget(subtitle);
     m_shownId = 2;

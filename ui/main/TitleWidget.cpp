@@ -51,7 +51,7 @@ TitleWidget::TitleWidget(int needUpdate, QWidget *parent) : QWidget(parent) {
     m_closeButton->setToolTip(tr("关闭"));
     for (QPushButton *button : {m_settingsButton, m_miniButton, m_closeButton}) {
         button->setCursor(Qt::PointingHandCursor);
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
     }
 
     auto *blank = new QLabel(this);
@@ -62,6 +62,9 @@ TitleWidget::TitleWidget(int needUpdate, QWidget *parent) : QWidget(parent) {
     auto *feedback = new ClickButton(QLatin1String(res::titlebar::kFeedback), this);
     feedback->setObjectName(QStringLiteral("feedbackButton"));
     feedback->setToolTip(tr("问题反馈"));
+    feedback->setAccessibleName(feedback->toolTip());
+    m_miniButton->setAccessibleName(m_miniButton->toolTip());
+    m_closeButton->setAccessibleName(m_closeButton->toolTip());
     auto *blankEnd = new QLabel(this);
     blankEnd->setFixedWidth(0);
 
@@ -110,9 +113,17 @@ void TitleWidget::setNeedUpdate(int needUpdate) {
     // The start-up check answers from a worker after the window shows; the badge follows it.
     m_settingsButton->setProperty("needUpdate", needUpdate != 0);
     m_settingsButton->setToolTip(needUpdate != 0 ? tr("设置（有新版本）") : tr("设置"));
+    m_settingsButton->setAccessibleName(m_settingsButton->toolTip());
     m_settingsButton->setStyleSheet(
         needUpdate != 0 ? stateSheet(res::titlebar::kSettingsUpdate, res::titlebar::kSettingsUpdate,
                                      res::titlebar::kSettingsUpdate)
                         : stateSheet(res::titlebar::kSettings, res::titlebar::kSettingsHover,
                                      res::titlebar::kSettingsPress));
+}
+
+void TitleWidget::arrangeTabOrder() {
+    QWidget *feedback = findChild<QWidget *>(QStringLiteral("feedbackButton"));
+    setTabOrder(feedback, m_settingsButton);
+    setTabOrder(m_settingsButton, m_miniButton);
+    setTabOrder(m_miniButton, m_closeButton);
 }

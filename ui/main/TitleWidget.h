@@ -11,6 +11,8 @@ class TitleWidget : public QWidget {
     Q_OBJECT
 public:
     TitleWidget(int needUpdate, QWidget *parent = nullptr);
+    // Tab goes left to right as the buttons stand; the window calls it once it is built.
+    void arrangeTabOrder();
 
     QPushButton *miniButton() const { return m_miniButton; }
     QPushButton *closeButton() const { return m_closeButton; }

@@ -57,6 +57,8 @@ RecordQuitDlg::RecordQuitDlg(const QString &videoFolder, QWidget *parent)
 
     auto *quit = imageButton("quitButton", kConfirmStyle, this);
     auto *stay = imageButton("stayButton", kCancelStyle, this);
+    quit->setAccessibleName(tr("确定"));
+    stay->setAccessibleName(tr("取消"));
     connect(quit, &QPushButton::clicked, this, &QDialog::accept);
     connect(stay, &QPushButton::clicked, this, &QDialog::reject);
     auto *row = new QHBoxLayout;

@@ -60,9 +60,15 @@ void RecordWork::toggle() {
         return;
     }
     if (!m_active) {
+        // Asked first, so that the user reads it before the recording is under way.
+        const bool silent = !m_toldNoMicrophone && !m_session.microphonePresent();
         if (m_session.startRecording() != 0) {
             tell(tr("上一段录像还在保存，请稍后再录制！"));
             return;
+        }
+        if (silent) {
+            m_toldNoMicrophone = true;
+            tell(tr("没有检测到麦克风，这段录像将没有声音。"));
         }
         m_stopAsked = false;
         setActive(true);

@@ -59,7 +59,8 @@ private:
     StudioControl &m_session;
     QPointer<QWidget> m_window;
     bool m_active = false;
-    bool m_stopAsked = false; // the end that follows was asked for by us
+    bool m_stopAsked = false;        // the end that follows was asked for by us
+    bool m_toldNoMicrophone = false; // once a run: the user knows by the first recording
     bool m_keptByCancel = false;
     bool m_quitting = false;
     QString m_proposedName;

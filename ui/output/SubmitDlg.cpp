@@ -99,6 +99,13 @@ void SubmitDlg::buildLayout() {
 
     auto *store = imageButton("storeButton", kStoreStyle, this);
     auto *cancel = imageButton("cancelButton", kCancelStyle, this);
+    store->setAccessibleName(tr("确定"));
+    cancel->setAccessibleName(tr("取消"));
+    close->setAccessibleName(tr("关闭"));
+    photoLabel->setAccessibleName(tr("拍下的照片"));
+    // The answer buttons first, the corner's close last.
+    setTabOrder(store, cancel);
+    setTabOrder(cancel, close);
     connect(store, &QPushButton::clicked, this, &SubmitDlg::Store);
     connect(cancel, &QPushButton::clicked, this, &SubmitDlg::Cancle);
     auto *buttonRow = new QHBoxLayout;

@@ -98,7 +98,8 @@ yinxiao_widget::yinxiao_widget(QWidget *parent) : QWidget(parent) {
 
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setFixedSize(kPanelSize);
-    // The number keys reach the board, not a button: the buttons take no focus.
+    // The number keys reach the board from wherever the focus is: buttons and the slider pass
+    // digits on to the board.
     setFocusPolicy(Qt::StrongFocus);
 
     m_sound = std::make_unique<platform::SoundCommands>();
@@ -114,7 +115,7 @@ void yinxiao_widget::buildLayout() {
     m_closeBtn->setObjectName(QStringLiteral("closeBtn"));
     m_closeBtn->setGeometry(kCloseRect);
     m_closeBtn->setStyleSheet(QLatin1String(kCloseStyle));
-    m_closeBtn->setFocusPolicy(Qt::NoFocus);
+    m_closeBtn->setFocusPolicy(Qt::TabFocus);
     m_closeBtn->setCursor(Qt::PointingHandCursor);
     connect(m_closeBtn, &QPushButton::clicked, this, &QWidget::close);
 
@@ -147,7 +148,7 @@ void yinxiao_widget::buildLayout() {
         button->setFont(panelFont());
         setTextColour(button, QPalette::ButtonText, kTextColour);
         button->setStyleSheet(QLatin1String(kEffectStyle));
-        button->setFocusPolicy(Qt::NoFocus);
+        button->setFocusPolicy(Qt::TabFocus);
         button->setCursor(Qt::PointingHandCursor);
         connect(button, &QPushButton::clicked, m_mapper, qOverload<>(&QSignalMapper::map));
         m_mapper->setMapping(button, effect.id);
@@ -160,18 +161,28 @@ void yinxiao_widget::buildLayout() {
     m_slider->setRange(0, kVolumeMax);
     m_slider->setValue(kStartVolume);
     m_slider->setStyleSheet(QLatin1String(kSliderStyle));
-    m_slider->setFocusPolicy(Qt::NoFocus);
+    m_slider->setFocusPolicy(Qt::TabFocus);
     connect(m_slider, &QSlider::valueChanged, this, &yinxiao_widget::on_yinliang_changed);
 
     m_fastKeyBtn = new QPushButton(this);
     m_fastKeyBtn->setObjectName(QStringLiteral("fastKeyBtn"));
     m_fastKeyBtn->setGeometry(kFastKeyRect);
     m_fastKeyBtn->setStyleSheet(QLatin1String(kKeysOnStyle));
-    m_fastKeyBtn->setFocusPolicy(Qt::NoFocus);
+    m_fastKeyBtn->setFocusPolicy(Qt::TabFocus);
     m_fastKeyBtn->setCursor(Qt::PointingHandCursor);
     connect(m_fastKeyBtn, &QPushButton::clicked, m_mapper, qOverload<>(&QSignalMapper::map));
     m_mapper->setMapping(m_fastKeyBtn, kShortcutSwitchId);
     connect(m_mapper, &QSignalMapper::mappedInt, this, &yinxiao_widget::ClickMap);
+
+    m_closeBtn->setAccessibleName(tr("关闭"));
+    m_slider->setAccessibleName(tr("音量"));
+    m_fastKeyBtn->setAccessibleName(tr("快捷键"));
+    m_fastKeyBtn->setAccessibleDescription(tr("开启后按数字键 1 到 9 播放音效"));
+    // Checked while the number keys play effects, so screen readers tell on from off.
+    m_fastKeyBtn->setCheckable(true);
+    m_fastKeyBtn->setChecked(m_fastKeysEnabled);
+    // The effects row by row, the volume, the number-key switch, then close.
+    setTabOrder(m_fastKeyBtn, m_closeBtn);
 
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("playingBar"));
@@ -235,6 +246,7 @@ int yinxiao_widget::ClickMap(int number) {
         hideIndicator();
         m_playingId = 0;
         m_fastKeysEnabled = !m_fastKeysEnabled;
+        m_fastKeyBtn->setChecked(m_fastKeysEnabled);
         m_fastKeyBtn->setStyleSheet(
             QLatin1String(m_fastKeysEnabled ? kKeysOnStyle : kKeysOffStyle));
     } else {
@@ -305,6 +317,11 @@ void yinxiao_widget::keyPressEvent(QKeyEvent *event) {
     // A held key would restart the effect many times a second; only the first press counts.
     if (m_fastKeysEnabled && key >= Qt::Key_1 && key <= Qt::Key_9 && !event->isAutoRepeat()) {
         ClickMap(key - Qt::Key_0);
+        return;
+    }
+    // The board is a frameless window that acts as a dialog: Escape closes it.
+    if (key == Qt::Key_Escape) {
+        close();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -8,9 +8,11 @@
 #include "ui/widgets/message_widget.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QPainter>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace {
@@ -62,6 +64,7 @@ TuPianWidget::TuPianWidget(StudioControl &session, QWidget *parent)
 
     m_list = new QListWidget(this);
     m_list->setObjectName(QStringLiteral("pictureList"));
+    m_list->setAccessibleName(tr("图片列表"));
     m_list->setIconSize(QSize(kThumbnailSide, kThumbnailSide));
     m_list->setResizeMode(QListView::Adjust);
     m_list->setViewMode(QListView::IconMode);
@@ -75,6 +78,16 @@ TuPianWidget::TuPianWidget(StudioControl &session, QWidget *parent)
     connect(m_loader, &PictureLoader::loaded, this, &TuPianWidget::onThumbnail);
     connect(m_loader, &PictureLoader::unreadable, this,
             [this](quint64 ticket, const QString &) { markRow(rowOfTicket(ticket)); });
+
+    // Delete in the list removes the chosen picture, as the delete button does.
+    auto *deleteKey = new QShortcut(QKeySequence::Delete, m_list);
+    deleteKey->setContext(Qt::WidgetShortcut);
+    connect(deleteKey, &QShortcut::activated, m_deleteButton, &QPushButton::click);
+    // Left to right as the tools stand, then the list.
+    setTabOrder(m_addButton, m_deleteButton);
+    setTabOrder(m_deleteButton, m_clearButton);
+    setTabOrder(m_clearButton, m_playButton);
+    setTabOrder(m_playButton, m_list);
 
     auto *tools = new QHBoxLayout;
     tools->setContentsMargins(0, 0, 0, 0);
@@ -105,6 +118,7 @@ PushButton *TuPianWidget::makeButton(const char *base, ButtonId id, const char *
     auto *button = new PushButton(base, this);
     button->setObjectName(QString::fromLatin1(name));
     button->setToolTip(tip);
+    button->setAccessibleName(tip);
     // The bookkeeping runs before the button's own slot.
     connect(button, &QPushButton::clicked, this, [this, id] { trigger_restoreButton(id); });
     return button;
@@ -147,6 +161,7 @@ void TuPianWidget::addPictures(const QStringList &files) {
         item->setData(Qt::DecorationRole, whiteThumbnail());
         item->setSizeHint(QSize(kThumbnailSide, kThumbnailSide));
         item->setToolTip(path);
+        item->setData(Qt::AccessibleTextRole, QFileInfo(path).fileName());
         const quint64 ticket = m_loader->request(path, SlideFit::kThumbnail);
         item->setData(kTicketRole, ticket);
         m_list->addItem(item);

@@ -1,6 +1,7 @@
 #include "ui/style/StudioStyle.h"
 
 #include "resources/ResourcePaths.h"
+#include "ui/style/KeyboardFocus.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -83,4 +84,5 @@ void StudioStyle::apply(QApplication &app) {
     QFont font(QStringLiteral("Microsoft YaHei"), 9);
     app.setFont(font);
     app.setStyleSheet(styleSheet());
+    KeyboardFocus::install(app);
 }

@@ -15,7 +15,7 @@ public:
     static void applyIdentity();
     // The application's style sheet text.
     static QString styleSheet();
-    // Name and icon, fonts, then the style sheet on the application; call once, after the art
-    // is registered.
+    // Name and icon, fonts, the style sheet and the keyboard's focus ring on the application;
+    // call once, after the art is registered.
     static void apply(QApplication &app);
 };

@@ -5,7 +5,8 @@
 ClickButton::ClickButton(QString base, QWidget *parent) : QPushButton(parent), m_art(base) {
     setFixedSize(m_art.size());
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click does not take the focus from where the user types.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 void ClickButton::setState(int state) {

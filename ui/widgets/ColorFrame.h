@@ -1,7 +1,7 @@
 #pragma once
 // A colour swatch: a click opens the colour picker, and a chosen colour becomes the swatch's
 // colour and is announced (clickSignal); its owner applies it. A cancelled picker changes
-// nothing.
+// nothing. Space or Return opens the picker as a click does.
 #include <QColor>
 #include <QFrame>
 
@@ -26,8 +26,11 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
+    void pick();
+
     int m_kind = None;
     QColor m_color;
     Picker m_picker;

@@ -6,7 +6,10 @@
 PushButton::PushButton(QString base, QWidget *parent) : QPushButton(parent), m_art(base) {
     setFixedSize(m_art.size());
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it; a click does not take the focus from where the user types.
+    setFocusPolicy(Qt::TabFocus);
+    // Space and Return press it as a click does, so a tab pressed from the keyboard looks chosen.
+    connect(this, &QAbstractButton::pressed, this, &PushButton::setPressed);
 }
 
 void PushButton::setPressed() {

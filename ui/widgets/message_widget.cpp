@@ -46,6 +46,7 @@ message_widget::message_widget(QString text, QWidget *parent)
         "QPushButton:pressed{border-image: url(:/contentwidget/Resources/set/btn-confirm.png);}"));
     // Return and Enter confirm, as on any dialog; the button holds the focus for them.
     confirm->setDefault(true);
+    confirm->setAccessibleName(tr("确定"));
     confirm->setFocus();
     connect(confirm, &QPushButton::clicked, this, &QDialog::close);
 

@@ -2,6 +2,7 @@
 // The 68-point landmark model: a cascade of regression-tree forests (Kazemi-Sullivan), stored
 // compactly (16-bit leaf vectors) and evaluated here without any allocation per face.
 #include "FrameView.h"
+#include "HugePageAllocator.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -80,9 +81,10 @@ private:
     float m_initialMeanX = 0.0f, m_initialMeanY = 0.0f;
     std::vector<std::uint16_t> m_anchors;
     std::vector<float> m_deltas;
-    std::vector<Split> m_splits;
-    std::vector<float> m_leafScales;
-    std::vector<std::int16_t> m_leafValues;
+    // Read at random on every frame: on huge pages (see HugePageAllocator).
+    std::vector<Split, HugePageAllocator<Split>> m_splits;
+    std::vector<float, HugePageAllocator<float>> m_leafScales;
+    std::vector<std::int16_t, HugePageAllocator<std::int16_t>> m_leafValues;
 };
 
 } // namespace nama

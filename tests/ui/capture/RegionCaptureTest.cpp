@@ -147,6 +147,10 @@ void RegionCaptureTest::desktopAloneFollowsTheFrame() {
     // A frame dragged half off the screen publishes black where there is no screen.
     frame->move(1400, 100);
     QTRY_VERIFY_WITH_TIMEOUT(output().pixelColor(600, 240) == QColor(Qt::black), 5000);
+    // Escape on the frame does not hide it while the desktop is streamed.
+    QTest::keyClick(frame, Qt::Key_Escape);
+    QVERIFY(frame->isVisible());
+    QVERIFY(m_session->screenRunning());
 
     QSignalSpy closed(&capture, &RegionCapture::closed);
     QTest::mouseClick(capture.toolBar()->quitButton(), Qt::LeftButton);

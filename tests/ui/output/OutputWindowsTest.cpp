@@ -38,11 +38,26 @@ private slots:
     void recordingThatEndsByItselfTurnsTheButtonOff();
     void quitWhileRecordingAsksFirst();
     void sessionEndDoesNotWaitForTheQuitQuestion();
+    void recordingWithoutMicrophoneSaysSoOnce();
 
 private:
     void startRecording(RecordWork &work, int ms);
     QFileDialog *waitForSaveDialog(RecordWork &work);
 
+    // A sound server with one microphone, which a test may unplug.
+    class Microphone : public AudioSources {
+    public:
+        int listServerSources(std::vector<AudioSourceInfo> &out) override {
+            if (plugged)
+                out.push_back({"test-microphone", "Test microphone", false});
+            out.push_back({"test-output.monitor", "Monitor of Test output", true});
+            return 0;
+        }
+        int listDriverInputs(std::vector<AudioSourceInfo> &) override { return -1; }
+        std::atomic<bool> plugged{true};
+    };
+
+    std::shared_ptr<Microphone> m_microphone = std::make_shared<Microphone>();
     FakeStudioWindow m_pictures;
     std::unique_ptr<CaptureManager> m_engine;
     std::unique_ptr<StudioSession> m_session;
@@ -107,7 +122,8 @@ QImage portrait() {
 void OutputWindowsTest::initTestCase() {
     QVERIFY(m_dir.isValid());
     m_engine = makeEngine(
-        ReplayVideoIo::fromFile(std::string(VH_CAPTURE_REPLAY_DIR) + "/uvc-webcam.replay"));
+        ReplayVideoIo::fromFile(std::string(VH_CAPTURE_REPLAY_DIR) + "/uvc-webcam.replay"), nullptr,
+        m_microphone);
     switchBeautyOff(*m_engine);
     m_session = std::make_unique<StudioSession>(*m_engine);
     m_session->attachWindow(&m_pictures);
@@ -406,6 +422,34 @@ int main(int argc, char *argv[]) {
     QApplication app(argc, argv);
     OutputWindowsTest test;
     return QTest::qExec(&test, argc, argv);
+}
+
+// Unplugged, the first recording of a run says it will be silent (a monitor of an output is no
+// microphone); the next ones do not repeat it, and the recordings themselves go on.
+void OutputWindowsTest::recordingWithoutMicrophoneSaysSoOnce() {
+    m_microphone->plugged = false;
+    RecordWork work(*m_session, m_window.get());
+    const auto recordAndStore = [&](const QString &name) {
+        startRecording(work, 800);
+        if (QTest::currentTestFailed())
+            return;
+        work.toggle();
+        QFileDialog *save = waitForSaveDialog(work);
+        QVERIFY(save);
+        QSignalSpy kept(&work, &RecordWork::recordingKept);
+        chooseFile(save, m_dir.filePath(name));
+        QVERIFY(kept.wait(20000));
+        QCOMPARE(kept.first().at(0).value<StoreOutcome>(), StoreOutcome::Stored);
+    };
+    recordAndStore(QStringLiteral("silent1"));
+    QCOMPARE(openMessages().size(), 1);
+    QCOMPARE(openMessages().first()->text(),
+             QStringLiteral("没有检测到麦克风，这段录像将没有声音。"));
+    saveScreenshot(*openMessages().first(), QStringLiteral("record-no-microphone.png"));
+    openMessages().first()->close();
+    recordAndStore(QStringLiteral("silent2"));
+    QVERIFY(openMessages().isEmpty());
+    m_microphone->plugged = true;
 }
 
 #include "OutputWindowsTest.moc"

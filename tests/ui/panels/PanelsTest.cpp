@@ -20,6 +20,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QTextEdit>
@@ -40,6 +41,7 @@ private slots:
     void filterMarksAtStart();
     void propClicks_data();
     void propClicks();
+    void tilesActByTheirEffectWhateverTheirCaptionSays();
     void slidersStartFromEngineAndRestore();
     void pendantAddsAndRemoves_data();
     void pendantAddsAndRemoves();
@@ -240,6 +242,33 @@ void PanelsTest::propClicks() {
     QCOMPARE(page.selectedNumber(), marked);
     for (int i = 0; i < 13; ++i)
         QCOMPARE(page.tile(i)->selected(), i == marked);
+}
+
+// A shown caption in another language must not change what a tile does: the filter tile
+// after a page turn, a prop tile and a pendant tile, each with a caption no catalogue knows.
+void PanelsTest::tilesActByTheirEffectWhateverTheirCaptionSays() {
+    const auto recaption = [](ItemWidget *tile) {
+        tile->findChild<QLabel *>(QStringLiteral("tileCaption"))->setText(QStringLiteral("Other"));
+    };
+    Studio studio = makeStudio();
+    ZnlvjingWidget filters(*studio.session);
+    filters.show();
+    drive(filters, "n");
+    recaption(filters.tile(0));
+    QTest::mouseClick(filters.tile(0), Qt::LeftButton);
+    const FilterCatalogueEntry *second = EffectCatalogues::filterAt(6);
+    QVERIFY(second != nullptr);
+    QCOMPARE(joined(studio.session->filters()), QString::fromUtf8(second->nameOnClick));
+
+    TieTuWidget props(*studio.session);
+    recaption(props.tile(10));
+    QTest::mouseClick(props.tile(10), Qt::LeftButton);
+    QCOMPARE(studio.session->prop(), 11);
+
+    GuajianWidget pendants(*studio.session);
+    recaption(pendants.tile(2));
+    QTest::mouseClick(pendants.tile(2), Qt::LeftButton);
+    QVERIFY(pendantShown(studio, "baobao"));
 }
 
 void PanelsTest::slidersStartFromEngineAndRestore() {

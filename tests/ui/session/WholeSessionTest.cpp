@@ -2,6 +2,7 @@
 // guide, the first settings, the camera with every kind of effect, a recording, a photo, a sound
 // effect and the region capture, to quitting; then a second start that goes straight to the
 // studio with the same choices. Screenshots of every step go to test-output/session.
+#include "effects/panels/GuajianLayerWidget.h"
 #include "effects/panels/GuajianWidget.h"
 #include "effects/panels/ItemWidget.h"
 #include "effects/panels/MeihuaWidget.h"
@@ -28,6 +29,7 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
@@ -165,6 +167,7 @@ private:
     void playSound(MainWidget *studio);
     void regionCapture(Program &program, MainWidget *studio);
     QString m_recording;
+    double m_recordedSpan = 0; // seconds between the recording running and the stop click
     QString m_photo;
     bool m_firstDone = false;
 };
@@ -274,8 +277,10 @@ void WholeSessionTest::firstStartToQuit() {
     const Probe video = probe(m_recording);
     // The recorder always encodes at 640 x 480, whatever the output size.
     QCOMPARE(video.size, QSize(640, 480));
-    QVERIFY2(video.seconds > 4.0 && video.seconds < 7.5,
-             qPrintable(QString::number(video.seconds)));
+    // Measured against the span the test really waited: a loaded machine stretches it.
+    QVERIFY2(
+        video.seconds > m_recordedSpan - 1.5 && video.seconds < m_recordedSpan + 2.5,
+        qPrintable(QStringLiteral("%1 s recorded in %2 s").arg(video.seconds).arg(m_recordedSpan)));
     QVERIFY(QFileInfo(m_photo).size() > 0);
     QVERIFY(!QImage(m_photo).isNull());
 
@@ -349,9 +354,12 @@ QString WholeSessionTest::recordFiveSeconds(Program &program, MainWidget *studio
     [&] { QTRY_VERIFY_WITH_TIMEOUT(program.session->recording(), 10000); }();
     if (!program.session->recording())
         return QString();
+    QElapsedTimer span;
+    span.start();
     QTest::qWait(5000); // the length of the recording
     shot(studio, "11-recording.png");
     QTest::mouseClick(record, Qt::LeftButton);
+    m_recordedSpan = span.elapsed() / 1000.0;
     RecordWork *flow = studio->toolBar()->recordFlow();
     [&] {
         QTRY_VERIFY_WITH_TIMEOUT(flow->saveDialog() && flow->saveDialog()->isVisible(), 30000);
@@ -449,8 +457,13 @@ void WholeSessionTest::secondStartRestoresTheChoices() {
     QCOMPARE(beauty->sliders()->slider(1)->value(), 500);
     QCOMPARE(program.session->filters(), std::vector<std::string>{"sakura"});
     QCOMPARE(program.session->prop(), 11);
-    // Pendants belong to one run: the second start has none.
-    QVERIFY(studio->findChild<GuajianWidget *>()->activeNames().isEmpty());
+    // The pendants come back listed, marked and with their handles on the preview.
+    auto *pendants = studio->findChild<GuajianWidget *>();
+    QCOMPARE(pendants->activeNames(), QStringList({"dianguanzhu", "baobao"}));
+    QVERIFY(pendants->slot(1)->isVisibleTo(pendants));
+    QVERIFY(pendants->tile(0)->selected() && pendants->tile(2)->selected());
+    QCOMPARE(program.session->pendantsOnAir(), (std::vector<int>{0, 2}));
+    QCOMPARE(studio->findChildren<GuajianLayerWidget *>().size(), 2);
     QCOMPARE(studio->findChild<ZimuWidget *>()
                  ->findChild<QTextEdit *>(QStringLiteral("subtitleText"))
                  ->toPlainText(),
