@@ -1,7 +1,8 @@
 // The studio in English: how the language follows the user's locale, and every window and dialog
-// opened with the English translation installed. In each, no visible text keeps a Chinese
-// character (the virtual camera's device name aside, which other programs show as it is) and no
-// label or button text is cut; each is saved as a screenshot (en-*.png) for a person to look at.
+// opened with the English translation installed. In each, no visible text, tool tip or
+// accessible name keeps a Chinese character (the virtual camera's device name aside, which other
+// programs show as it is) and no label or button text is cut; each is saved as a screenshot
+// (en-*.png) for a person to look at.
 // The engine's composed messages read in English with their parts kept, and the pictures with
 // words come in English at the size of the Chinese ones.
 #include "FakeStudio.h"
@@ -95,6 +96,8 @@ QStringList textProblems(QWidget *window) {
         if (!widget->isVisibleTo(window) && widget != window)
             continue;
         chinese(widget, "tool tip", widget->toolTip());
+        chinese(widget, "accessible name", widget->accessibleName());
+        chinese(widget, "accessible description", widget->accessibleDescription());
         if (auto *label = qobject_cast<QLabel *>(widget)) {
             const QString text = label->text();
             if (text.isEmpty() || Qt::mightBeRichText(text))
