@@ -1,5 +1,6 @@
 #include "app/StartupNotices.h"
 
+#include "engine/EngineMessageText.h"
 #include "platform/AppFolders.h"
 #include "platform/AtomicFile.h"
 #include "platform/Log.h"
@@ -36,7 +37,7 @@ StartupNotices::~StartupNotices() {
 QString StartupNotices::rescuedText(const QStringList &locations) {
     QStringList lines;
     for (const QString &location : locations)
-        lines << QStringLiteral("上次录制意外中断，视频已保存到：%1").arg(shownPath(location));
+        lines << tr("上次录制意外中断，视频已保存到：%1").arg(shownPath(location));
     return lines.join('\n');
 }
 
@@ -44,7 +45,7 @@ void StartupNotices::start() {
     const std::string settingsNotice = platform::profileUnreadableNotice(platform::settingsFile());
     if (!settingsNotice.empty()) {
         writeLog("settings: " + settingsNotice);
-        show(QString::fromStdString(settingsNotice));
+        show(EngineMessageText::translate(settingsNotice));
     }
     connect(this, &StartupNotices::recordingsRescued, this, [this](const QStringList &locations) {
         if (!locations.isEmpty())
@@ -69,8 +70,8 @@ void StartupNotices::start() {
 }
 
 void StartupNotices::show(const QString &text) {
-    auto *box = new QMessageBox(QMessageBox::Information, QStringLiteral("提示"), text,
-                                QMessageBox::Ok, m_window);
+    auto *box =
+        new QMessageBox(QMessageBox::Information, tr("提示"), text, QMessageBox::Ok, m_window);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setAttribute(Qt::WA_QuitOnClose, false);
     box->show();

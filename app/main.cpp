@@ -5,6 +5,7 @@
 #include "app/StartupNotices.h"
 #include "app/TerminationSignals.h"
 #include "engine/CaptureManager.h"
+#include "engine/EngineMessageText.h"
 #include "engine/StudioSession.h"
 #include "platform/Log.h"
 #include "platform/Paths.h"
@@ -45,6 +46,9 @@ int main(int argc, char *argv[]) {
     // The tray keeps the program alive with every window hidden; only quitting ends it.
     app.setQuitOnLastWindowClosed(false);
 
+    // The studio's language follows the user's locale; Qt's own windows speak it too.
+    const bool translated = QtLanguage::install(app);
+
     // Before anything asks OpenCV for parallel work, so its pool's threads are told apart.
     OpenCvThreadPool::startNamed();
 
@@ -54,16 +58,18 @@ int main(int argc, char *argv[]) {
     g_captureManager = std::make_shared<CaptureManager>();
     if (!g_captureManager->codecLibraryLoaded()) {
         // Without its recorder the program does not start; it says so where it was started.
-        std::fputs(CodecLibrary::kLoadFailedMessage, stdout);
+        std::fputs(EngineMessageText::translate(CodecLibrary::kLoadFailedMessage).toUtf8(), stdout);
         std::fputs("\n", stdout);
         return 0;
     }
+    if (!translated)
+        writeLog(QtLanguage::current() == StudioLanguage::Chinese
+                     ? "Qt's Chinese translations are not installed; its dialogs speak English"
+                     : "the studio's English translation is missing; it speaks Chinese");
     services::ServiceLog::setSink([](const char *message) { writeLog(message); });
     // Style sheets name pictures of the collection: it is registered before the first one.
     ArtPixmap::registerCollection();
     StudioStyle::apply(app);
-    if (!QtLanguage::install(app))
-        writeLog("Qt's Chinese translations are not installed; its dialogs speak English");
     StudioSession session(*g_captureManager);
     StudioWindowFactory windows(session);
     QWidget *first = windows.createFirstWindow();

@@ -59,7 +59,7 @@ void PortalScreenCast::start(const QString &restoreToken) {
     if (m_step != Step::Idle)
         return;
     if (!m_bus.isConnected()) {
-        fail(QStringLiteral("没有会话总线（D-Bus），无法请求桌面画面。"));
+        fail(tr("没有会话总线（D-Bus），无法请求桌面画面。"));
         return;
     }
     m_restoreToken = restoreToken;
@@ -101,14 +101,14 @@ void PortalScreenCast::askSourceTypes() {
             return;
         const QDBusPendingReply<QDBusVariant> reply = *w;
         if (reply.isError()) {
-            fail(QStringLiteral("桌面没有提供屏幕共享服务（xdg-desktop-portal）：%1")
+            fail(tr("桌面没有提供屏幕共享服务（xdg-desktop-portal）：%1")
                      .arg(reply.error().message()));
             return;
         }
         // Only what the desktop offers may be asked for; asking more is refused.
         m_types = reply.value().variant().toUInt() & (Monitor | Window);
         if (m_types == 0) {
-            fail(QStringLiteral("桌面的屏幕共享服务不提供屏幕或窗口画面。"));
+            fail(tr("桌面的屏幕共享服务不提供屏幕或窗口画面。"));
             return;
         }
         createSession();
@@ -131,14 +131,14 @@ void PortalScreenCast::callWithRequest(const QString &method, QList<QVariant> ar
     call.setArguments(arguments);
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
     const Step step = m_step;
-    connect(watcher, &QDBusPendingCallWatcher::finished, this,
-            [this, step, method](QDBusPendingCallWatcher *w) {
-                w->deleteLater();
-                const QDBusPendingReply<QDBusObjectPath> reply = *w;
-                if (m_step == step && reply.isError())
-                    fail(QStringLiteral("屏幕共享服务拒绝了请求（%1：%2）")
-                             .arg(method, reply.error().message()));
-            });
+    connect(
+        watcher, &QDBusPendingCallWatcher::finished, this,
+        [this, step, method](QDBusPendingCallWatcher *w) {
+            w->deleteLater();
+            const QDBusPendingReply<QDBusObjectPath> reply = *w;
+            if (m_step == step && reply.isError())
+                fail(tr("屏幕共享服务拒绝了请求（%1：%2）").arg(method, reply.error().message()));
+        });
 }
 
 void PortalScreenCast::unsubscribeRequest() {
@@ -186,14 +186,14 @@ void PortalScreenCast::openRemote() {
             return;
         const QDBusPendingReply<QDBusUnixFileDescriptor> reply = *w;
         if (reply.isError() || !reply.value().isValid()) {
-            fail(QStringLiteral("屏幕共享服务没有给出画面连接（%1）")
-                     .arg(reply.isError() ? reply.error().message() : QStringLiteral("无效")));
+            fail(tr("屏幕共享服务没有给出画面连接（%1）")
+                     .arg(reply.isError() ? reply.error().message() : tr("无效")));
             return;
         }
         // The reply's descriptor closes with the reply; ours is a copy.
         m_pipeWireFd = fcntl(reply.value().fileDescriptor(), F_DUPFD_CLOEXEC, 3);
         if (m_pipeWireFd < 0) {
-            fail(QStringLiteral("无法接收画面连接。"));
+            fail(tr("无法接收画面连接。"));
             return;
         }
         m_step = Step::Running;
@@ -206,15 +206,14 @@ void PortalScreenCast::openRemote() {
 void PortalScreenCast::onResponse(uint response, const QVariantMap &results) {
     unsubscribeRequest();
     if (response != kResponseSuccess) {
-        fail(response == kResponseCancelled ? QStringLiteral("已取消屏幕共享。")
-                                            : QStringLiteral("屏幕共享没有开始。"));
+        fail(response == kResponseCancelled ? tr("已取消屏幕共享。") : tr("屏幕共享没有开始。"));
         return;
     }
     switch (m_step) {
     case Step::Creating:
         m_sessionHandle = results.value(QStringLiteral("session_handle")).toString();
         if (m_sessionHandle.isEmpty()) {
-            fail(QStringLiteral("屏幕共享服务没有建立会话。"));
+            fail(tr("屏幕共享服务没有建立会话。"));
             return;
         }
         m_bus.connect(kService, m_sessionHandle, kSession, QStringLiteral("Closed"), this,
@@ -252,7 +251,7 @@ void PortalScreenCast::onResponse(uint response, const QVariantMap &results) {
             list.endArray();
         }
         if (!found) {
-            fail(QStringLiteral("屏幕共享服务没有给出画面。"));
+            fail(tr("屏幕共享服务没有给出画面。"));
             return;
         }
         // A desktop without persistence gives no token; the old one is then of no use.

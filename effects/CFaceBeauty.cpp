@@ -43,8 +43,8 @@ bool CFaceBeauty::readBundle(const std::string &file, std::vector<char> &bytes) 
 void CFaceBeauty::reportMissing(const std::string &file, bool printLine) {
     if (printLine)
         writeLog(kFailedLine);
-    warnOnce(file, "美颜资源文件缺失或已损坏：" + std::string(EffectCatalogues::kBundleFolder) +
-                       file + "\n相关的美颜效果将不可用，请重新安装程序。");
+    warnOnce(file, platform::fillTemplate(kMissingBundleText,
+                                          {std::string(EffectCatalogues::kBundleFolder) + file}));
 }
 
 void CFaceBeauty::reportTrackerUnusable(const std::string &reason) {
@@ -52,8 +52,7 @@ void CFaceBeauty::reportTrackerUnusable(const std::string &reason) {
         std::string(EffectCatalogues::kBundleFolder) + EffectCatalogues::kTrackerBundle;
     writeLog("face tracker " + path + " refused: " + reason);
     warnOnce(EffectCatalogues::kTrackerBundle,
-             "人脸跟踪资源文件缺失或已损坏：" + path +
-                 "\n摄像头照常工作，但人脸特效（瘦脸、大眼和道具）将不可用，请重新安装程序。");
+             platform::fillTemplate(kTrackerUnusableText, {path}));
 }
 
 void CFaceBeauty::warnOnce(const std::string &file, const std::string &text) {

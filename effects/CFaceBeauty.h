@@ -3,6 +3,7 @@
 // files into library items and draws beauty, colour filter and the chosen prop into each
 // camera frame in place. One renderer lives for one run of the camera loop, on its thread.
 #include "capture/FrameBuffer.h"
+#include "platform/TranslationMark.h"
 
 #include <functional>
 #include <map>
@@ -11,6 +12,14 @@
 
 class CFaceBeauty {
 public:
+    // What the warning handler is told (templates of platform::fillTemplate): a missing or
+    // broken effect bundle (%1 its path), the face tracker's bundle unusable (%1 its path).
+    static constexpr const char *kMissingBundleText = QT_TRANSLATE_NOOP(
+        "EngineMessage", "美颜资源文件缺失或已损坏：%1\n相关的美颜效果将不可用，请重新安装程序。");
+    static constexpr const char *kTrackerUnusableText = QT_TRANSLATE_NOOP(
+        "EngineMessage", "人脸跟踪资源文件缺失或已损坏：%1\n摄像头照常工作，但人脸特效"
+                         "（瘦脸、大眼和道具）将不可用，请重新安装程序。");
+
     static constexpr int kSlotCount = 14; // slot 0 beauty item, 1..13 props
     static constexpr std::size_t kNameLimit = 19;
 

@@ -1,7 +1,9 @@
 #pragma once
 // The effects a user can pick, fixed at build time: colour filters, face-tracked props with
 // their bundle files, the fixed bundles of the face-beauty renderer, and pendants. Tables are
-// in tile order; positions below are 0-based tile positions.
+// in tile order; positions below are 0-based tile positions. Captions are the program's own
+// Chinese names and the keys of the tiles; windows show their translation (context
+// "EffectCatalogues").
 #include <string>
 
 struct FilterCatalogueEntry {

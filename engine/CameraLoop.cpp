@@ -8,6 +8,7 @@
 #include "engine/PreviewPictureMaker.h"
 #include "engine/SourceRoles.h"
 #include "platform/ThreadName.h"
+#include "platform/TranslationMark.h"
 
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
@@ -20,8 +21,9 @@
 
 namespace {
 
-const char kGlFailureText[] = "您的电脑显卡驱动版本过低, 请升级显卡驱动之后再来使用!";
-const char kCameraBusyText[] = "摄像头已在别处使用了！";
+const char kGlFailureText[] =
+    QT_TRANSLATE_NOOP("EngineMessage", "您的电脑显卡驱动版本过低, 请升级显卡驱动之后再来使用!");
+const char kCameraBusyText[] = QT_TRANSLATE_NOOP("EngineMessage", "摄像头已在别处使用了！");
 constexpr auto kFramePeriod = std::chrono::milliseconds(50);
 constexpr int kSubSurfaceWidth = 200;
 constexpr int kSubSurfaceHeight = 150;

@@ -3,6 +3,7 @@
 // resolved by name, plus the optional log hook.
 #include "libs/flashx/FlashX.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/TranslationMark.h"
 
 #include <string>
 
@@ -20,7 +21,8 @@ class CodecLibrary {
 public:
     static constexpr const char *kFileName = "libFlashX.so";
     // What the program says when the library cannot be loaded (it then ends).
-    static constexpr const char *kLoadFailedMessage = "加载动态库失败！";
+    static constexpr const char *kLoadFailedMessage =
+        QT_TRANSLATE_NOOP("EngineMessage", "加载动态库失败！");
 
     CodecLibrary() = default;
     // Entry points that are already in the process (a library linked in, or a test's own).

@@ -71,22 +71,21 @@ bool haveSsse3() {
 // What the user reads when an object of the feed cannot be used.
 std::string userReason(platform::NamedSharedMemory::Failure failure, const std::string &detail) {
     using Failure = platform::NamedSharedMemory::Failure;
-    std::string text = "读取共享内存画面的程序收不到画面：";
+    const char *text = FrameFeed::kNotMadeText;
     switch (failure) {
     case Failure::ForeignOwner:
-        text += "它用的共享内存已被其他用户占用，为免画面被他人读取或改写，本次不使用它";
+        text = FrameFeed::kForeignOwnerText;
         break;
     case Failure::OpenToOthers:
-        text += "它用的共享内存对其他用户开放且无法收紧权限，本次不使用它";
+        text = FrameFeed::kOpenToOthersText;
         break;
     case Failure::NotAnObject:
-        text += "它用的共享内存名称被一个不是共享内存的文件占用，本次不使用它";
+        text = FrameFeed::kNotAnObjectText;
         break;
     default:
-        text += "它用的共享内存无法建立";
         break;
     }
-    return text + "（" + detail + "）。";
+    return platform::fillTemplate(text, {detail});
 }
 
 void logLine(const std::string &line) {

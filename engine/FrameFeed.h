@@ -13,6 +13,7 @@
 // runs").
 #include "platform/FeedLayout.h"
 #include "platform/SharedMemory.h"
+#include "platform/TranslationMark.h"
 
 #include <cstddef>
 #include <memory>
@@ -26,6 +27,21 @@ class VirtualCameraOutput;
 
 class FrameFeed {
 public:
+    // What the user reads when an object of the feed cannot be used (templates of
+    // platform::fillTemplate, %1 the system's detail): taken by another user, open to others,
+    // its name taken by something that is not shared memory, not made at all.
+    static constexpr const char *kForeignOwnerText = QT_TRANSLATE_NOOP(
+        "EngineMessage", "读取共享内存画面的程序收不到画面：它用的共享内存已被其他用户占用，"
+                         "为免画面被他人读取或改写，本次不使用它（%1）。");
+    static constexpr const char *kOpenToOthersText = QT_TRANSLATE_NOOP(
+        "EngineMessage", "读取共享内存画面的程序收不到画面：它用的共享内存对其他用户开放且"
+                         "无法收紧权限，本次不使用它（%1）。");
+    static constexpr const char *kNotAnObjectText = QT_TRANSLATE_NOOP(
+        "EngineMessage", "读取共享内存画面的程序收不到画面：它用的共享内存名称被一个不是"
+                         "共享内存的文件占用，本次不使用它（%1）。");
+    static constexpr const char *kNotMadeText = QT_TRANSLATE_NOOP(
+        "EngineMessage", "读取共享内存画面的程序收不到画面：它用的共享内存无法建立（%1）。");
+
     static constexpr const char *kFlagName = feed::kFlagName;
     static constexpr const char *kLargeName = feed::kLargeName;
     static constexpr const char *kSmallName = feed::kSmallName;

@@ -5,6 +5,7 @@
 #include "engine/EngineListener.h"
 #include "engine/RecordArguments.h"
 #include "engine/RecordingStore.h"
+#include "platform/TranslationMark.h"
 
 #include <array>
 #include <atomic>
@@ -80,8 +81,10 @@ public:
     // (the last line when it wrote none).
     static std::string failureText(int result, const std::string &firstLine,
                                    const std::string &lastLine);
-    static constexpr const char *kDiskFullText = "磁盘空间不足，录制已停止";
-    static constexpr const char *kFileTooLargeText = "录像文件超过了系统允许的大小，录制已停止";
+    static constexpr const char *kDiskFullText =
+        QT_TRANSLATE_NOOP("EngineMessage", "磁盘空间不足，录制已停止");
+    static constexpr const char *kFileTooLargeText =
+        QT_TRANSLATE_NOOP("EngineMessage", "录像文件超过了系统允许的大小，录制已停止");
 
 private:
     static int onRecordingRuns(int handle, void *user);

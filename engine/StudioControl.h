@@ -54,7 +54,8 @@ public:
     virtual void setNeedUpdate(int value) = 0;
     virtual QDateTime recordStart() const = 0;
     virtual QString idlePicture() const = 0;
-    // Empty while the shared-memory feed is fully available; otherwise why not.
+    // Empty while the shared-memory feed is fully available; otherwise why not, in the user's
+    // language.
     virtual QString feedUnavailableReason() const = 0;
     // Where other programs find the picture as a camera now; empty fields do not run.
     struct VirtualCameras {
@@ -180,6 +181,8 @@ signals:
     void recordingEnded(RecordingEnd how, const QString &reason);
     void storeProgress(int percent);
     void recordingStored(StoreOutcome outcome, const QString &location, const QString &reason);
+    // A warning of the engine in the user's language (the log keeps its own words); the
+    // reason of recordingEnded is the engine's own (EngineMessageText translates it).
     void warning(const QString &text, const QString &title);
     // Every worker has ended (clean) or the time ran out (not clean; the log names the rest).
     void shutdownFinished(bool clean);

@@ -2,6 +2,7 @@
 
 #include "engine/CaptureManager.h"
 #include "engine/DeveloperScene.h"
+#include "engine/EngineMessageText.h"
 #include "platform/Log.h"
 #include "platform/ThreadName.h"
 
@@ -90,7 +91,7 @@ QString StudioSession::idlePicture() const {
 }
 
 QString StudioSession::feedUnavailableReason() const {
-    return QString::fromStdString(m_engine.feedUnavailableReason());
+    return EngineMessageText::translate(m_engine.feedUnavailableReason());
 }
 
 OutputCounters StudioSession::outputCounters() const {
@@ -392,7 +393,7 @@ void StudioSession::onRecordingEnded(RecordingEnd how, const std::string &reason
 }
 
 void StudioSession::onWarning(const std::string &text, const std::string &title) {
-    emit warning(QString::fromStdString(text), QString::fromStdString(title));
+    emit warning(EngineMessageText::translate(text), QString::fromStdString(title));
 }
 
 QPoint StudioSession::windowPosition() const {

@@ -266,8 +266,7 @@ std::string profileUnreadableNotice(const std::string &file) {
     const std::string reason = profileReadOnlyReason(file);
     if (reason.empty())
         return std::string();
-    return "设置文件无法读取（" + reason +
-           "），本次运行使用默认设置，所做的更改不会保存，原文件保持不变：" + file;
+    return fillTemplate(kProfileUnreadableText, {reason, file});
 }
 
 int removeStaleProfileTemporaries(const std::string &file) {

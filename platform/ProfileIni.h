@@ -8,6 +8,8 @@
 // not written back); a file that exists but cannot be read is never replaced; a symbolic link
 // is written through, so the link stays and its target gets the new text; a value longer than
 // a read returns is kept whole when the program writes back exactly what it read.
+#include "platform/TranslationMark.h"
+
 #include <cstddef>
 #include <string>
 
@@ -34,6 +36,10 @@ std::string profileReadOnlyReason(const std::string &file);
 // What the user reads about a protected file, once per run: that it could not be read, that
 // the run uses the defaults and that the file is left as it is. Empty when it is not protected.
 std::string profileUnreadableNotice(const std::string &file);
+// Its template (platform::fillTemplate): %1 why the file could not be read, %2 the file.
+constexpr const char *kProfileUnreadableText = QT_TRANSLATE_NOOP(
+    "EngineMessage",
+    "设置文件无法读取（%1），本次运行使用默认设置，所做的更改不会保存，原文件保持不变：%2");
 
 // Temporary files an interrupted save left beside the file (".config.ini.vh-unsaved-Ab3xYz", see
 // platform/AtomicFile.h), of this user's only; nothing else beside it is touched. Called at start,

@@ -12,6 +12,8 @@ packages=(
     qtbase5-dev qtbase5-dev-tools libqt5svg5-dev libx11-dev libxres-dev
     # Qt's own dialogs (file, colour, message) in Chinese
     qttranslations5-l10n
+    # the studio's translations: lupdate and lrelease, and their CMake module
+    qttools5-dev qttools5-dev-tools
     libglfw3-dev libgl1-mesa-dri mesa-utils
     # effects, face tracking, text
     libopencv-dev libdlib-dev libdlib-data libfreetype-dev libfontconfig-dev fonts-wqy-microhei

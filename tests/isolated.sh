@@ -18,6 +18,10 @@ export VH_SHM_PREFIX="vhtest$$_"
 export SDL_AUDIODRIVER=dummy
 # A developer's file camera must not show up among the cameras the tests expect.
 unset VH_CAMERA_FILE
+# Tests see the studio in its own language whatever the developer's locale; a test that wants
+# another sets it on its command line (env LANG=... after this script).
+export LANG=C.UTF-8
+unset LANGUAGE LC_ALL LC_MESSAGES
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-xcb}
 mkdir -p "$TMPDIR" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_DOCUMENTS_DIR"
 mkdir -m 700 -p "$XDG_RUNTIME_DIR"

@@ -8,6 +8,7 @@
 #include "resources/ResourcePaths.h"
 #include "ui/widgets/message_widget.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalMapper>
@@ -22,7 +23,7 @@ constexpr QSize kTileSize(100, 120);
 constexpr QPoint kHeaderPlace(20, 290);
 constexpr QPoint kSlotPlaces[] = {{20, 310}, {113, 310}, {206, 310}};
 constexpr QSize kSlotSize(83, 46);
-const char kLimitMessage[] = "最多显示3种挂件!";
+const char kLimitMessage[] = QT_TRANSLATE_NOOP("GuajianWidget", "最多显示3种挂件!");
 
 QString slotStyle() {
     return QString("QPushButton{border-image: url(%1);}QPushButton:hover{border-image: url(%2);}"
@@ -99,7 +100,7 @@ void GuajianWidget::judgeGJNumber(int number) {
     }
     emit signalRecover(number);
     removePendant(name);
-    m_showMessage(QString::fromUtf8(kLimitMessage), this);
+    m_showMessage(tr(kLimitMessage), this);
     m_announce = false;
 }
 
@@ -116,7 +117,8 @@ void GuajianWidget::showPendantsOnAir() {
 
 void GuajianWidget::fillSlot(int kind) {
     QPushButton *button = m_slots[static_cast<std::size_t>(m_count)];
-    button->setText(QString::fromUtf8(EffectCatalogues::pendantAt(kind)->caption));
+    button->setText(QCoreApplication::translate("EffectCatalogues",
+                                                EffectCatalogues::pendantAt(kind)->caption));
     button->show();
     m_active.append(QString::fromStdString(PendantDefinitions::pendantName(kind)));
     ++m_count;

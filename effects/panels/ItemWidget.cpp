@@ -7,6 +7,7 @@
 #include "resources/ArtPixmap.h"
 
 #include <QAccessible>
+#include <QCoreApplication>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QLabel>
@@ -49,7 +50,7 @@ ItemWidget::ItemWidget(StudioControl &session, const QString &picturePath, const
     m_pictureLabel = new QLabel(this);
     m_pictureLabel->setObjectName("tilePicture");
     m_pictureLabel->setFixedSize(ArtPixmap::logicalSize(framePath));
-    m_caption = new QLabel(caption, this);
+    m_caption = new QLabel(shownCaption(caption), this);
     m_caption->setObjectName("tileCaption");
     m_caption->setAlignment(Qt::AlignHCenter);
     m_caption->setFixedWidth(kCaptionWidth);
@@ -76,6 +77,10 @@ QString ItemWidget::caption() const {
     return m_caption->text();
 }
 
+QString ItemWidget::shownCaption(const QString &caption) {
+    return QCoreApplication::translate("EffectCatalogues", caption.toUtf8().constData());
+}
+
 void ItemWidget::loadPicture(const QString &path) {
     m_picture = ArtPixmap::load(path, devicePixelRatioF()).toImage();
     if (m_picture.isNull()) {
@@ -94,8 +99,9 @@ void ItemWidget::show(const QImage &look) {
 }
 
 void ItemWidget::setItem(const QString &picturePath, const QString &caption) {
-    const bool renamed = caption != m_caption->text();
-    m_caption->setText(caption);
+    const QString shown = shownCaption(caption);
+    const bool renamed = shown != m_caption->text();
+    m_caption->setText(shown);
     if (renamed && QAccessible::isActive()) {
         QAccessibleEvent nameChanged(this, QAccessible::NameChanged);
         QAccessible::updateAccessibility(&nameChanged);

@@ -25,6 +25,7 @@ public:
     const std::string &effectKey() const { return m_effectKey; }
     int number() const { return m_number; }
     bool selected() const { return m_selected; }
+    // The caption shown: the catalogue caption given, in the user's language.
     QString caption() const;
     // The look currently shown (plain, hover or selected), for tests and screenshots.
     const QImage &shownPicture() const { return m_shown; }
@@ -53,6 +54,8 @@ protected:
     void leaveEvent(QEvent *event) override;
 
 private:
+    // A catalogue caption in the user's language (context "EffectCatalogues").
+    static QString shownCaption(const QString &caption);
     void loadPicture(const QString &path);
     void show(const QImage &look);
     void applyClick(bool selecting);

@@ -26,7 +26,7 @@ constexpr QSize kTextBoxMax(200, 50);
 constexpr QSize kSwitchSize(46, 16);
 constexpr QSize kColourSize(105, 30);
 const QColor kLabelColour(142, 142, 142);
-const char kTooLong[] = "输入文字不能超过30字";
+const char kTooLong[] = QT_TRANSLATE_NOOP("ZimuWidget", "输入文字不能超过30字");
 
 QString comboStyle() {
     return QString("QComboBox{font-family:Microsoft YaHei; font-size:12px;  border: 1px solid "
@@ -117,7 +117,7 @@ void ZimuWidget::buildLayout() {
     auto *grid = new QGridLayout(this);
     grid->setSpacing(kSpacing);
     auto addRow = [&](int row, const char *label, QWidget *control) {
-        auto *text = new QLabel(QString::fromUtf8(label), this);
+        auto *text = new QLabel(tr(label), this);
         text->setFont(font);
         text->setPalette(grey);
         // The row's label names its control for screen readers.
@@ -130,7 +130,7 @@ void ZimuWidget::buildLayout() {
         auto *box = new QComboBox(this);
         box->setObjectName(name);
         for (const char *item : items)
-            box->addItem(QString::fromUtf8(item));
+            box->addItem(tr(item));
         box->setItemDelegate(new NoFocusFrameDelegate(box));
         box->setStyleSheet(comboStyle());
         return box;
@@ -141,7 +141,7 @@ void ZimuWidget::buildLayout() {
     m_text->setMaximumSize(kTextBoxMax);
     m_text->setFont(font);
     m_text->setPalette(grey);
-    m_text->setPlaceholderText(QString::fromUtf8("吐槽两句吧, 老板"));
+    m_text->setPlaceholderText(tr("吐槽两句吧, 老板"));
     m_text->setAcceptRichText(false);
     m_text->setTabChangesFocus(true);
     m_switch = new QPushButton(this);
@@ -153,11 +153,15 @@ void ZimuWidget::buildLayout() {
     m_switch->setCheckable(true);
     m_switch->setStyleSheet(switchStyle());
     setSwitchLook(false);
-    m_position = combo("subtitlePosition", {"底部", "中部", "顶部"});
-    m_alpha = combo("subtitleAlpha", {"半透明", "透明", "不透明"});
-    m_font = combo("subtitleFont", {"微软雅黑", "黑体", "华中新魏", "宋体"});
+    m_position =
+        combo("subtitlePosition", {QT_TR_NOOP("底部"), QT_TR_NOOP("中部"), QT_TR_NOOP("顶部")});
+    m_alpha =
+        combo("subtitleAlpha", {QT_TR_NOOP("半透明"), QT_TR_NOOP("透明"), QT_TR_NOOP("不透明")});
+    m_font = combo("subtitleFont", {QT_TR_NOOP("微软雅黑"), QT_TR_NOOP("黑体"),
+                                    QT_TR_NOOP("华中新魏"), QT_TR_NOOP("宋体")});
     m_size = combo("subtitleSize", {"12", "24", "36", "48", "60", "72", "84", "96"});
-    m_motion = combo("subtitleMotion", {"静止", "从左到右", "从右到左"});
+    m_motion = combo("subtitleMotion",
+                     {QT_TR_NOOP("静止"), QT_TR_NOOP("从左到右"), QT_TR_NOOP("从右到左")});
 
     m_textColour = new ColorFrame(this);
     m_textColour->setObjectName("subtitleColour");
@@ -174,15 +178,15 @@ void ZimuWidget::buildLayout() {
         });
     }
 
-    addRow(0, "字幕内容      ", m_text);
-    addRow(1, "字幕开关", m_switch);
-    addRow(2, "显示位置", m_position);
-    addRow(3, "背景透明", m_alpha);
-    addRow(4, "字幕字体", m_font);
-    addRow(5, "字幕字号", m_size);
-    addRow(6, "字幕颜色", m_textColour);
-    addRow(7, "背景颜色", m_bandColour);
-    addRow(8, "滚动方向", m_motion);
+    addRow(0, QT_TR_NOOP("字幕内容      "), m_text);
+    addRow(1, QT_TR_NOOP("字幕开关"), m_switch);
+    addRow(2, QT_TR_NOOP("显示位置"), m_position);
+    addRow(3, QT_TR_NOOP("背景透明"), m_alpha);
+    addRow(4, QT_TR_NOOP("字幕字体"), m_font);
+    addRow(5, QT_TR_NOOP("字幕字号"), m_size);
+    addRow(6, QT_TR_NOOP("字幕颜色"), m_textColour);
+    addRow(7, QT_TR_NOOP("背景颜色"), m_bandColour);
+    addRow(8, QT_TR_NOOP("滚动方向"), m_motion);
     grid->setRowStretch(9, 1);
     setFixedWidth(kWidth);
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
@@ -257,7 +261,7 @@ void ZimuWidget::on_zimu_content_changed() {
             cutToLimit();
         m_session.setSubtitleText(m_text->toPlainText());
         if (cut)
-            m_showMessage(QString::fromUtf8(kTooLong), this);
+            m_showMessage(tr(kTooLong), this);
     } while (m_changedMeanwhile);
     m_inTextChange = false;
 }

@@ -3,10 +3,11 @@ import os
 import re
 
 from icons import icon
+import kit
 from kit import (FONT, GREY, LINE, LIVE_RED, MUTED, NIGHT, NIGHT_2, ON_DARK, PINK, PINK_DEEP,
                  PINK_LIGHT, STRONG, SURFACE, TINT, TINT_PINK, VIOLET, VIOLET_SOFT, WHITE,
                  accent_gradient, blur, circle, hairline_rect, line, linear, night_gradient,
-                 radial, rect, shadow, sparkle, stars, svg, text, uid)
+                 radial, rect, say, shadow, sparkle, stars, svg, text, text_width, uid)
 
 APP_ICON = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "app",
                         "vantorelle-helper.svg")
@@ -111,7 +112,7 @@ def title_logo():
     body = (app_icon(0, 1, 23)
             + f'<text x="30" y="17.2" font-family="{FONT}" font-size="13.5" font-weight="700" '
               f'fill="#ffffff" letter-spacing="0.3">Vantorelle<tspan fill="{PINK_LIGHT}" dx="5">'
-              f'直播伴侣</tspan></text>')
+              f'{say("直播伴侣")}</tspan></text>')
     return svg(170, 25, body)
 
 
@@ -137,8 +138,9 @@ def stage_picture():
             circle(306, 122, 23, NIGHT, opacity=0.5), circle(306, 122, 14, WHITE, opacity=0.92),
             circle(300, 116, 4.5, PINK_LIGHT), circle(342, 98, 4.5, "#ff3b5c"),
             sparkle(420, 78, 9, WHITE, 0.9), sparkle(226, 168, 6, WHITE, 0.7),
-            text(320, 214, "镜头已就位，随时可以开播", 24, WHITE, 700, spacing=2),
-            text(320, 244, "美颜 · 滤镜 · 贴图 · 挂件 · 字幕", 14, "#e8d9ff", 400, spacing=2),
+            text(320, 214, "镜头已就位，随时可以开播", 24, WHITE, 700, spacing=2, fit=600),
+            text(320, 244, "美颜 · 滤镜 · 贴图 · 挂件 · 字幕", 14, "#e8d9ff", 400, spacing=2,
+                 fit=600),
             rect(280, 378, 80, 3, 1.5, PINK_LIGHT),
             text(320, 420, "Vantorelle 直播伴侣", 15, WHITE, 400, spacing=2, opacity=0.8)]
     return svg(640, 480, "".join(body), d1 + d2 + d3 + d4 + d5)
@@ -152,7 +154,7 @@ def start_button():
             + rect(12, 11, 165, 22, 11, f"url(#{gloss})")
             + circle(40, 34, 15, WHITE, opacity=0.22)
             + icon("camera", 29, 23, 22, WHITE, 2.0)
-            + text(112, 34, "马上开播", 21, WHITE, 700, spacing=2))
+            + text(112, 34, "马上开播", 21, WHITE, 700, spacing=2, fit=120))
     return svg(189, 72, body, d1 + d2 + d3)
 
 
@@ -187,15 +189,17 @@ def pill_button(width, height, glyph, caption, state, active_fill=None, size=12,
         base = hairline_rect(0, 0, width, height, r, LINE, SURFACE)
         colour, tcolour = MUTED, "#6f6585"
     isz = height * 0.56
-    tw = len(caption) * size
+    tw = text_width(caption, size, 500)
+    if kit.LANG != "zh":  # longer words are set smaller; the rounded ends stay clear
+        tw = min(tw, width - height * 0.4 - ((isz + 4) if glyph else 0))
     total = (isz + 4 + tw) if glyph else tw
     x0 = (width - total) / 2
     body = base
     if glyph:
         body += icon(glyph, x0, (height - isz) / 2, isz, colour, 2.0)
-        body += text(x0 + isz + 4, height / 2, caption, size, tcolour, 500, "start")
+        body += text(x0 + isz + 4, height / 2, caption, size, tcolour, 500, "start", fit=tw)
     else:
-        body += text(width / 2, height / 2, caption, size, tcolour, 500)
+        body += text(width / 2, height / 2, caption, size, tcolour, 500, fit=tw)
     return svg(width, height, body, defs)
 
 
@@ -221,7 +225,7 @@ def tool_button(glyph, caption, state, live=False):
     else:
         colour, tcolour = MUTED, "#6f6585"
     body += icon(glyph, 34, 7, 24, colour, 1.9)
-    body += text(46, 42, caption, 12, tcolour, 500)
+    body += text(46, 42, caption, 12, tcolour, 500, fit=84)
     if state == "press" and live:
         body += circle(70, 12, 3.2, WHITE)
     return svg(w, h, body, defs)
@@ -247,8 +251,8 @@ def page_switch(glyph, title, subtitle, state):
         body += circle(33, 37, 15, TINT)
         colour, tcolour, scolour = VIOLET, STRONG, "#a097b3"
     body += icon(glyph, 22, 26, 22, colour, 1.9)
-    body += text(56, 30, title, 15, tcolour, 700, "start", 1)
-    body += text(56, 50, subtitle, 10.5, scolour, 400, "start")
+    body += text(56, 30, title, 15, tcolour, 700, "start", 1, fit=86)
+    body += text(56, 50, subtitle, 10.5, scolour, 400, "start", fit=88)
     return svg(w, h, body, defs)
 
 

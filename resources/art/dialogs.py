@@ -4,7 +4,8 @@ from icons import icon
 from kit import (LINE, LIVE_RED, MUTED, NIGHT, NIGHT_2, ON_DARK, PINK, PINK_DEEP, PINK_LIGHT,
                  PLUM, STRONG, SURFACE, TINT, TINT_PINK, VIOLET, VIOLET_SOFT, WHITE, WINE,
                  accent_gradient, circle, hairline_rect, heart_path, line, linear,
-                 night_gradient, radial, rect, shadow, sparkle, stars, svg, text, uid)
+                 night_gradient, radial, rect, shadow, sparkle, stars, svg, text, text_width,
+                 uid)
 
 
 def dialog_card(width, height, band, glyph=None, title=None, seed=3):
@@ -26,7 +27,7 @@ def dialog_card(width, height, band, glyph=None, title=None, seed=3):
         if glyph:
             body.append(icon(glyph, 20, band / 2 - 9, 18, PINK_LIGHT, 2.0))
             x = 45
-        body.append(text(x, band / 2, title, 16, WHITE, 700, "start", 1))
+        body.append(text(x, band / 2, title, 16, WHITE, 700, "start", 1, fit=width - x - 60))
     return "".join(body), defs
 
 
@@ -77,8 +78,8 @@ def update_background(latest=False):
     body += (f'<g filter="url(#{sh})">{circle(88, 65, 40, f"url(#{lens})", WHITE, 3)}</g>'
              + mark
              + sparkle(140, 30, 7, WHITE, 0.9) + sparkle(40, 104, 5, WHITE, 0.7)
-             + text(150, 54, title, 26, WHITE, 700, "start", 2)
-             + text(151, 88, line2, 13, "#e8d9ff", 400, "start", 1))
+             + text(150, 54, title, 26, WHITE, 700, "start", 2, fit=w - 165)
+             + text(151, 88, line2, 13, "#e8d9ff", 400, "start", 1, fit=w - 165))
     return svg(w, h, body, defs)
 
 
@@ -88,30 +89,41 @@ def action_button(width, height, caption, primary=True):
         gloss, d2 = linear([(0, WHITE, 0.28), (1, WHITE, 0)])
         body = (rect(0, 0, width, height, height / 2, f"url(#{fill})")
                 + rect(3, 2, width - 6, height / 2 - 2, height / 4, f"url(#{gloss})")
-                + text(width / 2, height / 2, caption, 14, WHITE, 500, spacing=2))
+                + text(width / 2, height / 2, caption, 14, WHITE, 500, spacing=2,
+                       fit=width - height * 0.8))
         return svg(width, height, body, defs + d2)
     body = (hairline_rect(0, 0, width, height, height / 2, "#d6cbe8", SURFACE)
-            + text(width / 2, height / 2, caption, 14, "#6f6585", 500, spacing=2))
+            + text(width / 2, height / 2, caption, 14, "#6f6585", 500, spacing=2,
+                   fit=width - height * 0.8))
     return svg(width, height, body)
+
+
+def small_pill_label(glyph, caption, icon_x, text_x):
+    """Icon and word of a 60 x 20 pill; English words get the room of a smaller icon."""
+    if text_width(caption, 11, 500) <= 60 - text_x - 6:
+        return icon(glyph, icon_x, 3, 14, VIOLET, 2.4) + text(text_x, 10, caption, 11, VIOLET, 500,
+                                                              "start")
+    return icon(glyph, 6, 4, 12, VIOLET, 2.4) + text(20, 10, caption, 11, VIOLET, 500, "start",
+                                                     fit=35)
 
 
 def upload_button():
     body = (hairline_rect(0, 0, 60, 20, 10, VIOLET_SOFT, TINT)
-            + icon("upload", 9, 3, 14, VIOLET, 2.4) + text(27, 10, "上传", 11, VIOLET, 500, "start"))
+            + small_pill_label("upload", "上传", 9, 27))
     return svg(60, 20, body)
 
 
 def change_picture_button():
     """The settings dialog's idle-picture button: it replaces the picture, it uploads nothing."""
     body = (hairline_rect(0, 0, 60, 20, 10, VIOLET_SOFT, TINT)
-            + icon("picture", 8, 3, 14, VIOLET, 2.4) + text(26, 10, "更换", 11, VIOLET, 500, "start"))
+            + small_pill_label("picture", "更换", 8, 26))
     return svg(60, 20, body)
 
 
 def update_check_button():
     """The settings dialog's update check, a sibling of the upload pill."""
     body = (hairline_rect(0, 0, 60, 20, 10, VIOLET_SOFT, TINT)
-            + icon("restore", 8, 3, 14, VIOLET, 2.4) + text(26, 10, "检查", 11, VIOLET, 500, "start"))
+            + small_pill_label("restore", "检查", 8, 26))
     return svg(60, 20, body)
 
 
@@ -122,12 +134,12 @@ def mirror_button(glyph, caption, active):
         ring, defs = accent_gradient()
         body = (hairline_rect(0, 0, w, h, 10, f"url(#{ring})", TINT_PINK, 1.5)
                 + circle(37, 36, 22, WHITE) + icon(glyph, 21, 20, 32, PINK, 1.7)
-                + text(37, 76, caption, 12, STRONG, 700)
+                + text(37, 76, caption, 12, STRONG, 700, fit=66)
                 + circle(63, 11, 7, f"url(#{ring})") + icon("check", 58, 6, 10, WHITE, 3.4))
     else:
         body = (hairline_rect(0, 0, w, h, 10, LINE, SURFACE)
                 + circle(37, 36, 22, TINT) + icon(glyph, 21, 20, 32, MUTED, 1.7)
-                + text(37, 76, caption, 12, "#6f6585", 500))
+                + text(37, 76, caption, 12, "#6f6585", 500, fit=66))
     return svg(w, h, body, defs)
 
 
@@ -143,19 +155,19 @@ def switch(on):
     if on:
         fill, defs = accent_gradient()
         body = rect(0, 0, 46, 16, 8, f"url(#{fill})") + circle(38, 8, 6, WHITE)
-        body += text(16, 8, "开", 10, WHITE, 700)
+        body += text(16, 8, "开", 10, WHITE, 700, fit=22)
         return svg(46, 16, body, defs)
-    body = rect(0, 0, 46, 16, 8, "#d9d2e5") + circle(8, 8, 6, WHITE) + text(30, 8, "关", 10, WHITE, 700)
+    body = rect(0, 0, 46, 16, 8, "#d9d2e5") + circle(8, 8, 6, WHITE) + text(30, 8, "关", 10, WHITE, 700, fit=24)
     return svg(46, 16, body)
 
 
 def guide_button(width, caption, glyph):
     fill, defs = linear([(0, PINK_LIGHT), (0.5, "#f0569c"), (1, VIOLET)], 0, 0, 1, 0)
     sh, d2 = shadow(blur=2.5, dy=2, opacity=0.45, colour="#0c0518")
-    tw = len(caption) * 15
+    tw = min(text_width(caption, 15, 700), width - 36)
     x0 = (width - (tw + 4 + 14)) / 2
     body = (f'<g filter="url(#{sh})">{rect(2, 2, width - 4, 35, 17.5, f"url(#{fill})")}</g>'
-            + text(x0, 19.5, caption, 15, WHITE, 700, "start")
+            + text(x0, 19.5, caption, 15, WHITE, 700, "start", fit=tw)
             + icon(glyph, x0 + tw + 4, 12.5, 14, WHITE, 2.8))
     return svg(width, 41, body, defs + d2)
 
@@ -240,11 +252,11 @@ def guide_settings_page():
     body += (text(380, 66, "第一步", 15, PINK_LIGHT, 700, "start", 3)
              + text(380, 100, "先把摄像头设置好", 30, WHITE, 700, "start", 2)
              + text(380, 140, "点击标题栏右上角的齿轮，选择摄像头、采集尺寸和镜像方向。", 15,
-                    "#e8d9ff", 400, "start"))
+                    "#e8d9ff", 400, "start", fit=600))
     body += studio
     body += (line(884.5, 246, 884.5, 262, PINK_LIGHT, 2)
              + rect(836, 214, 98, 30, 15, WHITE)
-             + text(885, 229, "点这里设置", 13, STRONG, 700))
+             + text(885, 229, "点这里设置", 13, STRONG, 700, fit=86))
     body += text(70, 330, "摄像头", 20, WHITE, 700, "start", 1)
     body += text(70, 362, "选择要使用的设备", 14, ON_DARK, 400, "start")
     body += text(70, 420, "采集尺寸", 20, WHITE, 700, "start", 1)
@@ -268,9 +280,9 @@ def guide_effects_page():
     body += (text(330, 80, "第二步", 15, PINK_LIGHT, 700, "start", 3)
              + text(330, 116, "装扮画面，马上开播", 30, WHITE, 700, "start", 2)
              + text(330, 158, "在右侧选择美颜、滤镜、贴图和挂件，加上字幕或图片轮播；", 15,
-                    "#e8d9ff", 400, "start")
+                    "#e8d9ff", 400, "start", fit=650)
              + text(330, 186, "点击预览中的“马上开播”，直播软件里选择 Vantorelle 直播伴侣 摄像头。",
-                    15, "#e8d9ff", 400, "start"))
+                    15, "#e8d9ff", 400, "start", fit=650))
     body += studio
     cards = (("beautify", "美颜滤镜", "美白 · 磨皮 · 瘦脸 · 大眼"),
              ("pendant", "贴图挂件", "跟随人脸的萌趣贴图"),
@@ -280,7 +292,7 @@ def guide_effects_page():
         body += rect(40, y, 420, 74, 14, WHITE, opacity=0.08)
         body += circle(80, y + 37, 22, f"url(#{ring})") + icon(glyph, 67, y + 24, 26, WHITE, 1.8)
         body += text(118, y + 26, title, 18, WHITE, 700, "start", 1)
-        body += text(118, y + 52, sub, 13, ON_DARK, 400, "start")
+        body += text(118, y + 52, sub, 13, ON_DARK, 400, "start", fit=330)
     body += page_dots(2)
     return svg(1000, 620, body, defs)
 

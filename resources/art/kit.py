@@ -59,6 +59,58 @@ class Registry:
 
 _ids = itertools.count(1)
 
+# The language the pictures are drawn in: "zh" (the program's own) or "en" (words_en.py).
+LANG = "zh"
+
+
+def set_language(lang):
+    """Draw in another language from here on; ids start again, so equal drawings stay equal."""
+    global LANG, _ids
+    LANG = lang
+    _ids = itertools.count(1)
+
+
+def _has_cjk(s):
+    return any("\u3000" <= ch <= "\u9fff" or "\uff00" <= ch <= "\uffef" for ch in s)
+
+
+def say(s):
+    """A text of a picture in the language being drawn."""
+    if LANG == "zh" or not _has_cjk(s):
+        return s
+    from words_en import WORDS
+    if s not in WORDS:
+        raise KeyError(f"no English words for the art text {s!r} (add them to words_en.py)")
+    return WORDS[s]
+
+
+_NARROW = set("iljI.,:;'|!() ")
+_SEMI = set("frt-“”·")
+_WIDE = set("mwMW@")
+
+
+def text_width(s, size, weight=400, spacing=0):
+    """Estimated width of a text of the language being drawn. CJK glyphs are one em; Latin ones
+    are measured roughly from Noto Sans' proportions (for centring and fitting, not layout)."""
+    s = say(s)
+    if LANG == "zh":
+        return len(s) * size
+    em = 0.0
+    for ch in s:
+        if _has_cjk(ch):
+            em += 1.0
+        elif ch in _NARROW:
+            em += 0.27
+        elif ch in _SEMI:
+            em += 0.36
+        elif ch in _WIDE:
+            em += 0.86
+        elif ch.isupper() or ch == "&":
+            em += 0.66
+        else:
+            em += 0.56
+    return em * size * (1.05 if weight >= 600 else 1.0) + spacing * len(s)
+
 
 def uid(stem):
     """Ids must be unique inside one drawing; a global counter keeps them unique everywhere."""
@@ -145,8 +197,17 @@ def line(x1, y1, x2, y2, stroke, sw=1, opacity=None, dash=None, cap="round"):
             f'stroke-width="{sw}" stroke-linecap="{cap}"{o}{d}/>')
 
 
-def text(x, cy, s, size, fill, weight=400, anchor="middle", spacing=0, opacity=None):
-    """Text whose visual middle (of CJK glyphs) sits on cy."""
+def text(x, cy, s, size, fill, weight=400, anchor="middle", spacing=0, opacity=None, fit=None):
+    """Text whose visual middle (of CJK glyphs) sits on cy, in the language being drawn. An
+    English text wider than `fit` pixels is set smaller until it fits."""
+    if LANG != "zh":
+        # Letter-spacing airs out CJK glyphs; Latin words take a quarter of it.
+        spacing = round(spacing * 0.25, 2)
+        if fit is not None:
+            wide = text_width(s, size, weight, spacing)
+            if wide > fit:
+                size = round(size * fit / wide, 2)
+    s = say(s).replace("&", "&amp;").replace("<", "&lt;")
     baseline = cy + size * 0.36
     o = f' opacity="{opacity}"' if opacity is not None else ""
     ls = f' letter-spacing="{spacing}"' if spacing else ""

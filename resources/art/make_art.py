@@ -5,6 +5,11 @@ For each resource path the drawing is written as SVG and rendered with rsvg-conv
 at 2x (Qt's "@2x" name beside it). A picture is rendered again only when its drawing changed or
 a rendering is missing, so a rebuild after a small edit is quick.
 
+Every picture is drawn in Chinese and in English (words_en.py). The English drawings that differ
+(the pictures with words) are written under "en/" and listed a second time in the collection, in
+a block marked lang="en" under the same paths: Qt then serves them whenever the default locale
+is English, and the Chinese ones otherwise.
+
 usage: make_art.py --out <folder> --qrc <file.qrc> [--jobs N] [--list]
 """
 import argparse
@@ -18,14 +23,24 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import chrome  # noqa: E402
 import dialogs  # noqa: E402
 import pages  # noqa: E402
+import kit  # noqa: E402
 from kit import Registry  # noqa: E402
 
+LANGUAGES = ("zh", "en")
 
-def collect():
+
+def collect(lang="zh"):
+    kit.set_language(lang)
     reg = Registry()
     for module in (chrome, pages, dialogs):
         module.register(reg)
+    kit.set_language("zh")
     return reg.pictures
+
+
+def translated(pictures, english):
+    """The English drawings that differ from the Chinese ones."""
+    return {path: drawing for path, drawing in english.items() if drawing != pictures[path]}
 
 
 def file_of(path):
@@ -67,20 +82,29 @@ def write_if_changed(target, content):
     return True
 
 
-def qrc_text(pictures, png_root, qrc_dir):
+def qrc_blocks(pictures, png_root, qrc_dir, lang=None):
     groups = {}
     for path in sorted(pictures):
         rel = file_of(path)
         prefix, _, alias = rel.partition("/")
         groups.setdefault(prefix, []).append(alias)
-    out = ['<!DOCTYPE RCC>', '<RCC version="1.0">']
+    marked = f' lang="{lang}"' if lang else ""
+    out = []
     for prefix in sorted(groups):
-        out.append(f'  <qresource prefix="/{prefix}">')
+        out.append(f'  <qresource prefix="/{prefix}"{marked}>')
         for alias in groups[prefix]:
             for name in (alias, at2x(alias)):
                 source = os.path.relpath(os.path.join(png_root, prefix, name), qrc_dir)
                 out.append(f'    <file alias="{xml(name)}">{xml(source)}</file>')
         out.append('  </qresource>')
+    return out
+
+
+def qrc_text(pictures, png_root, qrc_dir, english=None):
+    out = ['<!DOCTYPE RCC>', '<RCC version="1.0">']
+    out += qrc_blocks(pictures, png_root, qrc_dir)
+    if english:
+        out += qrc_blocks(english, os.path.join(png_root, "en"), qrc_dir, "en")
     out.append('</RCC>')
     return "\n".join(out) + "\n"
 
@@ -98,22 +122,24 @@ def main():
     args = parser.parse_args()
 
     pictures = collect()
+    english = translated(pictures, collect("en"))
     if args.list:
         for path, (w, h, _) in sorted(pictures.items()):
-            print(f"{path}\t{w}x{h}")
+            print(f"{path}\t{w}x{h}" + ("\ten" if path in english else ""))
         return 0
 
     svg_root = os.path.join(args.out, "svg")
     png_root = os.path.join(args.out, "png")
     work = []
-    for path, (w, h, drawing) in sorted(pictures.items()):
-        rel = file_of(path)
-        svg_file = os.path.join(svg_root, rel + ".svg")
-        changed = write_if_changed(svg_file, drawing)
-        for png_rel, scale in ((rel, 1), (at2x(rel), 2)):
-            png_file = os.path.join(png_root, png_rel)
-            if changed or not os.path.exists(png_file):
-                work.append((svg_file, png_file, w * scale, h * scale))
+    for folder, drawings in (("", pictures), ("en", english)):
+        for path, (w, h, drawing) in sorted(drawings.items()):
+            rel = os.path.join(folder, file_of(path)) if folder else file_of(path)
+            svg_file = os.path.join(svg_root, rel + ".svg")
+            changed = write_if_changed(svg_file, drawing)
+            for png_rel, scale in ((rel, 1), (at2x(rel), 2)):
+                png_file = os.path.join(png_root, png_rel)
+                if changed or not os.path.exists(png_file):
+                    work.append((svg_file, png_file, w * scale, h * scale))
 
     with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
         for job in [pool.submit(render, *item) for item in work]:
@@ -121,9 +147,9 @@ def main():
 
     qrc_dir = os.path.dirname(os.path.abspath(args.qrc))
     write_if_changed(os.path.abspath(args.qrc), qrc_text(pictures, os.path.abspath(png_root),
-                                                         qrc_dir))
+                                                         qrc_dir, english))
     if work:
-        print(f"studio art: {len(work)} of {2 * len(pictures)} renderings made")
+        print(f"studio art: {len(work)} of {2 * (len(pictures) + len(english))} renderings made")
     return 0
 
 

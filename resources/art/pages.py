@@ -3,7 +3,7 @@ from chrome import pill_button
 from icons import icon
 from kit import (LINE, LIVE_RED, MUTED, NIGHT_2, PINK, PINK_DEEP, PINK_LIGHT, STRONG, SURFACE,
                  TINT, TINT_PINK, VIOLET, VIOLET_SOFT, WHITE, accent_gradient, circle,
-                 hairline_rect, linear, rect, svg, text, uid)
+                 hairline_rect, linear, rect, say, svg, text, text_width, uid)
 
 
 def tab(glyph, caption, state):
@@ -21,24 +21,30 @@ def tab(glyph, caption, state):
         colour, tcolour, weight = PINK, PINK_DEEP, 500
     else:
         colour, tcolour, weight = MUTED, "#6f6585", 500
-    tw = len(caption) * 14
+    tw = min(text_width(caption, 14, weight), 70)
     x0 = (w - (16 + 5 + tw)) / 2
     body += icon(glyph, x0, 8.5, 16, colour, 2.0)
-    body += text(x0 + 21, 16.5, caption, 14, tcolour, weight, "start")
+    body += text(x0 + 21, 16.5, caption, 14, tcolour, weight, "start", fit=tw)
     return svg(w, h, body, defs)
 
 
 def header(caption, width=96, height=20):
     """Section header of a page: accent tick and a caption."""
     bar, defs = accent_gradient(horizontal=False)
-    body = rect(0, 3, 3, 14, 1.5, f"url(#{bar})") + text(9, 10, caption, 14, STRONG, 700, "start")
+    body = rect(0, 3, 3, 14, 1.5, f"url(#{bar})") + text(9, 10, caption, 14, STRONG, 700, "start",
+                                                                  fit=width - 10)
     return svg(width, height, body, defs)
 
 
 def level_icon(glyph, caption):
     """Icon in front of a beauty slider: 64 x 28."""
-    body = (circle(14, 14, 13, TINT) + icon(glyph, 5, 5, 18, VIOLET, 1.9)
-            + text(33, 14, caption, 13, "#5f527a", 500, "start"))
+    if say(caption) == caption:
+        body = (circle(14, 14, 13, TINT) + icon(glyph, 5, 5, 18, VIOLET, 1.9)
+                + text(33, 14, caption, 13, "#5f527a", 500, "start"))
+    else:
+        # Longer words: a smaller disc leaves them the room of three Chinese glyphs.
+        body = (circle(10, 14, 10, TINT) + icon(glyph, 3, 7, 14, VIOLET, 2.0)
+                + text(23, 14, caption, 12, "#5f527a", 500, "start", fit=40))
     return svg(64, 28, body)
 
 
@@ -167,12 +173,12 @@ def play_button(state):
         body = rect(0, 0, w, h, 14, NIGHT_2)
         body += circle(20, 14, 7, LIVE_RED)
         body += icon("stop", 15, 9, 10, WHITE)
-        body += text(56, 14, "停止播放", 12, WHITE, 500)
+        body += text(56, 14, "停止播放", 12, WHITE, 500, fit=60)
         return svg(w, h, body)
     fill, defs = accent_gradient()
     body = rect(0, 0, w, h, 14, f"url(#{fill})")
     if state == "hover":
         body += rect(0, 0, w, h, 14, WHITE, opacity=0.16)
     body += icon("play", 13, 7, 14, WHITE)
-    body += text(56, 14, "开始播放", 12, WHITE, 500)
+    body += text(56, 14, "开始播放", 12, WHITE, 500, fit=60)
     return svg(w, h, body, defs)

@@ -84,7 +84,7 @@ QPushButton *imageButton(const char *name, QSize size, const char *style, QWidge
 HelpFeedbackWidget::HelpFeedbackWidget(QWidget *parent)
     : ArtDialog(QLatin1String(res::message::kBackground), parent) {
     setObjectName(QStringLiteral("helpFeedbackWidget"));
-    setWindowTitle(QStringLiteral("问题反馈"));
+    setWindowTitle(tr("问题反馈"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -104,7 +104,7 @@ HelpFeedbackWidget::~HelpFeedbackWidget() {
 }
 
 void HelpFeedbackWidget::buildLayout() {
-    auto *title = new QLabel(QStringLiteral("问题反馈"), this);
+    auto *title = new QLabel(tr("问题反馈"), this);
     title->setObjectName(QStringLiteral("title"));
     title->setFont(QFont(QStringLiteral("Microsoft YaHei"), 11, QFont::DemiBold));
     QPalette palette = title->palette();
@@ -116,9 +116,9 @@ void HelpFeedbackWidget::buildLayout() {
     titleRow->addWidget(title, 1);
     titleRow->addWidget(close, 2, Qt::AlignRight);
 
-    contentEdit = textEdit("contentEdit", QStringLiteral("请说说您在使用中遇到的问题"),
-                           kContentMaxHeight, this);
-    contactEdit = textEdit("contactEdit", QStringLiteral("请留下您的手机/邮箱/QQ,方便我们联系您"),
+    contentEdit =
+        textEdit("contentEdit", tr("请说说您在使用中遇到的问题"), kContentMaxHeight, this);
+    contactEdit = textEdit("contactEdit", tr("请留下您的手机/邮箱/QQ,方便我们联系您"),
                            kContactMaxHeight, this);
     auto *upload = imageButton("uploadButton", kUploadSize, kUploadStyle, this);
     m_upload = upload;
@@ -132,13 +132,13 @@ void HelpFeedbackWidget::buildLayout() {
     m_previewBlank->hide();
 
     auto *grid = new QGridLayout;
-    grid->addWidget(greyLabel(QStringLiteral("   问题描述"), this), 0, 0);
+    grid->addWidget(greyLabel(tr("   问题描述"), this), 0, 0);
     grid->addWidget(contentEdit, 0, 1);
-    grid->addWidget(greyLabel(QStringLiteral("   图片描述"), this), 1, 0);
+    grid->addWidget(greyLabel(tr("   图片描述"), this), 1, 0);
     grid->addWidget(upload, 1, 1, Qt::AlignLeft);
     grid->addWidget(m_previewBlank, 2, 0);
     grid->addWidget(previewLabel, 2, 1);
-    grid->addWidget(greyLabel(QStringLiteral("   联系方式"), this), 3, 0);
+    grid->addWidget(greyLabel(tr("   联系方式"), this), 3, 0);
     grid->addWidget(contactEdit, 3, 1);
     auto *gap = new QLabel(this);
     gap->setFixedHeight(kGapHeight);
@@ -174,21 +174,21 @@ void HelpFeedbackWidget::buildLayout() {
 QString HelpFeedbackWidget::checkInput(const QString &content, const QString &contact,
                                        const QString &picturePath) {
     if (content.isEmpty())
-        return QStringLiteral("请输入您遇到的问题!");
+        return tr("请输入您遇到的问题!");
     if (content.length() > kMaxTextLength)
-        return QStringLiteral("反馈内容不能超过一百个文字!");
+        return tr("反馈内容不能超过一百个文字!");
     if (contact.isEmpty())
-        return QStringLiteral("请输入您的qq号，方便我们修复后联系您!");
+        return tr("请输入您的qq号，方便我们修复后联系您!");
     if (contact.length() > kMaxTextLength)
-        return QStringLiteral("反馈联系方式不能超过一百个文字!");
+        return tr("反馈联系方式不能超过一百个文字!");
     if (!picturePath.isEmpty()) {
         QFile picture(picturePath);
         if (!picture.open(QIODevice::ReadOnly))
-            return QStringLiteral("上传图片错误，请重新上传！");
+            return tr("上传图片错误，请重新上传！");
         const qint64 kib = picture.size() / 1024;
         picture.close();
         if (kib > kMaxPictureKiB)
-            return QStringLiteral("上传图片大小不能超过1M！");
+            return tr("上传图片大小不能超过1M！");
     }
     return QString();
 }
@@ -199,8 +199,8 @@ void HelpFeedbackWidget::setServiceSettings(const services::ServiceSettings &set
 
 void HelpFeedbackWidget::chosePicture() {
     m_picturePath.clear();
-    const QString path = QFileDialog::getOpenFileName(
-        this, QStringLiteral("选择图片"), QString(), QStringLiteral("图片文件(*.bmp *.jpg *.png)"));
+    const QString path = QFileDialog::getOpenFileName(this, tr("选择图片"), QString(),
+                                                      tr("图片文件(*.bmp *.jpg *.png)"));
     setPicture(path);
 }
 

@@ -56,7 +56,7 @@ void SubmitThread::run() {
     request.picturePath = QFile::encodeName(m_picturePath).toStdString();
     const int result = client.postFeedback(request);
     if (result == 0)
-        emit triggerMessage(QStringLiteral("反馈提交成功!"), 1);
+        emit triggerMessage(tr("反馈提交成功!"), 1);
     else
-        emit triggerMessage(QStringLiteral("反馈提交失败!"), 0);
+        emit triggerMessage(tr("反馈提交失败!"), 0);
 }

@@ -64,7 +64,7 @@ update_widget::update_widget(QString maxVersion, int result, QString content, QS
       m_title(headline(result, maxVersion)), m_url(std::move(url)), m_content(std::move(content)),
       m_opener([](const QUrl &page) { return QDesktopServices::openUrl(page); }) {
     setObjectName(QStringLiteral("updateWidget"));
-    setWindowTitle(QStringLiteral("版本更新"));
+    setWindowTitle(tr("版本更新"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -77,13 +77,11 @@ update_widget::update_widget(QString maxVersion, int result, QString content, QS
 QString update_widget::headline(int result, const QString &maxVersion) {
     switch (result) {
     case 0:
-        return QStringLiteral("当前版本已为最新版本，无需升级");
+        return tr("当前版本已为最新版本，无需升级");
     case 1:
-        return QStringLiteral("%1%2%3").arg(QStringLiteral("检测的新版本Vantorelle"), maxVersion,
-                                            QStringLiteral("，是否升级？"));
+        return tr("检测的新版本Vantorelle%1，是否升级？").arg(maxVersion);
     case 2:
-        return QStringLiteral("%1%2%3").arg(QStringLiteral("建议升级到新版本Vantorelle"),
-                                            maxVersion, QString());
+        return tr("建议升级到新版本Vantorelle%1").arg(maxVersion);
     default:
         return QString();
     }
@@ -176,7 +174,7 @@ void update_widget::update() {
     const QUrl page = downloadUrl(m_url);
     if (page.isEmpty()) {
         writeLog("update: refused download address " + m_url.toStdString());
-        auto *message = new message_widget(QStringLiteral("下载地址无效，请稍后再试！"), this);
+        auto *message = new message_widget(tr("下载地址无效，请稍后再试！"), this);
         message->setAttribute(Qt::WA_DeleteOnClose);
         message->show();
         return;

@@ -18,13 +18,13 @@ CapScreenToolWidget::CapScreenToolWidget(StudioControl &session, int x, int y, i
     setAttribute(Qt::WA_QuitOnClose, false);
     m_subButton = new PushButton(res::regiontools::kSubMode, this);
     m_subButton->setObjectName(QStringLiteral("regionSubButton"));
-    m_subButton->setToolTip(QStringLiteral("桌面作为小画面"));
+    m_subButton->setToolTip(tr("桌面作为小画面"));
     m_mainButton = new PushButton(res::regiontools::kMainMode, this);
     m_mainButton->setObjectName(QStringLiteral("regionMainButton"));
-    m_mainButton->setToolTip(QStringLiteral("桌面作为主画面"));
+    m_mainButton->setToolTip(tr("桌面作为主画面"));
     m_quitButton = new PushButton(res::regiontools::kQuit, this);
     m_quitButton->setObjectName(QStringLiteral("regionQuitButton"));
-    m_quitButton->setToolTip(QStringLiteral("结束桌面采集"));
+    m_quitButton->setToolTip(tr("结束桌面采集"));
     for (PushButton *button : {m_subButton, m_mainButton, m_quitButton})
         button->setAccessibleName(button->toolTip());
     auto *row = new QHBoxLayout(this);

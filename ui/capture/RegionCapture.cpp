@@ -80,7 +80,7 @@ void RegionCapture::onPortalStarted(const QString &restoreToken) {
     auto stream =
         std::make_shared<PipeWireScreenStream>([](const std::string &line) { writeLog(line); });
     if (stream->start(m_portal->takePipeWireFd(), where.nodeId) != 0) {
-        onPortalFailed(QStringLiteral("无法读取桌面共享的画面。"));
+        onPortalFailed(tr("无法读取桌面共享的画面。"));
         return;
     }
     m_portalStream = stream;

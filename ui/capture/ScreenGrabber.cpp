@@ -119,7 +119,7 @@ bool ScreenGrabber::desktopReadable(QString *why) {
         !QGuiApplication::platformName().startsWith(QLatin1String("offscreen")))
         return true;
     if (why)
-        *why = QStringLiteral("没有可以采集的桌面。");
+        *why = tr("没有可以采集的桌面。");
     return false;
 }
 

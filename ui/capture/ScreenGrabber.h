@@ -7,6 +7,7 @@
 #include "capture/PipeWireScreenStream.h"
 #include "capture/PortalScreenCast.h"
 
+#include <QCoreApplication>
 #include <QImage>
 #include <QRect>
 #include <QString>
@@ -14,6 +15,8 @@
 #include <memory>
 
 class ScreenGrabber {
+    Q_DECLARE_TR_FUNCTIONS(ScreenGrabber)
+
 public:
     ScreenGrabber();
     ~ScreenGrabber();

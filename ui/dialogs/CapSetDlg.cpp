@@ -68,7 +68,7 @@ CapSetDlg::CapSetDlg(StudioControl &session, QWidget *parent)
       m_backgroundPath(QString::fromLatin1(res::settings::kBackground)),
       m_prompter(new VersionPrompter(this)) {
     setObjectName(QStringLiteral("captureSettings"));
-    setWindowTitle(QStringLiteral("设置"));
+    setWindowTitle(tr("设置"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_DeleteOnClose);
@@ -123,12 +123,12 @@ QPushButton *CapSetDlg::addMirrorButton(MirrorId id, const char *name, int x) {
 }
 
 void CapSetDlg::buildLayout() {
-    addLabel(QStringLiteral("选择摄像头"), kLabelX, kCameraY);
-    addLabel(QStringLiteral("采集"), kLabelX, kSizeY);
-    addLabel(QStringLiteral("画面调整"), kLabelX, kMirrorY);
-    addLabel(QStringLiteral("版本信息"), kLabelX, kVersionY - 3);
-    addLabel(QStringLiteral("当前版本v1.1.4"), kControlX, kVersionY - 3);
-    m_newVersion = addLabel(QStringLiteral("有新版本！"), kNewVersionPos.x(), kVersionY - 3);
+    addLabel(tr("选择摄像头"), kLabelX, kCameraY);
+    addLabel(tr("采集"), kLabelX, kSizeY);
+    addLabel(tr("画面调整"), kLabelX, kMirrorY);
+    addLabel(tr("版本信息"), kLabelX, kVersionY - 3);
+    addLabel(tr("当前版本v1.1.4"), kControlX, kVersionY - 3);
+    m_newVersion = addLabel(tr("有新版本！"), kNewVersionPos.x(), kVersionY - 3);
     m_newVersion->setObjectName(QStringLiteral("newVersionLabel"));
     m_newVersion->setStyleSheet(
         QStringLiteral("color: rgb(231, 60, 49); background: transparent;"));
@@ -138,7 +138,7 @@ void CapSetDlg::buildLayout() {
     m_updateButton->setObjectName(QStringLiteral("updateButton"));
     m_updateButton->setFixedSize(kBadgeSize);
     m_updateButton->move(kUpdatePos);
-    m_updateButton->setToolTip(QStringLiteral("检查新版本"));
+    m_updateButton->setToolTip(tr("检查新版本"));
     const QString badge = QString::fromLatin1(res::settings::kUpdateCheck);
     m_updateButton->setStyleSheet(imageStyle(badge, badge, badge));
     auto *close = new QPushButton(this);
@@ -150,7 +150,7 @@ void CapSetDlg::buildLayout() {
     m_pictureButton = new QPushButton(this);
     m_pictureButton->setObjectName(QStringLiteral("pictureButton"));
     m_pictureButton->setGeometry(QRect(kPicturePos, kBadgeSize));
-    m_pictureButton->setToolTip(QStringLiteral("选择无画面时显示的图片"));
+    m_pictureButton->setToolTip(tr("选择无画面时显示的图片"));
     const QString change = QString::fromLatin1(res::settings::kChangePicture);
     m_pictureButton->setStyleSheet(imageStyle(change, change, change));
 
@@ -257,7 +257,7 @@ void CapSetDlg::restartAfterChange() {
         return;
     // A restart fails at once only when the chosen camera has gone; a camera in use elsewhere is
     // reported by the camera loop.
-    message_widget box(QStringLiteral("没有检测到摄像头，请连接摄像头后再试！"), this);
+    message_widget box(tr("没有检测到摄像头，请连接摄像头后再试！"), this);
     box.setObjectName(QStringLiteral("cameraWarning"));
     box.exec();
     emit cameraRestartFailed();
@@ -282,15 +282,14 @@ void CapSetDlg::on_output_changed(int value) {
 }
 
 void CapSetDlg::chosePic() {
-    QFileDialog dialog(this, QStringLiteral("选择图片"), QString(),
-                       QStringLiteral("图片文件(*.bmp *.jpg *.png)"));
+    QFileDialog dialog(this, tr("选择图片"), QString(), tr("图片文件(*.bmp *.jpg *.png)"));
     dialog.setObjectName(QStringLiteral("idlePictureDialog"));
     dialog.setFileMode(QFileDialog::ExistingFile);
     // A cancelled dialog keeps the picture there is.
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
     if (m_session.setIdlePicture(dialog.selectedFiles().first()) != 0) {
-        auto *box = new message_widget(QStringLiteral("无法读取这张图片，请换一张"), this);
+        auto *box = new message_widget(tr("无法读取这张图片，请换一张"), this);
         box->setObjectName(QStringLiteral("idlePictureError"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
@@ -299,15 +298,15 @@ void CapSetDlg::chosePic() {
 
 void CapSetDlg::UpdateVersion() {
     m_updateButton->setEnabled(false);
-    m_updateButton->setToolTip(QStringLiteral("正在检查…"));
+    m_updateButton->setToolTip(tr("正在检查…"));
     m_prompter->userCheck();
 }
 
 void CapSetDlg::onCheckFinished(int needUpdate) {
     m_updateButton->setEnabled(true);
-    m_updateButton->setToolTip(QStringLiteral("检查新版本"));
+    m_updateButton->setToolTip(tr("检查新版本"));
     if (needUpdate < 0) {
-        auto *box = new message_widget(QStringLiteral("检查更新失败，请稍后再试"), this);
+        auto *box = new message_widget(tr("检查更新失败，请稍后再试"), this);
         box->setObjectName(QStringLiteral("updateCheckError"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();

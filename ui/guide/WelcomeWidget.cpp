@@ -54,7 +54,7 @@ QPushButton *stripButton(const char *name, const char *style, const QPoint &pos,
 
 WelcomeWidget::WelcomeWidget(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("welcomeWidget"));
-    setWindowTitle(QStringLiteral("欢迎使用"));
+    setWindowTitle(tr("欢迎使用"));
     setFixedSize(kWidth, kHeight);
     setWindowFlags(Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);

@@ -22,7 +22,8 @@ constexpr QSize kSize(640, 70);
 constexpr int kTopGap = 7;
 // Starting fails at once only when there is no camera at all; a camera in use elsewhere is
 // reported by the camera loop.
-const char kNoCamera[] = "没有检测到摄像头，请连接摄像头后再试！";
+const char kNoCamera[] =
+    QT_TRANSLATE_NOOP("LeftBottomWidget", "没有检测到摄像头，请连接摄像头后再试！");
 } // namespace
 
 LeftBottomWidget::LeftBottomWidget(StudioControl &session, QWidget *parent)
@@ -97,7 +98,7 @@ void LeftBottomWidget::CaptureWork() {
         m_cameraOn = true;
         if (m_session.startCamera() == -1) {
             m_cameraOn = false;
-            auto *box = new message_widget(QString::fromUtf8(kNoCamera), window());
+            auto *box = new message_widget(tr(kNoCamera), window());
             box->setAttribute(Qt::WA_DeleteOnClose);
             box->setObjectName(QStringLiteral("noCameraBox"));
             box->show();

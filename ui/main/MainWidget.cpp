@@ -23,6 +23,7 @@
 #include "ui/main/TitleWidget.h"
 #include "ui/main/TrayMenu.h"
 #include "ui/main/little_widget.h"
+#include "ui/style/StudioStyle.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -49,7 +50,7 @@ constexpr int kCameraCheckMs = 2000;
 MainWidget::MainWidget(StudioControl &session, QWidget *parent)
     : QWidget(parent), m_session(session) {
     setObjectName(QStringLiteral("mainWidget"));
-    setWindowTitle(QStringLiteral("Vantorelle直播伴侣"));
+    setWindowTitle(StudioStyle::displayName());
     setWindowIcon(QIcon(QLatin1String(res::tray::kIcon)));
     m_session.initDrawing(kPreviewSize.width(), kPreviewSize.height());
     m_backgroundPath = QLatin1String(res::mainwindow::kBackground);
@@ -168,13 +169,16 @@ void MainWidget::connectSession() {
     connect(&m_session, &StudioControl::recordingStored, this,
             [this](StoreOutcome outcome, const QString &location, const QString &reason) {
                 if (outcome == StoreOutcome::Failed)
-                    showMessage(QStringLiteral("录像未能保存到所选位置（%1），原文件保留在：%2")
-                                    .arg(reason, location));
+                    showMessage(
+                        tr("录像未能保存到所选位置（%1），原文件保留在：%2").arg(reason, location));
             });
     connect(&m_session, &StudioControl::shutdownFinished, this, [this] {
         m_quitDone = true;
         if (m_trayIcon)
             m_trayIcon->hide();
+        // Hidden first: when every worker had already ended, the session finishes inside the
+        // close event that asked it to, where a second close() is ignored by Qt.
+        hide();
         close();
         // The program ends here even when a modeless box is still open.
         QCoreApplication::quit();
@@ -210,7 +214,7 @@ void MainWidget::showMessage(const QString &text) {
 void MainWidget::buildTray() {
     m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     m_trayIcon = new QSystemTrayIcon(this);
-    m_trayIcon->setToolTip(QStringLiteral("Vantorelle直播伴侣"));
+    m_trayIcon->setToolTip(StudioStyle::displayName());
     m_trayIcon->setIcon(QIcon(QLatin1String(res::tray::kIcon)));
     m_trayMenu = new TrayMenu(this);
     connect(m_trayMenu, &TrayMenu::appOpen, this, &MainWidget::showApp);

@@ -41,7 +41,7 @@ RecordingBadge::RecordingBadge(StudioControl &session, QWidget *preview)
 
 QString RecordingBadge::text(qint64 seconds) {
     seconds = qMax<qint64>(0, seconds);
-    return QStringLiteral("录制时间： %1 : %2 : %3")
+    return tr("录制时间： %1 : %2 : %3")
         .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
         .arg((seconds % 3600) / 60, 2, 10, QLatin1Char('0'))
         .arg(seconds % 60, 2, 10, QLatin1Char('0'));

@@ -47,8 +47,8 @@ TitleWidget::TitleWidget(int needUpdate, QWidget *parent) : QWidget(parent) {
     m_closeButton->setFixedSize(kCloseSize);
     m_miniButton->setFixedSize(kMiniSize);
     m_settingsButton->setFixedSize(kSettingsSize);
-    m_miniButton->setToolTip(QStringLiteral("最小化"));
-    m_closeButton->setToolTip(QStringLiteral("关闭"));
+    m_miniButton->setToolTip(tr("最小化"));
+    m_closeButton->setToolTip(tr("关闭"));
     for (QPushButton *button : {m_settingsButton, m_miniButton, m_closeButton}) {
         button->setCursor(Qt::PointingHandCursor);
         button->setFocusPolicy(Qt::TabFocus);
@@ -61,7 +61,7 @@ TitleWidget::TitleWidget(int needUpdate, QWidget *parent) : QWidget(parent) {
     logo->setPixmap(ArtPixmap::load(QLatin1String(res::titlebar::kLogo), devicePixelRatioF()));
     auto *feedback = new ClickButton(QLatin1String(res::titlebar::kFeedback), this);
     feedback->setObjectName(QStringLiteral("feedbackButton"));
-    feedback->setToolTip(QStringLiteral("问题反馈"));
+    feedback->setToolTip(tr("问题反馈"));
     feedback->setAccessibleName(feedback->toolTip());
     m_miniButton->setAccessibleName(m_miniButton->toolTip());
     m_closeButton->setAccessibleName(m_closeButton->toolTip());
@@ -112,8 +112,7 @@ void TitleWidget::openCapSetDlg() {
 void TitleWidget::setNeedUpdate(int needUpdate) {
     // The start-up check answers from a worker after the window shows; the badge follows it.
     m_settingsButton->setProperty("needUpdate", needUpdate != 0);
-    m_settingsButton->setToolTip(needUpdate != 0 ? QStringLiteral("设置（有新版本）")
-                                                 : QStringLiteral("设置"));
+    m_settingsButton->setToolTip(needUpdate != 0 ? tr("设置（有新版本）") : tr("设置"));
     m_settingsButton->setAccessibleName(m_settingsButton->toolTip());
     m_settingsButton->setStyleSheet(
         needUpdate != 0 ? stateSheet(res::titlebar::kSettingsUpdate, res::titlebar::kSettingsUpdate,

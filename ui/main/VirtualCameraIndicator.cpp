@@ -44,29 +44,27 @@ QString VirtualCameraIndicator::label() const {
     if (!m_state.pipeWireNode.isEmpty())
         outputs << QStringLiteral("PipeWire");
     if (outputs.isEmpty())
-        return QStringLiteral("虚拟摄像头未开启");
-    return QStringLiteral("虚拟摄像头：") + outputs.join(QStringLiteral(" · "));
+        return tr("虚拟摄像头未开启");
+    return tr("虚拟摄像头：%1").arg(outputs.join(QStringLiteral(" · ")));
 }
 
 QString VirtualCameraIndicator::explanation() const {
     QStringList lines;
     if (!m_state.loopbackDevice.isEmpty())
-        lines << QStringLiteral("v4l2loopback 设备 %1 正在输出画面。").arg(m_state.loopbackDevice);
+        lines << tr("v4l2loopback 设备 %1 正在输出画面。").arg(m_state.loopbackDevice);
     if (!m_state.pipeWireNode.isEmpty()) {
-        const QString id = m_state.pipeWireNodeId != 0
-                               ? QStringLiteral("（节点 %1）").arg(m_state.pipeWireNodeId)
-                               : QString();
-        lines
-            << QStringLiteral("PipeWire 摄像头“%1”%2正在输出画面。").arg(m_state.pipeWireNode, id);
+        const QString id =
+            m_state.pipeWireNodeId != 0 ? tr("（节点 %1）").arg(m_state.pipeWireNodeId) : QString();
+        lines << tr("PipeWire 摄像头“%1”%2正在输出画面。").arg(m_state.pipeWireNode, id);
     }
     if (!lines.isEmpty()) {
-        lines << QStringLiteral("在直播或通话程序的摄像头列表中选择“Vantorelle直播伴侣”。");
+        lines << tr("在直播或通话程序的摄像头列表中选择“Vantorelle直播伴侣”。");
         return lines.join(QLatin1Char('\n'));
     }
-    return QStringLiteral("没有可用的虚拟摄像头，其他程序还看不到这里的画面。\n"
-                          "加载 v4l2loopback 模块后重新启动本程序：\n%1\n"
-                          "或在运行 PipeWire 的桌面上使用 PipeWire 摄像头（浏览器、OBS Studio "
-                          "可直接选用）。")
+    return tr("没有可用的虚拟摄像头，其他程序还看不到这里的画面。\n"
+              "加载 v4l2loopback 模块后重新启动本程序：\n%1\n"
+              "或在运行 PipeWire 的桌面上使用 PipeWire 摄像头（浏览器、OBS Studio "
+              "可直接选用）。")
         .arg(QString::fromUtf8(kModprobeLine));
 }
 

@@ -30,34 +30,34 @@ PhotoFile::Result PhotoFile::save(const QImage &photo, const QString &chosen) {
     Result result;
     result.path = completedName(chosen);
     if (result.path.isEmpty()) {
-        result.error = QStringLiteral("请选择照片的保存位置！");
+        result.error = tr("请选择照片的保存位置！");
         return result;
     }
     const QByteArray format = suffixOf(result.path);
     if (!QImageWriter::supportedImageFormats().contains(format)) {
-        result.error = QStringLiteral("不支持保存为%1格式，请选择JPG、PNG或BMP格式！")
+        result.error = tr("不支持保存为%1格式，请选择JPG、PNG或BMP格式！")
                            .arg(QString::fromLatin1(format.toUpper()));
         return result;
     }
     if (photo.isNull()) {
-        result.error = QStringLiteral("没有可以保存的画面！");
+        result.error = tr("没有可以保存的画面！");
         return result;
     }
     QSaveFile file(result.path);
     if (!file.open(QIODevice::WriteOnly)) {
-        result.error = QStringLiteral("照片保存失败：%1").arg(file.errorString());
+        result.error = tr("照片保存失败：%1").arg(file.errorString());
         return result;
     }
     QImageWriter writer(&file, format);
     if (format == "jpg" || format == "jpeg")
         writer.setQuality(92);
     if (!writer.write(photo)) {
-        result.error = QStringLiteral("照片保存失败：%1").arg(writer.errorString());
+        result.error = tr("照片保存失败：%1").arg(writer.errorString());
         file.cancelWriting();
         return result;
     }
     if (!file.commit()) {
-        result.error = QStringLiteral("照片保存失败：%1").arg(file.errorString());
+        result.error = tr("照片保存失败：%1").arg(file.errorString());
         return result;
     }
     result.ok = true;

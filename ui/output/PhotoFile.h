@@ -2,10 +2,13 @@
 // Writing a photo where the user asked: the name decides the format, a name without a picture
 // suffix gets ".jpg", a format that cannot be written is refused before anything is written, and
 // the file appears only when every byte of it is written.
+#include <QCoreApplication>
 #include <QImage>
 #include <QString>
 
 class PhotoFile {
+    Q_DECLARE_TR_FUNCTIONS(PhotoFile)
+
 public:
     struct Result {
         bool ok = false;

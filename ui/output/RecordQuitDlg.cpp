@@ -32,20 +32,20 @@ QPushButton *imageButton(const char *name, const char *style, QWidget *parent) {
 RecordQuitDlg::RecordQuitDlg(const QString &videoFolder, QWidget *parent)
     : ArtDialog(QLatin1String(res::message::kBackground), parent) {
     setObjectName(QStringLiteral("recordQuitDlg"));
-    setWindowTitle(QStringLiteral("退出"));
+    setWindowTitle(tr("退出"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kSize);
 
-    auto *question = new QLabel(QStringLiteral("正在录制，确定要退出吗？"), this);
+    auto *question = new QLabel(tr("正在录制，确定要退出吗？"), this);
     question->setObjectName(QStringLiteral("question"));
     question->setFont(QFont(QStringLiteral("Microsoft YaHei"), 11, QFont::Normal));
     question->setAlignment(Qt::AlignCenter);
     auto *detail = new QLabel(this);
     detail->setObjectName(QStringLiteral("detail"));
     detail->setTextFormat(Qt::PlainText);
-    detail->setText(QStringLiteral("退出时录制将停止，录像保存在：\n%1").arg(videoFolder));
+    detail->setText(tr("退出时录制将停止，录像保存在：\n%1").arg(videoFolder));
     detail->setFont(QFont(QStringLiteral("Microsoft YaHei"), 9, QFont::Normal));
     detail->setAlignment(Qt::AlignCenter);
     detail->setWordWrap(true);

@@ -1,5 +1,6 @@
 #include "ui/output/RecordWork.h"
 
+#include "engine/EngineMessageText.h"
 #include "platform/AppFolders.h"
 #include "platform/Log.h"
 #include "ui/output/RecordQuitDlg.h"
@@ -62,12 +63,12 @@ void RecordWork::toggle() {
         // Asked first, so that the user reads it before the recording is under way.
         const bool silent = !m_toldNoMicrophone && !m_session.microphonePresent();
         if (m_session.startRecording() != 0) {
-            tell(QStringLiteral("上一段录像还在保存，请稍后再录制！"));
+            tell(tr("上一段录像还在保存，请稍后再录制！"));
             return;
         }
         if (silent) {
             m_toldNoMicrophone = true;
-            tell(QStringLiteral("没有检测到麦克风，这段录像将没有声音。"));
+            tell(tr("没有检测到麦克风，这段录像将没有声音。"));
         }
         m_stopAsked = false;
         setActive(true);
@@ -86,22 +87,24 @@ void RecordWork::onRecordingEnded(RecordingEnd how, const QString &reason) {
     }
     // The recording ended by itself (disk full, device gone, unreadable feed).
     setActive(false);
+    // The log keeps the engine's own words; the user reads them in the studio's language.
     writeLog("record work  ended by itself: " + reason.toStdString());
-    const QString why =
-        how == RecordingEnd::Failed && !reason.isEmpty() ? reason : QStringLiteral("录制意外结束");
+    const QString why = how == RecordingEnd::Failed && !reason.isEmpty()
+                            ? EngineMessageText::translate(reason.toStdString())
+                            : tr("录制意外结束");
     const QString recorded = m_session.recordingPath();
     if (!QFileInfo(recorded).isFile() || QFileInfo(recorded).size() == 0) {
-        tell(QStringLiteral("录制已停止：%1").arg(why));
+        tell(tr("录制已停止：%1").arg(why));
         return;
     }
-    tell(QStringLiteral("录制已停止：%1\n已录制的内容可以保存。").arg(why));
+    tell(tr("录制已停止：%1\n已录制的内容可以保存。").arg(why));
     offerSave();
 }
 
 void RecordWork::offerSave() {
     m_proposedName = m_session.proposedRecordingName();
     QDir().mkpath(videoFolder());
-    auto *dialog = new QFileDialog(m_window, QStringLiteral("请选择保存路径"), videoFolder(),
+    auto *dialog = new QFileDialog(m_window, tr("请选择保存路径"), videoFolder(),
                                    QStringLiteral("*.mp4 *.avi *.wmv *.rmvb"));
     dialog->setObjectName(QStringLiteral("recordSaveDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
@@ -125,10 +128,9 @@ void RecordWork::store(const QString &target) {
     m_session.storeRecording(target);
     if (m_quitting || !m_window)
         return;
-    auto *progress =
-        new QProgressDialog(QStringLiteral("正在保存录像……"), QString(), 0, 100, m_window);
+    auto *progress = new QProgressDialog(tr("正在保存录像……"), QString(), 0, 100, m_window);
     progress->setObjectName(QStringLiteral("recordSaveProgress"));
-    progress->setWindowTitle(QStringLiteral("保存录像"));
+    progress->setWindowTitle(tr("保存录像"));
     progress->setCancelButton(nullptr);
     progress->setMinimumDuration(kProgressDelayMs);
     progress->setAutoClose(false);
@@ -150,14 +152,13 @@ void RecordWork::onStored(StoreOutcome outcome, const QString &location, const Q
     switch (outcome) {
     case StoreOutcome::Stored:
         if (keptByCancel)
-            tell(QStringLiteral("录像已保存在视频文件夹：\n%1").arg(shownPath(location)));
+            tell(tr("录像已保存在视频文件夹：\n%1").arg(shownPath(location)));
         break;
     case StoreOutcome::Failed:
-        tell(QStringLiteral("录像未能保存（%1），录像保留在：\n%2")
-                 .arg(reason, shownPath(location)));
+        tell(tr("录像未能保存（%1），录像保留在：\n%2").arg(reason, shownPath(location)));
         break;
     case StoreOutcome::Missing:
-        tell(QStringLiteral("没有找到可以保存的录像！"));
+        tell(tr("没有找到可以保存的录像！"));
         break;
     case StoreOutcome::Discarded:
     case StoreOutcome::SamePath:

@@ -64,7 +64,7 @@ QPushButton *imageButton(const char *name, const char *style, QWidget *parent) {
 SubmitDlg::SubmitDlg(const QImage &photo, QWidget *parent)
     : ArtDialog(QLatin1String(res::photo::kBackground), parent), m_photo(photo) {
     setObjectName(QStringLiteral("submitDlg"));
-    setWindowTitle(QStringLiteral("拍照"));
+    setWindowTitle(tr("拍照"));
     setAttribute(Qt::WA_QuitOnClose, false);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -133,7 +133,7 @@ void SubmitDlg::Store() {
         m_saveDialog->raise();
         return;
     }
-    auto *dialog = new QFileDialog(this, QStringLiteral("请选择保存路径"), photoFolder(),
+    auto *dialog = new QFileDialog(this, tr("请选择保存路径"), photoFolder(),
                                    QStringLiteral("*.jpg *.png *.gif *.bmp"));
     dialog->setObjectName(QStringLiteral("photoSaveDialog"));
     dialog->setAcceptMode(QFileDialog::AcceptSave);

@@ -88,7 +88,7 @@ QLabel *label(const char *name, const QString &text, const QRect &rect, const ch
 
 yinxiao_widget::yinxiao_widget(QWidget *parent) : QWidget(parent) {
     setObjectName(QStringLiteral("yinxiao_widget"));
-    setWindowTitle(QStringLiteral("音效"));
+    setWindowTitle(tr("音效"));
     setAttribute(Qt::WA_QuitOnClose, false);
     buildLayout();
 
@@ -119,14 +119,29 @@ void yinxiao_widget::buildLayout() {
     m_closeBtn->setCursor(Qt::PointingHandCursor);
     connect(m_closeBtn, &QPushButton::clicked, this, &QWidget::close);
 
-    label("label", QStringLiteral("现场效果"), kTitleRect, kTitleStyle, this);
-    label("label_2", QStringLiteral("音量"), kVolumeLabelRect, kSmallLabelStyle, this);
-    label("label_3", QStringLiteral("快捷键"), kKeysLabelRect, kSmallLabelStyle, this);
+    QLabel *title = label("label", tr("现场效果"), kTitleRect, kTitleStyle, this);
+    QLabel *volume = label("label_2", tr("音量"), kVolumeLabelRect, kSmallLabelStyle, this);
+    QLabel *keys = label("label_3", tr("快捷键"), kKeysLabelRect, kSmallLabelStyle, this);
+    // Words longer than the places drawn for the Chinese ones widen their labels: the volume
+    // label pushes the slider's start right, the keys label grows left towards it.
+    auto widthOf = [](QLabel *text) {
+        text->ensurePolished(); // the style sheet sets the font
+        return text->fontMetrics().horizontalAdvance(text->text());
+    };
+    title->setFixedWidth(qMax(kTitleRect.width(), widthOf(title) + 2));
+    volume->setFixedWidth(qMax(kVolumeLabelRect.width(), widthOf(volume) + 2));
+    const int keysWidth = qMax(kKeysLabelRect.width(), widthOf(keys) + 2);
+    keys->setGeometry(kKeysLabelRect.right() + 1 - keysWidth, kKeysLabelRect.y(), keysWidth,
+                      kKeysLabelRect.height());
+    const int sliderLeft = qMax(kSliderRect.left(), volume->geometry().right() + 5);
+    const int sliderRight = qMin(kSliderRect.right(), keys->x() - 19);
+    const QRect sliderRect(sliderLeft, kSliderRect.y(), sliderRight - sliderLeft + 1,
+                           kSliderRect.height());
 
     m_mapper = new QSignalMapper(this);
     for (const SoundEffect &effect : kSoundEffects) {
         const int index = effect.id - 1;
-        auto *button = new QPushButton(QString::fromUtf8(effect.buttonText), this);
+        auto *button = new QPushButton(tr(effect.buttonText), this);
         button->setObjectName(QLatin1String(effect.buttonName));
         button->setGeometry(QRect(
             kFirstEffect + QPoint(index % 3 * kColumnStep, index / 3 * kRowStep), kEffectSize));
@@ -142,7 +157,7 @@ void yinxiao_widget::buildLayout() {
 
     m_slider = new QSlider(Qt::Horizontal, this);
     m_slider->setObjectName(QStringLiteral("yinliang_slider"));
-    m_slider->setGeometry(kSliderRect);
+    m_slider->setGeometry(sliderRect);
     m_slider->setRange(0, kVolumeMax);
     m_slider->setValue(kStartVolume);
     m_slider->setStyleSheet(QLatin1String(kSliderStyle));
@@ -256,7 +271,7 @@ void yinxiao_widget::startEffect(int id) {
     send(playCommand(effect));
     send(volumeCommand(effect, m_volume));
 
-    m_playingLabel->setText(QString::fromUtf8(effect.buttonText));
+    m_playingLabel->setText(tr(effect.buttonText));
     m_playingLabel->setFont(panelFont());
     setTextColour(m_playingLabel, QPalette::WindowText, kPlayingColour);
     m_progress->setRange(0, effect.ticks * kSoundTickMs);

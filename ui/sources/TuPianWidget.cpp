@@ -50,14 +50,13 @@ QPixmap unreadableThumbnail(qreal ratio) {
 TuPianWidget::TuPianWidget(StudioControl &session, QWidget *parent)
     : QWidget(parent), m_session(session), m_loader(new PictureLoader(this)) {
     setObjectName(QStringLiteral("picturePage"));
-    m_addButton =
-        makeButton(res::pictures::kAdd, AddButton, "pictureAddButton", QStringLiteral("添加图片"));
-    m_clearButton = makeButton(res::pictures::kClear, ClearButton, "pictureClearButton",
-                               QStringLiteral("清空列表"));
-    m_playButton = makeButton(res::pictures::kPlay, PlayButton, "picturePlayButton",
-                              QStringLiteral("播放 / 停止"));
+    m_addButton = makeButton(res::pictures::kAdd, AddButton, "pictureAddButton", tr("添加图片"));
+    m_clearButton =
+        makeButton(res::pictures::kClear, ClearButton, "pictureClearButton", tr("清空列表"));
+    m_playButton =
+        makeButton(res::pictures::kPlay, PlayButton, "picturePlayButton", tr("播放 / 停止"));
     m_deleteButton = makeButton(res::pictures::kDelete, DeleteButton, "pictureDeleteButton",
-                                QStringLiteral("删除选中的图片"));
+                                tr("删除选中的图片"));
     connect(m_addButton, &QPushButton::clicked, this, &TuPianWidget::add_filepath);
     connect(m_deleteButton, &QPushButton::clicked, this, &TuPianWidget::del_pic);
     connect(m_clearButton, &QPushButton::clicked, this, &TuPianWidget::clear_filepath);
@@ -143,9 +142,9 @@ void TuPianWidget::trigger_restoreButton(int number) {
 }
 
 void TuPianWidget::add_filepath() {
-    QFileDialog dialog(this, QStringLiteral("请选择图片"));
+    QFileDialog dialog(this, tr("请选择图片"));
     dialog.setObjectName(QStringLiteral("pictureFileDialog"));
-    dialog.setNameFilter(QStringLiteral("图片文件(*.bmp *.jpg *.png)"));
+    dialog.setNameFilter(tr("图片文件(*.bmp *.jpg *.png)"));
     dialog.setFileMode(QFileDialog::ExistingFiles);
     // Adding is one action, not a mode: the button is released whatever the dialog's answer.
     const bool accepted = dialog.exec() == QDialog::Accepted;
@@ -186,7 +185,7 @@ void TuPianWidget::onThumbnail(quint64 ticket, const QImage &thumbnail) {
 }
 
 QString TuPianWidget::unreadableCaption() {
-    return QStringLiteral("无法读取");
+    return tr("无法读取");
 }
 
 bool TuPianWidget::rowUnreadable(int row) const {
@@ -201,8 +200,8 @@ void TuPianWidget::markRow(int row) {
     item->setData(kUnreadableRole, true);
     item->setData(Qt::DecorationRole, unreadableThumbnail(devicePixelRatioF()));
     item->setData(Qt::AccessibleTextRole, unreadableCaption());
-    item->setToolTip(QStringLiteral("%1\n%2：文件已损坏或不是图片")
-                         .arg(m_paths.value(row), unreadableCaption()));
+    item->setToolTip(
+        tr("%1\n%2：文件已损坏或不是图片").arg(m_paths.value(row), unreadableCaption()));
     tellUnreadableOnce();
 }
 
@@ -217,8 +216,7 @@ void TuPianWidget::tellUnreadableOnce() {
         return;
     m_toldUnreadable = true;
     auto *message = new message_widget(
-        QStringLiteral("有图片无法读取（文件已损坏或不是图片），已在列表中标出，播放时跳过。"),
-        window());
+        tr("有图片无法读取（文件已损坏或不是图片），已在列表中标出，播放时跳过。"), window());
     message->setObjectName(QStringLiteral("unreadablePictureMessage"));
     message->setAttribute(Qt::WA_DeleteOnClose);
     message->show();

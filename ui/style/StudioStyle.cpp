@@ -4,6 +4,7 @@
 #include "ui/style/KeyboardFocus.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFont>
 #include <QFontDatabase>
@@ -74,7 +75,7 @@ void StudioStyle::applyIdentity() {
 }
 
 QString StudioStyle::displayName() {
-    return QStringLiteral("Vantorelle直播伴侣");
+    return QCoreApplication::translate("StudioStyle", "Vantorelle直播伴侣");
 }
 
 void StudioStyle::apply(QApplication &app) {

@@ -15,6 +15,7 @@ constexpr QSize kSize(337, 154);
 constexpr QSize kConfirmSize(80, 30);
 constexpr int kBottomGap = 10;
 constexpr int kFontPoints = 11;
+constexpr int kSmallestFontPoints = 8;
 const QColor kTextColour(142, 142, 142);
 } // namespace
 
@@ -23,7 +24,7 @@ message_widget::message_widget(QString text, QWidget *parent)
       m_backgroundPath(QLatin1String(res::message::kBackground)) {
     setAttribute(Qt::WA_QuitOnClose, false);
     setObjectName(QStringLiteral("messageWidget"));
-    setWindowTitle(QStringLiteral("提示"));
+    setWindowTitle(tr("提示"));
 
     auto *label = new QLabel(m_text, this);
     label->setObjectName(QStringLiteral("messageText"));
@@ -64,6 +65,15 @@ message_widget::message_widget(QString text, QWidget *parent)
     setAutoFillBackground(false);
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kSize);
+    // A message longer than the card holds (long words of a translation, a long path) is set
+    // smaller rather than losing its last lines; the card keeps its size.
+    layout->activate();
+    QFont font = label->font();
+    while (label->heightForWidth(label->width()) > label->height() &&
+           font.pointSize() > kSmallestFontPoints) {
+        font.setPointSize(font.pointSize() - 1);
+        label->setFont(font);
+    }
 }
 
 void message_widget::paintEvent(QPaintEvent *) {
