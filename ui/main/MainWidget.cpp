@@ -176,9 +176,6 @@ void MainWidget::connectSession() {
         m_quitDone = true;
         if (m_trayIcon)
             m_trayIcon->hide();
-        // Hidden first: when every worker had already ended, the session finishes inside the
-        // close event that asked it to, where a second close() is ignored by Qt.
-        hide();
         close();
         // The program ends here even when a modeless box is still open.
         QCoreApplication::quit();
