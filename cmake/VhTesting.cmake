@@ -7,6 +7,17 @@ set(VH_TEST_WRAPPER ${CMAKE_SOURCE_DIR}/tests/isolated.sh)
 # tools/faceclip.cmake (target vh_face_clip); tests find it in VH_FACE_CLIP.
 set(VH_FACE_CLIP ${CMAKE_BINARY_DIR}/test-data/face-clip.mp4)
 
+# vh_use_run_time_data(<target> <dependency>...)
+# The target is built after each dependency that this build has (the recorder library FlashX,
+# the generated data vh_data, the sounds, the face clip): the test loads them when it runs.
+function(vh_use_run_time_data target)
+    foreach(dependency ${ARGN})
+        if(TARGET ${dependency})
+            add_dependencies(${target} ${dependency})
+        endif()
+    endforeach()
+endfunction()
+
 function(vh_add_test)
     cmake_parse_arguments(T "GUI" "NAME;TIMEOUT" "COMMAND" ${ARGN})
     if(NOT T_TIMEOUT)
