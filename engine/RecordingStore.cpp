@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -45,33 +44,18 @@ bool copyFile(const std::string &source, const std::string &target, std::string 
     }
     struct stat sourceInfo;
     const long long total = ::fstat(in, &sourceInfo) == 0 ? sourceInfo.st_size : 0;
-    long long copied = 0;
     int lastPercent = -1;
-    std::vector<char> buffer(1 << 16);
-    bool ok = true;
-    while (ok) {
-        ssize_t got = ::read(in, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            ok = got == 0;
-            if (!ok)
-                reason = std::strerror(errno);
-            break;
-        }
-        ok = out.write(buffer.data(), static_cast<std::size_t>(got));
-        copied += got;
+    bool ok = out.copyFrom(in, [&](long long copied) {
         const int percent = total > 0 ? static_cast<int>(copied * 100 / total) : 100;
         if (progress && percent != lastPercent) {
             lastPercent = percent;
             progress(std::min(percent, 100));
         }
-    }
+    });
     ::close(in);
     if (ok)
         ok = out.commit();
-    if (!ok && out.errorNumber() != 0)
+    if (!ok)
         reason = std::strerror(out.errorNumber());
     if (!ok)
         out.discard();

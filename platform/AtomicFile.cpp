@@ -120,6 +120,25 @@ void AtomicFile::discard() {
     m_temporary.clear();
 }
 
+bool AtomicFile::copyFrom(int sourceFd, const std::function<void(long long copied)> &copied) {
+    std::vector<char> buffer(1 << 16);
+    long long total = 0;
+    for (;;) {
+        const ssize_t got = ::read(sourceFd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return fail(errno, "cannot read what goes into " + m_target);
+        if (got == 0)
+            return m_errorNumber == 0;
+        if (!write(buffer.data(), static_cast<std::size_t>(got)))
+            return false;
+        total += got;
+        if (copied)
+            copied(total);
+    }
+}
+
 bool AtomicFile::writeWhole(const std::string &target, const void *data, std::size_t size,
                             mode_t mode, std::string *error) {
     AtomicFile file(target, mode);

@@ -8,6 +8,7 @@
 // would pick, so removeStaleTemporaries can clear them without touching anything else beside
 // the target ("config.ini.backup" stays).
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <sys/types.h>
 
@@ -26,6 +27,9 @@ public:
     bool open();
     // Appends bytes. false on the first failure; later writes and commit then fail too.
     bool write(const void *data, std::size_t size);
+    // Appends everything the descriptor still holds, up to its end; `copied` hears the bytes
+    // appended so far after each piece. false on a failed read or write, as write.
+    bool copyFrom(int sourceFd, const std::function<void(long long copied)> &copied = nullptr);
     // Flushes, closes and renames over the target. false (the target unchanged) on any failure.
     bool commit();
     // Drops what was written; the target is unchanged.

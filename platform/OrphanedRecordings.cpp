@@ -44,23 +44,9 @@ bool copyAcross(const std::string &from, const std::string &to, std::string &rea
         return false;
     }
     AtomicFile out(to, 0644);
-    bool ok = out.open();
-    char buffer[1 << 16];
-    while (ok) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            ok = got == 0;
-            if (!ok)
-                reason = std::strerror(errno);
-            break;
-        }
-        ok = out.write(buffer, static_cast<std::size_t>(got));
-    }
+    const bool ok = out.open() && out.copyFrom(in) && out.commit();
     ::close(in);
-    ok = ok && out.commit();
-    if (!ok && reason.empty())
+    if (!ok)
         reason = out.error();
     return ok;
 }

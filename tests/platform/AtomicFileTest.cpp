@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/resource.h>
@@ -81,6 +83,42 @@ TEST(AtomicFile, FailedWriteKeepsTheOldFileAndLeavesNothing) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(readAll(target), "kept");
     EXPECT_EQ(namesIn(folder), std::vector<std::string>{"config.ini"});
+}
+
+// Copying from a descriptor: every byte arrives and the progress ends at the whole size; a
+// source that cannot be read (a folder) keeps the old target, leaves nothing and says why.
+TEST(AtomicFile, CopiesFromADescriptorOrKeepsTheOldFile) {
+    const std::string folder = scratchFolder("atomic-copy");
+    const std::string source = folder + "/recording.mp4";
+    const std::string content(200000, 'v');
+    std::ofstream(source, std::ios::binary) << content;
+    const std::string target = folder + "/kept.mp4";
+    std::ofstream(target) << "old";
+
+    int in = open(source.c_str(), O_RDONLY);
+    ASSERT_GE(in, 0);
+    platform::AtomicFile copy(target, 0644);
+    long long last = 0;
+    ASSERT_TRUE(copy.open());
+    EXPECT_TRUE(copy.copyFrom(in, [&](long long copied) { last = copied; }));
+    close(in);
+    ASSERT_TRUE(copy.commit()) << copy.error();
+    EXPECT_EQ(last, static_cast<long long>(content.size()));
+    EXPECT_EQ(readAll(target), content);
+
+    std::ofstream(target, std::ios::trunc) << "old";
+    in = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(in, 0);
+    platform::AtomicFile broken(target, 0644);
+    ASSERT_TRUE(broken.open());
+    EXPECT_FALSE(broken.copyFrom(in));
+    close(in);
+    EXPECT_FALSE(broken.commit());
+    EXPECT_EQ(broken.errorNumber(), EISDIR);
+    EXPECT_EQ(readAll(target), "old");
+    std::vector<std::string> left = namesIn(folder);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"kept.mp4", "recording.mp4"}));
 }
 
 TEST(AtomicFile, TemporaryNamesAreOursOnly) {
