@@ -470,6 +470,9 @@ void EnglishWindowsTest::qtDialogsSpeakEnglish() {
     QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("Cancel"));
     QFileDialog chooser(nullptr, QCoreApplication::translate("TuPianWidget", "请选择图片"));
     chooser.setOption(QFileDialog::DontUseNativeDialog);
+    // The look-in list shows the folder's path, which is as long as the checkout's: start at the
+    // root so the check is about words, not about where the tree was cloned.
+    chooser.setDirectory(QDir::rootPath());
     chooser.setNameFilter(
         QCoreApplication::translate("TuPianWidget", "图片文件(*.bmp *.jpg *.png)"));
     checkWindow(&chooser, QStringLiteral("file-chooser"));
