@@ -3,6 +3,7 @@
 // Every setter stores its argument and brings the map in step; the map is copied into each
 // command sent to the live filter.
 #include "capture/EffectCommands.h"
+#include "platform/TranslationMark.h"
 
 #include <functional>
 #include <map>
@@ -12,8 +13,10 @@ class SubtitleSettings {
 public:
     static constexpr std::size_t kTextBytes = 200;
     static constexpr int kFontCount = 7;
-    // The text a fresh settings file starts with.
-    static constexpr const char *kDefaultText = "欢迎来到我的直播间！";
+    // The text a fresh settings file starts with; on the first start the studio shows it in the
+    // user's language.
+    static constexpr const char *kDefaultText =
+        QT_TRANSLATE_NOOP("SubtitleSettings", "欢迎来到我的直播间！");
     // Sends one command to the capture object's filter chain (its applyEffect).
     using EffectSink = std::function<int(EffectCommand)>;
 

@@ -9,6 +9,7 @@
 
 #include <QColorDialog>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -205,9 +206,20 @@ void ZimuWidget::startFromSettings() {
     place(m_font, s.zimu_font_index);
     place(m_size, s.zimu_size_index);
     place(m_motion, s.zimu_direct_index);
+    QString text = QString::fromStdString(s.subtitleText());
+    // On the first start the welcome line speaks the studio's language; a text the user wrote
+    // is never replaced.
+    if (m_session.firstRun() && s.subtitleText() == SubtitleSettings::kDefaultText) {
+        const QString own =
+            QCoreApplication::translate("SubtitleSettings", SubtitleSettings::kDefaultText);
+        if (own != text) {
+            text = own;
+            m_session.setSubtitleText(own);
+        }
+    }
     {
         const QSignalBlocker blocker(m_text);
-        m_text->setPlainText(QString::fromStdString(s.subtitleText()));
+        m_text->setPlainText(text);
         m_text->moveCursor(QTextCursor::End);
     }
     setSwitchLook(m_session.subtitleOn());

@@ -723,6 +723,13 @@ What was recorded can be saved.</translation>
     </message>
 </context>
 <context>
+    <name>SubtitleSettings</name>
+    <message>
+        <source>欢迎来到我的直播间！</source>
+        <translation>Welcome to my live stream!</translation>
+    </message>
+</context>
+<context>
     <name>TitleWidget</name>
     <message>
         <source>最小化</source>

@@ -8,6 +8,8 @@
 #include "FakeStudio.h"
 
 #include "effects/CFaceBeauty.h"
+#include "effects/SubtitleSettings.h"
+#include "effects/panels/ZimuWidget.h"
 #include "engine/EngineMessageText.h"
 #include "engine/FrameFeed.h"
 #include "engine/Recorder.h"
@@ -198,6 +200,8 @@ private slots:
     void guide();
     void studioPagesAndTabs();
     void studioMessages();
+    void welcomeLineOnTheFirstStart_data();
+    void welcomeLineOnTheFirstStart();
     void settingsDialog();
     void desktopCaptureTools();
     void soundBoard();
@@ -407,6 +411,31 @@ void EnglishWindowsTest::studioMessages() {
     checkWindow(&notice, QStringLiteral("notice"));
 }
 
+// The subtitle's welcome line is the user's text once saved: only a first start with the
+// untouched default shows it in the studio's language (and stores it so).
+void EnglishWindowsTest::welcomeLineOnTheFirstStart_data() {
+    QTest::addColumn<bool>("firstStart");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("shown");
+    const QString welcome = QString::fromUtf8(SubtitleSettings::kDefaultText);
+    QTest::newRow("first start, default") << true << welcome << "Welcome to my live stream!";
+    QTest::newRow("later start, default") << false << welcome << welcome;
+    QTest::newRow("first start, own text") << true << "今晚聊天"
+                                           << "今晚聊天";
+}
+
+void EnglishWindowsTest::welcomeLineOnTheFirstStart() {
+    QFETCH(bool, firstStart);
+    QFETCH(QString, stored);
+    QFETCH(QString, shown);
+    FakeStudio studio;
+    studio.first = firstStart;
+    studio.subtitleValues.setSubtitleText(stored.toStdString());
+    ZimuWidget page(studio);
+    QCOMPARE(page.findChild<QTextEdit *>(QStringLiteral("subtitleText"))->toPlainText(), shown);
+    QCOMPARE(QString::fromStdString(studio.subtitleValues.subtitleText()), shown);
+}
+
 void EnglishWindowsTest::settingsDialog() {
     FakeStudio studio;
     studio.cameras = QStringList{QStringLiteral("USB Camera"), QStringLiteral("HD Webcam")};
@@ -486,6 +515,11 @@ void EnglishWindowsTest::chineseAgainAsToday() {
              QString::fromUtf8(Recorder::kDiskFullText));
     QDialogButtonBox buttons(QDialogButtonBox::Cancel);
     QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    FakeStudio studio;
+    studio.first = true;
+    ZimuWidget subtitle(studio);
+    QCOMPARE(subtitle.findChild<QTextEdit *>(QStringLiteral("subtitleText"))->toPlainText(),
+             QString::fromUtf8(SubtitleSettings::kDefaultText));
 }
 
 QTEST_MAIN(EnglishWindowsTest)
