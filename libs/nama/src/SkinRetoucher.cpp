@@ -15,8 +15,8 @@ namespace {
 constexpr int kShift = 4; // sub-pixel bits for polygon drawing
 constexpr float kWholePictureWidth = 320.0f;
 constexpr float kLowFaceScale = 40.0f; // face scale in pixels at the working resolution
-// The working images are corners of buffers sized for the whole frame; filters must not read
-// the stale pixels beyond a corner's edge.
+// The working images live in buffers sized for the whole frame; filters must not read the
+// stale pixels beyond a working image's edge.
 constexpr int kBorder = cv::BORDER_REFLECT | cv::BORDER_ISOLATED;
 constexpr int kPacked = 8; // gain b g r, offset b g r, blush weight, unused
 // Below these a record leaves its pixels as they are.
@@ -28,8 +28,22 @@ bool changesPixels(const float *record) {
            std::fabs(record[0] - 1.0f) + std::fabs(record[3]) >= kIdleChange;
 }
 
+// A w x h picture laid out densely at the start of a buffer sized for the whole frame: rows of
+// a small region sit next to each other instead of a full frame's width apart, which keeps
+// the working pictures in few pages and cache lines.
 cv::Mat head(cv::Mat &m, int w, int h) {
-    return m(cv::Rect(0, 0, w, h));
+    CV_Assert(m.isContinuous() && static_cast<std::size_t>(w) * h <= m.total());
+    return cv::Mat(h, w, m.type(), m.data);
+}
+
+// How many times a picture is halved before the last step to the working size, which is then
+// a shrink by no more than half: bilinear at that step reads every pixel, exact halvings by
+// area before it are cheap, and both are far cheaper than an area resize by any factor.
+int halvingsFor(float factor) {
+    int n = 0;
+    while (n < 6 && factor * static_cast<float>(1 << n) < 0.5f)
+        ++n;
+    return n;
 }
 
 cv::Point toLow(float x, float bufferY, const cv::Rect &roi, float factor) {
@@ -45,7 +59,10 @@ void SkinRetoucher::prepare(int width, int height) {
     m_lowBgr.create(full, CV_8UC3);
     for (cv::Mat *m : {&m_I, &m_meanI, &m_meanII, &m_tmp, &m_a, &m_b})
         m->create(full, CV_32FC3);
+    m_halfA.create(cv::Size(width / 2 + 1, height / 2 + 1), CV_8UC4);
+    m_halfB.create(cv::Size(width / 4 + 1, height / 4 + 1), CV_8UC4);
     m_maskU8.create(full, CV_8UC1);
+    m_paint.create(full, CV_32FC1);
     m_mask.create(full, CV_32FC1);
     m_blushMask.create(full, CV_32FC1);
     m_packed.create(full, CV_32FC(kPacked));
@@ -57,19 +74,38 @@ void SkinRetoucher::prepare(int width, int height) {
     m_activeSpan.assign(width, 0);
 }
 
-SkinRetoucher::Region SkinRetoucher::regionFor(const cv::Rect &roi, float factor) const {
+SkinRetoucher::Region SkinRetoucher::regionFor(const cv::Rect &roi, float factor, int width,
+                                               int height) const {
     Region r;
     r.roi = roi;
+    // Exact halvings need sides that divide evenly: the region grows to the next multiple,
+    // moved back inside the frame where it would cross an edge, and only shrinks where the
+    // frame itself is too small.
+    const int multiple = 1 << halvingsFor(factor);
+    auto fit = [multiple](int &at, int &size, int limit) {
+        size = std::min((size + multiple - 1) / multiple * multiple, limit - limit % multiple);
+        at = std::clamp(at, 0, limit - size);
+    };
+    fit(r.roi.x, r.roi.width, width);
+    fit(r.roi.y, r.roi.height, height);
     r.factor = factor;
-    r.lowWidth = std::max(8, static_cast<int>(std::lround(roi.width * factor)));
-    r.lowHeight = std::max(8, static_cast<int>(std::lround(roi.height * factor)));
+    r.lowWidth = std::max(8, static_cast<int>(std::lround(r.roi.width * factor)));
+    r.lowHeight = std::max(8, static_cast<int>(std::lround(r.roi.height * factor)));
     return r;
 }
 
 void SkinRetoucher::loadLow(const FrameView &frame, const Region &r) {
     cv::Mat buffer(frame.height, frame.width, CV_8UC4, frame.pixels, frame.stride());
+    cv::Mat source = buffer(r.roi);
+    cv::Mat *halves[2] = {&m_halfA, &m_halfB};
+    const int halvings = halvingsFor(r.factor);
+    for (int i = 0; i < halvings; ++i) {
+        cv::Mat half = head(*halves[i % 2], source.cols / 2, source.rows / 2);
+        cv::resize(source, half, half.size(), 0, 0, cv::INTER_AREA);
+        source = half;
+    }
     cv::Mat lowBgra = head(m_lowBgra, r.lowWidth, r.lowHeight);
-    cv::resize(buffer(r.roi), lowBgra, lowBgra.size(), 0, 0, cv::INTER_AREA);
+    cv::resize(source, lowBgra, lowBgra.size(), 0, 0, cv::INTER_LINEAR);
     cv::Mat lowBgr = head(m_lowBgr, r.lowWidth, r.lowHeight);
     cv::cvtColor(lowBgra, lowBgr, cv::COLOR_BGRA2BGR);
 }
@@ -77,7 +113,7 @@ void SkinRetoucher::loadLow(const FrameView &frame, const Region &r) {
 bool SkinRetoucher::finishMask(const FrameView &frame, const Region &r, const TrackedFace *face,
                                const SkinModel *skin) {
     cv::Mat lowBgr = head(m_lowBgr, r.lowWidth, r.lowHeight);
-    cv::Mat maskU8 = head(m_maskU8, r.lowWidth, r.lowHeight);
+    cv::Mat paint = head(m_paint, r.lowWidth, r.lowHeight);
     cv::Mat mask = head(m_mask, r.lowWidth, r.lowHeight);
     auto chroma = [](const unsigned char *c, float &cb, float &cr, float &y) {
         y = 0.114f * c[0] + 0.587f * c[1] + 0.299f * c[2];
@@ -138,7 +174,7 @@ bool SkinRetoucher::finishMask(const FrameView &frame, const Region &r, const Tr
     float strongest = 0.0f;
     for (int y = 0; y < r.lowHeight; ++y) {
         const unsigned char *c = lowBgr.ptr<unsigned char>(y);
-        const unsigned char *m = maskU8.ptr<unsigned char>(y);
+        const float *m = paint.ptr<float>(y);
         float *out = mask.ptr<float>(y);
         float *blush = blushMask.ptr<float>(y);
         for (int x = 0; x < r.lowWidth; ++x, c += 3) {
@@ -157,7 +193,7 @@ bool SkinRetoucher::finishMask(const FrameView &frame, const Region &r, const Tr
             } else if (skin != nullptr) {
                 w = std::min(1.0f, 1.5f * skin->weight(c[0], c[1], c[2]) / 255.0f);
             }
-            out[x] = (m[x] / 255.0f) * w;
+            out[x] = m[x] * w;
             blush[x] = out[x] * dark;
             strongest = std::max(strongest, out[x]);
         }
@@ -223,9 +259,12 @@ void SkinRetoucher::paintFaceMask(const FrameView &frame, const TrackedFace &fac
     const cv::Point *lipPolys[1] = {lips};
     const int lipCount[1] = {12};
     cv::fillPoly(m, lipPolys, lipCount, 1, cv::Scalar(0), cv::LINE_AA, kShift);
-    // Soft borders, so the retouched skin fades into its surroundings.
+    // Soft borders, so the retouched skin fades into its surroundings. Blurred in floating
+    // point, which OpenCV does several times faster than in bytes.
+    cv::Mat paint = head(m_paint, r.lowWidth, r.lowHeight);
+    m.convertTo(paint, CV_32F, 1.0 / 255.0);
     const double sigma = std::max(1.0, 0.08 * scale * factor);
-    cv::GaussianBlur(m, m, cv::Size(0, 0), sigma, sigma,
+    cv::GaussianBlur(paint, paint, cv::Size(0, 0), sigma, sigma,
                      cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
 }
 
@@ -382,9 +421,10 @@ void SkinRetoucher::apply(const FrameView &frame, const TrackedFace *const *face
     }
     if (faceCount == 0) {
         const float factor = std::min(1.0f, kWholePictureWidth / frame.width);
-        const Region r = regionFor(cv::Rect(0, 0, frame.width, frame.height), factor);
+        const Region r =
+            regionFor(cv::Rect(0, 0, frame.width, frame.height), factor, frame.width, frame.height);
         loadLow(frame, r);
-        head(m_maskU8, r.lowWidth, r.lowHeight).setTo(255);
+        head(m_paint, r.lowWidth, r.lowHeight).setTo(1.0f);
         if (!finishMask(frame, r, nullptr, skin))
             return; // no skin in view: the picture stays as it is
         computeCoefficients(r, 3, eps, amount, strength > 0.0f);
@@ -410,7 +450,8 @@ void SkinRetoucher::apply(const FrameView &frame, const TrackedFace *const *face
         roi &= cv::Rect(0, 0, frame.width, frame.height);
         if (roi.width < 16 || roi.height < 16)
             continue;
-        const Region r = regionFor(roi, std::min(1.0f, kLowFaceScale / scale));
+        const Region r =
+            regionFor(roi, std::min(1.0f, kLowFaceScale / scale), frame.width, frame.height);
         loadLow(frame, r);
         paintFaceMask(frame, face, r);
         finishMask(frame, r, &face, skin);

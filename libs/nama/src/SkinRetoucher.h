@@ -31,7 +31,8 @@ private:
         float factor = 1; // working resolution / full resolution
         int lowWidth = 0, lowHeight = 0;
     };
-    Region regionFor(const cv::Rect &roi, float factor) const;
+    // The region to retouch, adjusted to the halvings its factor needs (see loadLow).
+    Region regionFor(const cv::Rect &roi, float factor, int width, int height) const;
     void loadLow(const FrameView &frame, const Region &r);
     // m_maskU8 (painted, 0..255) times skin colour into the full-resolution mask. With a
     // face, skin colour is judged against that face's own cheeks, nose and chin, which tells
@@ -49,7 +50,9 @@ private:
 
     float m_rosyCurve[3][256] = {};
     cv::Mat m_lowBgra, m_lowBgr, m_I, m_meanI, m_meanII, m_tmp, m_a, m_b;
-    cv::Mat m_maskU8, m_mask, m_blushMask, m_packed;
+    cv::Mat m_halfA, m_halfB;  // halvings on the way to the working size
+    cv::Mat m_maskU8, m_paint; // the drawn face mask; softened, 0..1
+    cv::Mat m_mask, m_blushMask, m_packed;
     std::vector<int> m_column;
     std::vector<float> m_columnWeight, m_row, m_slope;
     std::vector<unsigned char> m_activeCell, m_activeSpan; // see applyCoefficients
