@@ -8,6 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace nama {
 namespace {
@@ -15,17 +21,15 @@ namespace {
 constexpr int kShift = 4; // sub-pixel bits for polygon drawing
 constexpr float kWholePictureWidth = 320.0f;
 constexpr float kLowFaceScale = 40.0f; // face scale in pixels at the working resolution
-// The working images live in buffers sized for the whole frame; filters must not read the
-// stale pixels beyond a working image's edge.
-constexpr int kBorder = cv::BORDER_REFLECT | cv::BORDER_ISOLATED;
-constexpr int kPacked = 8; // gain b g r, offset b g r, blush weight, unused
+constexpr int kPacked = 8;             // gain b g r, blush weight, offset b g r, unused
+constexpr int kBlush = 3, kOffset = 4;
 // Below these a record leaves its pixels as they are.
 constexpr float kIdleBlush = 0.004f;
 constexpr float kIdleChange = 0.002f;
 
 bool changesPixels(const float *record) {
-    return record[6] > kIdleBlush ||
-           std::fabs(record[0] - 1.0f) + std::fabs(record[3]) >= kIdleChange;
+    return record[kBlush] > kIdleBlush ||
+           std::fabs(record[0] - 1.0f) + std::fabs(record[kOffset]) >= kIdleChange;
 }
 
 // A w x h picture laid out densely at the start of a buffer sized for the whole frame: rows of
@@ -46,6 +50,80 @@ int halvingsFor(float factor) {
     return n;
 }
 
+// One row of the retouching pass. Pixel x blends the packed records of working cells
+// column[x] and column[x] + 1 of `row` with weight columnWeight[x] (slope holds each cell's
+// step to the next); cells whose span is idle are passed over.
+void retouchRow(unsigned char *p, int count, const int *column, const float *columnWeight,
+                const float *row, const float *slope, const unsigned char *spanActive,
+                const Rosiness *rosy) {
+#if defined(__SSE2__)
+    // The eight record values of a pixel in two registers, its three channels in one.
+    const __m128 zero = _mm_setzero_ps(), white = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    const __m128 one = _mm_set1_ps(1.0f), toUnit = _mm_set1_ps(1.0f / 255.0f);
+    const __m128 four = _mm_set1_ps(4.0f);
+    const __m128i none = _mm_setzero_si128();
+    const __m128 pull = rosy != nullptr ? _mm_loadu_ps(rosy->pull) : zero;
+    const __m128 target = rosy != nullptr ? _mm_loadu_ps(rosy->target) : zero;
+    for (int x = 0; x < count; ++x, p += 4) {
+        const int cell = column[x];
+        if (spanActive[cell] == 0)
+            continue;
+        const float *a = row + cell * kPacked;
+        const float *d = slope + cell * kPacked;
+        const __m128 w = _mm_set1_ps(columnWeight[x]);
+        const __m128 gain = _mm_add_ps(_mm_loadu_ps(a), _mm_mul_ps(w, _mm_loadu_ps(d)));
+        const __m128 offset =
+            _mm_add_ps(_mm_loadu_ps(a + kOffset), _mm_mul_ps(w, _mm_loadu_ps(d + kOffset)));
+        const __m128 blush = _mm_shuffle_ps(gain, gain, _MM_SHUFFLE(3, 3, 3, 3));
+        if (_mm_cvtss_f32(blush) <= kIdleBlush &&
+            std::fabs(_mm_cvtss_f32(gain) - 1.0f) + std::fabs(_mm_cvtss_f32(offset)) < kIdleChange)
+            continue;
+        std::uint32_t pixel;
+        std::memcpy(&pixel, p, 4);
+        const __m128i channels = _mm_unpacklo_epi16(
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixel)), none), none);
+        __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(channels), gain), offset);
+        v = _mm_min_ps(_mm_max_ps(v, zero), white); // the maximum also turns NaN into 0
+        if (rosy != nullptr) {
+            const __m128 unit = _mm_mul_ps(v, toUnit);
+            const __m128 mid = _mm_mul_ps(four, _mm_mul_ps(unit, _mm_sub_ps(one, unit)));
+            const __m128 share = _mm_min_ps(_mm_mul_ps(pull, mid), one);
+            v = _mm_add_ps(v, _mm_mul_ps(blush, _mm_mul_ps(share, _mm_sub_ps(target, v))));
+        }
+        v = _mm_min_ps(_mm_max_ps(_mm_add_ps(v, half), zero), white);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(_mm_cvttps_epi32(v), none), none);
+        pixel = (static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes)) & 0x00ffffffu) |
+                (pixel & 0xff000000u);
+        std::memcpy(p, &pixel, 4);
+    }
+#else
+    for (int x = 0; x < count; ++x, p += 4) {
+        const int cell = column[x];
+        if (spanActive[cell] == 0)
+            continue;
+        const float *a = row + cell * kPacked;
+        const float *d = slope + cell * kPacked;
+        const float w = columnWeight[x];
+        float k[kPacked];
+        for (int i = 0; i < kPacked; ++i)
+            k[i] = a[i] + w * d[i];
+        if (k[kBlush] <= kIdleBlush && std::fabs(k[0] - 1.0f) + std::fabs(k[kOffset]) < kIdleChange)
+            continue;
+        for (int c = 0; c < 3; ++c) {
+            float v = p[c] * k[c] + k[kOffset + c];
+            v = v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f; // also turns NaN into 0
+            if (rosy != nullptr) {
+                const float unit = v * (1.0f / 255.0f);
+                const float mid = 4.0f * (unit * (1.0f - unit));
+                const float share = std::min(rosy->pull[c] * mid, 1.0f);
+                v += k[kBlush] * (share * (rosy->target[c] - v));
+            }
+            p[c] = static_cast<unsigned char>(std::clamp(v + 0.5f, 0.0f, 255.0f));
+        }
+    }
+#endif
+}
+
 cv::Point toLow(float x, float bufferY, const cv::Rect &roi, float factor) {
     return cv::Point(static_cast<int>(std::lround((x - roi.x) * factor * (1 << kShift))),
                      static_cast<int>(std::lround((bufferY - roi.y) * factor * (1 << kShift))));
@@ -57,8 +135,8 @@ void SkinRetoucher::prepare(int width, int height) {
     const cv::Size full(width, height);
     m_lowBgra.create(full, CV_8UC4);
     m_lowBgr.create(full, CV_8UC3);
-    for (cv::Mat *m : {&m_I, &m_meanI, &m_meanII, &m_tmp, &m_a, &m_b})
-        m->create(full, CV_32FC3);
+    for (cv::Mat *m : {&m_guide, &m_guideMeans, &m_coefficients, &m_coefficientMeans})
+        m->create(full, CV_32FC(6));
     m_halfA.create(cv::Size(width / 2 + 1, height / 2 + 1), CV_8UC4);
     m_halfB.create(cv::Size(width / 4 + 1, height / 4 + 1), CV_8UC4);
     m_maskU8.create(full, CV_8UC1);
@@ -274,39 +352,53 @@ void SkinRetoucher::computeCoefficients(const Region &r, int radius, float eps, 
     cv::Mat mask = head(m_mask, lw, lh);
     cv::Mat blushMask = head(m_blushMask, lw, lh);
     cv::Mat packed = head(m_packed, lw, lh);
-    cv::Mat meanA = head(m_meanI, lw, lh), meanB = head(m_meanII, lw, lh);
+    // Per channel: the guide and its square side by side, then the means of both; the
+    // coefficients a and b side by side, then their means.
+    cv::Mat guide = head(m_guide, lw, lh), guideMeans = head(m_guideMeans, lw, lh);
+    cv::Mat coefficients = head(m_coefficients, lw, lh);
+    cv::Mat means = head(m_coefficientMeans, lw, lh);
     if (smooth) {
-        cv::Mat lowBgr = head(m_lowBgr, lw, lh);
-        cv::Mat I = head(m_I, lw, lh);
-        cv::Mat tmp = head(m_tmp, lw, lh), a = head(m_a, lw, lh), b = head(m_b, lw, lh);
-        lowBgr.convertTo(I, CV_32F, 1.0 / 255.0);
-        const cv::Size window(2 * radius + 1, 2 * radius + 1);
-        cv::boxFilter(I, meanA, -1, window, cv::Point(-1, -1), true, kBorder);
-        cv::multiply(I, I, tmp);
-        cv::boxFilter(tmp, meanB, -1, window, cv::Point(-1, -1), true, kBorder);
-        cv::multiply(meanA, meanA, tmp);
-        cv::subtract(meanB, tmp, meanB); // variance
-        cv::add(meanB, cv::Scalar::all(eps), tmp);
-        cv::divide(meanB, tmp, a);
-        cv::multiply(a, meanA, tmp);
-        cv::subtract(meanA, tmp, b);
-        cv::boxFilter(a, meanA, -1, window, cv::Point(-1, -1), true, kBorder);
-        cv::boxFilter(b, meanB, -1, window, cv::Point(-1, -1), true, kBorder);
+        const cv::Mat lowBgr = head(m_lowBgr, lw, lh);
+        for (int y = 0; y < lh; ++y) {
+            const unsigned char *in = lowBgr.ptr<unsigned char>(y);
+            float *out = guide.ptr<float>(y);
+            for (int x = 0; x < lw; ++x, in += 3, out += 6) {
+                for (int c = 0; c < 3; ++c) {
+                    const float v = in[c] * (1.0f / 255.0f);
+                    out[c] = v;
+                    out[3 + c] = v * v;
+                }
+            }
+        }
+        m_box.run(guide, guideMeans, radius);
+        for (int y = 0; y < lh; ++y) {
+            const float *in = guideMeans.ptr<float>(y);
+            float *out = coefficients.ptr<float>(y);
+            for (int i = 0; i < 6 * lw; i += 6) {
+                for (int c = 0; c < 3; ++c) {
+                    const float mean = in[i + c];
+                    const float variance = in[i + 3 + c] - mean * mean;
+                    const float a = variance / (variance + eps);
+                    out[i + c] = a;
+                    out[i + 3 + c] = mean - a * mean;
+                }
+            }
+        }
+        m_box.run(coefficients, means, radius);
     }
     // Smoothed value q = A v + B; blended by m: v + m (q - v) = v (1 + m (A - 1)) + m B.
     for (int y = 0; y < lh; ++y) {
         const float *M = mask.ptr<float>(y);
         const float *R = blushMask.ptr<float>(y);
-        const float *A = smooth ? meanA.ptr<float>(y) : nullptr;
-        const float *B = smooth ? meanB.ptr<float>(y) : nullptr;
+        const float *AB = smooth ? means.ptr<float>(y) : nullptr;
         float *out = packed.ptr<float>(y);
         for (int x = 0; x < lw; ++x, out += kPacked) {
             const float m = amount * M[x];
             for (int c = 0; c < 3; ++c) {
-                out[c] = smooth ? 1.0f + m * (A[3 * x + c] - 1.0f) : 1.0f;
-                out[3 + c] = smooth ? 255.0f * m * B[3 * x + c] : 0.0f;
+                out[c] = smooth ? 1.0f + m * (AB[6 * x + c] - 1.0f) : 1.0f;
+                out[kOffset + c] = smooth ? 255.0f * m * AB[6 * x + 3 + c] : 0.0f;
             }
-            out[6] = R[x];
+            out[kBlush] = R[x];
             out[7] = 0.0f;
         }
     }
@@ -368,34 +460,8 @@ void SkinRetoucher::applyCoefficients(const FrameView &frame, const Region &r, b
         // for every pixel between the two.
         for (int i = 0; i < (lw - 1) * kPacked; ++i)
             slope[i] = row[i + kPacked] - row[i];
-        unsigned char *p = region.ptr<unsigned char>(y);
-        for (int x = 0; x < r.roi.width; ++x, p += 4) {
-            if (spanActive[m_column[x]] == 0)
-                continue;
-            const float *a = row + m_column[x] * kPacked;
-            const float *d = slope + m_column[x] * kPacked;
-            const float w = m_columnWeight[x];
-            float k[kPacked];
-            // The blue gain and offset and the blush weight tell whether the pixel changes.
-            k[0] = a[0] + w * d[0];
-            k[3] = a[3] + w * d[3];
-            k[6] = a[6] + w * d[6];
-            if (k[6] <= kIdleBlush && std::fabs(k[0] - 1.0f) + std::fabs(k[3]) < kIdleChange)
-                continue;
-            k[1] = a[1] + w * d[1];
-            k[2] = a[2] + w * d[2];
-            k[4] = a[4] + w * d[4];
-            k[5] = a[5] + w * d[5];
-            for (int c = 0; c < 3; ++c) {
-                float v = p[c] * k[c] + k[3 + c];
-                v = v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f; // also turns NaN into 0
-                if (blush) {
-                    const int index = static_cast<int>(v + 0.5f);
-                    v += k[6] * (m_rosyCurve[c][index] - v);
-                }
-                p[c] = static_cast<unsigned char>(std::clamp(v + 0.5f, 0.0f, 255.0f));
-            }
-        }
+        retouchRow(region.ptr<unsigned char>(y), r.roi.width, m_column.data(),
+                   m_columnWeight.data(), row, slope, spanActive, blush ? &m_rosiness : nullptr);
     }
 }
 
@@ -411,13 +477,9 @@ void SkinRetoucher::apply(const FrameView &frame, const TrackedFace *const *face
     if (rosy > 0.0f) {
         // Mid-tones take the most: a healthy flush, not a red cast over highlights.
         const float k = rosy * t.rosyStrength;
-        for (int v = 0; v < 256; ++v) {
-            const float x = v / 255.0f;
-            const float mid = 4.0f * x * (1.0f - x);
-            m_rosyCurve[2][v] = std::min(255.0f, v + 0.6f * k * mid * (255.0f - v));
-            m_rosyCurve[1][v] = v * (1.0f - 0.12f * k * mid);
-            m_rosyCurve[0][v] = v * (1.0f - 0.04f * k * mid);
-        }
+        m_rosiness.pull[0] = 0.04f * k;
+        m_rosiness.pull[1] = 0.12f * k;
+        m_rosiness.pull[2] = 0.6f * k;
     }
     if (faceCount == 0) {
         const float factor = std::min(1.0f, kWholePictureWidth / frame.width);

@@ -6,6 +6,7 @@
 //   resolution and applied at full resolution, so skin loses its fine blemishes while edges
 //   keep their sharpness;
 // - rosiness: a warm pink lift of the skin's mid-tones.
+#include "BoxMean.h"
 #include "FrameView.h"
 
 #include <opencv2/core.hpp>
@@ -17,6 +18,15 @@ namespace nama {
 struct BeautyTuning;
 class SkinModel;
 struct TrackedFace;
+
+// The rosy flush of a pixel: each channel (blue, green, red) pulled towards its target (black
+// for blue and green, white for red) by pull x mid, where mid = 4 x (1 - x) of the channel's
+// level x in 0..1 is largest at mid-grey, so mid-tones take the most and highlights keep
+// their colour.
+struct Rosiness {
+    float pull[4] = {0, 0, 0, 0};
+    float target[4] = {0, 0, 255.0f, 0};
+};
 
 class SkinRetoucher {
 public:
@@ -48,8 +58,10 @@ private:
     // Spreads the packed records to full resolution (bilinear) and applies them in one pass.
     void applyCoefficients(const FrameView &frame, const Region &r, bool blush);
 
-    float m_rosyCurve[3][256] = {};
-    cv::Mat m_lowBgra, m_lowBgr, m_I, m_meanI, m_meanII, m_tmp, m_a, m_b;
+    Rosiness m_rosiness;
+    cv::Mat m_lowBgra, m_lowBgr;
+    cv::Mat m_guide, m_guideMeans, m_coefficients, m_coefficientMeans; // see computeCoefficients
+    BoxMean m_box;
     cv::Mat m_halfA, m_halfB;  // halvings on the way to the working size
     cv::Mat m_maskU8, m_paint; // the drawn face mask; softened, 0..1
     cv::Mat m_mask, m_blushMask, m_packed;
