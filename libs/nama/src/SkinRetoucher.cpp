@@ -40,6 +40,24 @@ cv::Mat head(cv::Mat &m, int w, int h) {
     return cv::Mat(h, w, m.type(), m.data);
 }
 
+// Four floats handled together (GCC and Clang vectors: SIMD registers where the processor
+// has them).
+typedef float Lanes __attribute__((vector_size(16)));
+
+Lanes load(const float *p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store(float *p, Lanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+Lanes splat(float v) {
+    return Lanes{v, v, v, v};
+}
+
 // How many times a picture is halved before the last step to the working size, which is then
 // a shrink by no more than half: bilinear at that step reads every pixel, exact halvings by
 // area before it are cheap, and both are far cheaper than an area resize by any factor.
@@ -135,8 +153,11 @@ void SkinRetoucher::prepare(int width, int height) {
     const cv::Size full(width, height);
     m_lowBgra.create(full, CV_8UC4);
     m_lowBgr.create(full, CV_8UC3);
-    for (cv::Mat *m : {&m_guide, &m_guideMeans, &m_coefficients, &m_coefficientMeans})
-        m->create(full, CV_32FC(6));
+    // A row to spare: computeCoefficients writes one value past a picture's last pixel.
+    for (cv::Mat *m : {&m_guide, &m_guideMeans, &m_coefficients, &m_coefficientMeans}) {
+        m->create(cv::Size(width, height + 1), CV_32FC(6));
+        m->reshape(1).setTo(0.0f);
+    }
     m_halfA.create(cv::Size(width / 2 + 1, height / 2 + 1), CV_8UC4);
     m_halfB.create(cv::Size(width / 4 + 1, height / 4 + 1), CV_8UC4);
     m_maskU8.create(full, CV_8UC1);
@@ -349,58 +370,57 @@ void SkinRetoucher::paintFaceMask(const FrameView &frame, const TrackedFace &fac
 void SkinRetoucher::computeCoefficients(const Region &r, int radius, float eps, float amount,
                                         bool smooth) {
     const int lw = r.lowWidth, lh = r.lowHeight;
-    cv::Mat mask = head(m_mask, lw, lh);
-    cv::Mat blushMask = head(m_blushMask, lw, lh);
-    cv::Mat packed = head(m_packed, lw, lh);
+    const int count = lw * lh; // the working pictures are dense: one run of pixels
+    const float *M = head(m_mask, lw, lh).ptr<float>();
+    const float *R = head(m_blushMask, lw, lh).ptr<float>();
+    float *out = head(m_packed, lw, lh).ptr<float>();
+    if (!smooth) {
+        for (int i = 0; i < count; ++i, out += kPacked) {
+            const float record[kPacked] = {1.0f, 1.0f, 1.0f, R[i], 0.0f, 0.0f, 0.0f, 0.0f};
+            std::memcpy(out, record, sizeof record);
+        }
+        return;
+    }
     // Per channel: the guide and its square side by side, then the means of both; the
-    // coefficients a and b side by side, then their means.
+    // coefficients a and b side by side, then their means. A pixel's three channels are one
+    // group of lanes; its fourth lane runs into the next pixel and is written over there (the
+    // buffers have a row to spare for the last pixel's).
     cv::Mat guide = head(m_guide, lw, lh), guideMeans = head(m_guideMeans, lw, lh);
     cv::Mat coefficients = head(m_coefficients, lw, lh);
     cv::Mat means = head(m_coefficientMeans, lw, lh);
-    if (smooth) {
-        const cv::Mat lowBgr = head(m_lowBgr, lw, lh);
-        for (int y = 0; y < lh; ++y) {
-            const unsigned char *in = lowBgr.ptr<unsigned char>(y);
-            float *out = guide.ptr<float>(y);
-            for (int x = 0; x < lw; ++x, in += 3, out += 6) {
-                for (int c = 0; c < 3; ++c) {
-                    const float v = in[c] * (1.0f / 255.0f);
-                    out[c] = v;
-                    out[3 + c] = v * v;
-                }
-            }
+    {
+        const unsigned char *in = head(m_lowBgr, lw, lh).ptr<unsigned char>();
+        float *g = guide.ptr<float>();
+        const Lanes unit = splat(1.0f / 255.0f);
+        for (int i = 0; i < count; ++i, in += 3, g += 6) {
+            const Lanes v = Lanes{float(in[0]), float(in[1]), float(in[2]), 0.0f} * unit;
+            store(g, v);
+            store(g + 3, v * v);
         }
-        m_box.run(guide, guideMeans, radius);
-        for (int y = 0; y < lh; ++y) {
-            const float *in = guideMeans.ptr<float>(y);
-            float *out = coefficients.ptr<float>(y);
-            for (int i = 0; i < 6 * lw; i += 6) {
-                for (int c = 0; c < 3; ++c) {
-                    const float mean = in[i + c];
-                    const float variance = in[i + 3 + c] - mean * mean;
-                    const float a = variance / (variance + eps);
-                    out[i + c] = a;
-                    out[i + 3 + c] = mean - a * mean;
-                }
-            }
-        }
-        m_box.run(coefficients, means, radius);
     }
-    // Smoothed value q = A v + B; blended by m: v + m (q - v) = v (1 + m (A - 1)) + m B.
-    for (int y = 0; y < lh; ++y) {
-        const float *M = mask.ptr<float>(y);
-        const float *R = blushMask.ptr<float>(y);
-        const float *AB = smooth ? means.ptr<float>(y) : nullptr;
-        float *out = packed.ptr<float>(y);
-        for (int x = 0; x < lw; ++x, out += kPacked) {
-            const float m = amount * M[x];
-            for (int c = 0; c < 3; ++c) {
-                out[c] = smooth ? 1.0f + m * (AB[6 * x + c] - 1.0f) : 1.0f;
-                out[kOffset + c] = smooth ? 255.0f * m * AB[6 * x + 3 + c] : 0.0f;
-            }
-            out[kBlush] = R[x];
-            out[7] = 0.0f;
+    m_box.run(guide, guideMeans, radius);
+    {
+        const float *in = guideMeans.ptr<float>();
+        float *ab = coefficients.ptr<float>();
+        const Lanes e = splat(eps);
+        for (int i = 0; i < count; ++i, in += 6, ab += 6) {
+            const Lanes mean = load(in);
+            const Lanes variance = load(in + 3) - mean * mean;
+            const Lanes a = variance / (variance + e);
+            store(ab, a);
+            store(ab + 3, mean - a * mean);
         }
+    }
+    m_box.run(coefficients, means, radius);
+    // Smoothed value q = A v + B; blended by m: v + m (q - v) = v (1 + m (A - 1)) + m B.
+    const float *AB = means.ptr<float>();
+    const Lanes one = splat(1.0f), white = splat(255.0f);
+    for (int i = 0; i < count; ++i, AB += 6, out += kPacked) {
+        const Lanes m = splat(amount * M[i]);
+        store(out, one + m * (load(AB) - one));
+        out[kBlush] = R[i];
+        store(out + kOffset, white * m * load(AB + 3));
+        out[7] = 0.0f;
     }
 }
 
