@@ -153,11 +153,10 @@ void SkinRetoucher::prepare(int width, int height) {
     const cv::Size full(width, height);
     m_lowBgra.create(full, CV_8UC4);
     m_lowBgr.create(full, CV_8UC3);
-    // A row to spare: computeCoefficients writes one value past a picture's last pixel.
-    for (cv::Mat *m : {&m_guide, &m_guideMeans, &m_coefficients, &m_coefficientMeans}) {
+    // A row to spare: computeCoefficients reads and writes one value past a picture's last
+    // pixel. Left untouched until used, so only what the working pictures need is resident.
+    for (cv::Mat *m : {&m_guide, &m_guideMeans, &m_coefficients, &m_coefficientMeans})
         m->create(cv::Size(width, height + 1), CV_32FC(6));
-        m->reshape(1).setTo(0.0f);
-    }
     m_halfA.create(cv::Size(width / 2 + 1, height / 2 + 1), CV_8UC4);
     m_halfB.create(cv::Size(width / 4 + 1, height / 4 + 1), CV_8UC4);
     m_maskU8.create(full, CV_8UC1);
@@ -399,6 +398,7 @@ void SkinRetoucher::computeCoefficients(const Region &r, int radius, float eps, 
         }
     }
     m_box.run(guide, guideMeans, radius);
+    guideMeans.ptr<float>()[6 * count] = 0.0f; // read into the unused lane of the last pixel
     {
         const float *in = guideMeans.ptr<float>();
         float *ab = coefficients.ptr<float>();
@@ -412,6 +412,7 @@ void SkinRetoucher::computeCoefficients(const Region &r, int radius, float eps, 
         }
     }
     m_box.run(coefficients, means, radius);
+    means.ptr<float>()[6 * count] = 0.0f;
     // Smoothed value q = A v + B; blended by m: v + m (q - v) = v (1 + m (A - 1)) + m B.
     const float *AB = means.ptr<float>();
     const Lanes one = splat(1.0f), white = splat(255.0f);
