@@ -172,20 +172,9 @@ void SkinRetoucher::prepare(int width, int height) {
     m_activeSpan.assign(width, 0);
 }
 
-SkinRetoucher::Region SkinRetoucher::regionFor(const cv::Rect &roi, float factor, int width,
-                                               int height) const {
+SkinRetoucher::Region SkinRetoucher::regionFor(const cv::Rect &roi, float factor) const {
     Region r;
     r.roi = roi;
-    // Exact halvings need sides that divide evenly: the region grows to the next multiple,
-    // moved back inside the frame where it would cross an edge, and only shrinks where the
-    // frame itself is too small.
-    const int multiple = 1 << halvingsFor(factor);
-    auto fit = [multiple](int &at, int &size, int limit) {
-        size = std::min((size + multiple - 1) / multiple * multiple, limit - limit % multiple);
-        at = std::clamp(at, 0, limit - size);
-    };
-    fit(r.roi.x, r.roi.width, width);
-    fit(r.roi.y, r.roi.height, height);
     r.factor = factor;
     r.lowWidth = std::max(8, static_cast<int>(std::lround(r.roi.width * factor)));
     r.lowHeight = std::max(8, static_cast<int>(std::lround(r.roi.height * factor)));
@@ -194,9 +183,17 @@ SkinRetoucher::Region SkinRetoucher::regionFor(const cv::Rect &roi, float factor
 
 void SkinRetoucher::loadLow(const FrameView &frame, const Region &r) {
     cv::Mat buffer(frame.height, frame.width, CV_8UC4, frame.pixels, frame.stride());
-    cv::Mat source = buffer(r.roi);
+    // Exact halvings need sides that divide evenly: they take the region less its last few
+    // rows and columns, and the last step stretches that over the whole working picture. The
+    // shift this makes is under one working pixel at the far edge, and every edge of the
+    // region is retouched.
+    int halvings = halvingsFor(r.factor);
+    while (halvings > 0 && std::min(r.roi.width, r.roi.height) >> halvings == 0)
+        --halvings; // a sliver at the frame's edge
+    const int multiple = 1 << halvings;
+    cv::Mat source = buffer(cv::Rect(r.roi.x, r.roi.y, r.roi.width - r.roi.width % multiple,
+                                     r.roi.height - r.roi.height % multiple));
     cv::Mat *halves[2] = {&m_halfA, &m_halfB};
-    const int halvings = halvingsFor(r.factor);
     for (int i = 0; i < halvings; ++i) {
         cv::Mat half = head(*halves[i % 2], source.cols / 2, source.rows / 2);
         cv::resize(source, half, half.size(), 0, 0, cv::INTER_AREA);
@@ -504,8 +501,7 @@ void SkinRetoucher::apply(const FrameView &frame, const TrackedFace *const *face
     }
     if (faceCount == 0) {
         const float factor = std::min(1.0f, kWholePictureWidth / frame.width);
-        const Region r =
-            regionFor(cv::Rect(0, 0, frame.width, frame.height), factor, frame.width, frame.height);
+        const Region r = regionFor(cv::Rect(0, 0, frame.width, frame.height), factor);
         loadLow(frame, r);
         head(m_paint, r.lowWidth, r.lowHeight).setTo(1.0f);
         if (!finishMask(frame, r, nullptr, skin))
@@ -533,8 +529,7 @@ void SkinRetoucher::apply(const FrameView &frame, const TrackedFace *const *face
         roi &= cv::Rect(0, 0, frame.width, frame.height);
         if (roi.width < 16 || roi.height < 16)
             continue;
-        const Region r =
-            regionFor(roi, std::min(1.0f, kLowFaceScale / scale), frame.width, frame.height);
+        const Region r = regionFor(roi, std::min(1.0f, kLowFaceScale / scale));
         loadLow(frame, r);
         paintFaceMask(frame, face, r);
         finishMask(frame, r, &face, skin);

@@ -41,8 +41,7 @@ private:
         float factor = 1; // working resolution / full resolution
         int lowWidth = 0, lowHeight = 0;
     };
-    // The region to retouch, adjusted to the halvings its factor needs (see loadLow).
-    Region regionFor(const cv::Rect &roi, float factor, int width, int height) const;
+    Region regionFor(const cv::Rect &roi, float factor) const;
     void loadLow(const FrameView &frame, const Region &r);
     // m_maskU8 (painted, 0..255) times skin colour into the full-resolution mask. With a
     // face, skin colour is judged against that face's own cheeks, nose and chin, which tells
