@@ -42,8 +42,9 @@ private:
         int lowWidth = 0, lowHeight = 0;
     };
     Region regionFor(const cv::Rect &roi, float factor) const;
+    // The region at working resolution into m_lowBgr.
     void loadLow(const FrameView &frame, const Region &r);
-    // m_maskU8 (painted, 0..255) times skin colour into the full-resolution mask. With a
+    // m_paint (the painted mask, softened, 0..1) times skin colour into the mask. With a
     // face, skin colour is judged against that face's own cheeks, nose and chin, which tells
     // skin from fair hair far better than any fixed model; without one the fixed model rules.
     // False when the mask is empty: then nothing in the region is retouched.
@@ -51,7 +52,7 @@ private:
                     const SkinModel *skin);
     void paintFaceMask(const FrameView &frame, const TrackedFace &face, const Region &r);
     // Guided-filter coefficients at working resolution, with the mask folded in, packed per
-    // pixel as gain[3], offset[3], blush weight, so the full-resolution pass reads one record.
+    // pixel as gain[3], blush weight, offset[3], so the full-resolution pass reads one record.
     // m_mask weighs the smoothing, m_blushMask the rosiness.
     void computeCoefficients(const Region &r, int radius, float eps, float amount, bool smooth);
     // Spreads the packed records to full resolution (bilinear) and applies them in one pass.
