@@ -5,6 +5,10 @@
 // machine does not inflate), the ratio to a plain copy of a 1280 x 720 frame measured in the
 // same run (x_copy720), the share of a quarter of the 50 ms frame period (of_budget: 1.0 is
 // the whole 12.5 ms), and the split into tracking, smoothing, warps, colour and props.
+// The goals: every effect at 1280 x 720 with one face within 5.5 ms of CPU (of_goal, the
+// all-effects case: 1.0 is the whole 5.5 ms), and a picture without a face costing no more
+// than one with a face (x_one_face, the no-face case: its CPU time over the one-face case's
+// of the same run; at most 1.0).
 #include <funama.h>
 
 #include <benchmark/benchmark.h>
@@ -24,6 +28,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr double kBudgetMs = 50.0 / 4.0;
+constexpr double kAllEffectsGoalMs = 5.5;
+
+// CPU milliseconds per frame of the one-face all-effects case, once it has run.
+double g_oneFaceCpuMs = 0.0;
 
 std::string dataDir() {
     const char *env = std::getenv("VH_DATA_DIR");
@@ -127,12 +135,13 @@ void configure(const Setup &s, Effects effects) {
     fuItemSetParamd(s.looks, "filter_level", all || effects == kColourOnly ? 1.0 : 0.0);
 }
 
-void runFrames(benchmark::State &state, int width, int height, Effects effects, bool withFace) {
+// Returns the CPU milliseconds per frame (0 when nothing ran).
+double runFrames(benchmark::State &state, int width, int height, Effects effects, bool withFace) {
     const Setup s = setUp();
     const cv::Mat source = frame(width, height, withFace);
     if (!s.ok || source.empty()) {
         state.SkipWithError("bundles or test portrait missing");
-        return;
+        return 0.0;
     }
     configure(s, effects);
     std::vector<int> items = {s.looks, s.beauty};
@@ -164,7 +173,7 @@ void runFrames(benchmark::State &state, int width, int height, Effects effects, 
         ++frames;
     }
     if (frames == 0)
-        return;
+        return 0.0;
     const double ms = totalMs / frames;
     state.counters["ms"] = ms;
     state.counters["cpu_ms"] = totalCpuMs / frames;
@@ -174,6 +183,7 @@ void runFrames(benchmark::State &state, int width, int height, Effects effects, 
     for (int k = 0; k < 5; ++k)
         state.counters[names[k]] = stages[k] / frames;
     state.counters["faces"] = fuIsTracking();
+    return totalCpuMs / frames;
 }
 
 void BM_FrameCopy720(benchmark::State &state) {
@@ -188,7 +198,11 @@ void BM_FrameCopy720(benchmark::State &state) {
 BENCHMARK(BM_FrameCopy720)->Unit(benchmark::kMillisecond);
 
 void BM_AllEffects720(benchmark::State &state) {
-    runFrames(state, 1280, 720, kAll, true);
+    const double cpuMs = runFrames(state, 1280, 720, kAll, true);
+    if (cpuMs > 0.0) {
+        g_oneFaceCpuMs = cpuMs;
+        state.counters["of_goal"] = cpuMs / kAllEffectsGoalMs;
+    }
 }
 BENCHMARK(BM_AllEffects720)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -197,8 +211,11 @@ void BM_AllEffects480(benchmark::State &state) {
 }
 BENCHMARK(BM_AllEffects480)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Registered after the one-face case, so that a run of both compares them.
 void BM_AllEffectsNoFace720(benchmark::State &state) {
-    runFrames(state, 1280, 720, kAll, false);
+    const double cpuMs = runFrames(state, 1280, 720, kAll, false);
+    if (cpuMs > 0.0 && g_oneFaceCpuMs > 0.0)
+        state.counters["x_one_face"] = cpuMs / g_oneFaceCpuMs;
 }
 BENCHMARK(BM_AllEffectsNoFace720)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -220,6 +220,36 @@ TEST_F(Beauty, WithoutAFaceSkinColoursAreStillRetouched) {
     EXPECT_GT(cv::mean(out(skin))[1] - cv::mean(in(skin))[1], 10.0);
 }
 
+TEST_F(Beauty, SmoothingReachesEveryEdgeOfAnOddSizedPicture) {
+    // The working picture is reached by halving, which needs even sides; odd ones must still
+    // see their last row and column retouched like the rest, not left as a sharp seam.
+    for (const cv::Size size : {cv::Size(643, 481), cv::Size(1283, 723)}) {
+        SCOPED_TRACE(testing::Message() << size.width << " x " << size.height);
+        const cv::Mat picture(size, CV_8UC3, cv::Scalar(150, 175, 220));
+        const cv::Mat frame = noisy(toFrame(picture), 8.0, 11);
+        set("blur_level", 5.0);
+        const cv::Mat in = toUpright(frame), out = toUpright(retouch(frame));
+        EXPECT_EQ(0, fuIsTracking());
+        auto change = [&](const cv::Rect &strip) {
+            cv::Mat diff;
+            cv::absdiff(in(strip), out(strip), diff);
+            return cv::mean(diff.reshape(1))[0];
+        };
+        const int w = size.width, h = size.height;
+        const double inside = change(cv::Rect(w / 4, h / 4, w / 2, h / 2));
+        ASSERT_GT(inside, 2.0) << "the noise is smoothed away inside";
+        const struct {
+            const char *edge;
+            cv::Rect strip;
+        } edges[] = {{"top row", cv::Rect(0, 0, w, 1)},
+                     {"bottom row", cv::Rect(0, h - 1, w, 1)},
+                     {"left column", cv::Rect(0, 0, 1, h)},
+                     {"right column", cv::Rect(w - 1, 0, 1, h)}};
+        for (const auto &e : edges)
+            EXPECT_GT(change(e.strip), 0.5 * inside) << e.edge;
+    }
+}
+
 TEST_F(Beauty, WithoutAFaceOrSkinSmoothingAndRosinessLeaveThePictureAlone) {
     // Blue and green cards with camera noise: nothing there is skin.
     cv::Mat picture(480, 640, CV_8UC3, cv::Scalar(200, 120, 60));

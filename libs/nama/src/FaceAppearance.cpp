@@ -1,6 +1,7 @@
 #include "FaceAppearance.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace nama {
 namespace {
@@ -20,27 +21,45 @@ void FaceAppearance::remember(const cv::Mat &grey) {
 }
 
 double FaceAppearance::visibleShare(const cv::Mat &grey) const {
-    if (m_grey.empty() || grey.size() != m_grey.size() || grey.type() != m_grey.type())
+    if (m_grey.empty() || grey.size() != m_grey.size() || grey.type() != m_grey.type() ||
+        grey.type() != CV_8UC1)
         return 0.0;
     const int cw = m_grey.cols / kCells, ch = m_grey.rows / kCells;
+    const std::int64_t n = static_cast<std::int64_t>(cw) * ch;
     int textured = 0, same = 0;
     for (int cy = 0; cy < kCells; ++cy) {
         for (int cx = 0; cx < kCells; ++cx) {
-            const cv::Rect cell(cx * cw, cy * ch, cw, ch);
-            cv::Mat a, b;
-            m_grey(cell).convertTo(a, CV_32F);
-            grey(cell).convertTo(b, CV_32F);
-            cv::Scalar meanA, spreadA, meanB, spreadB;
-            cv::meanStdDev(a, meanA, spreadA);
-            if (spreadA[0] < kTexturedSpread)
+            // Sums of the grey levels, their squares and products, in integers: the spreads
+            // and the correlation follow from them without rounding on the way.
+            std::int64_t sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+            for (int y = cy * ch; y < (cy + 1) * ch; ++y) {
+                const unsigned char *a = m_grey.ptr<unsigned char>(y) + cx * cw;
+                const unsigned char *b = grey.ptr<unsigned char>(y) + cx * cw;
+                int rowA = 0, rowB = 0, rowAA = 0, rowBB = 0, rowAB = 0;
+                for (int x = 0; x < cw; ++x) {
+                    rowA += a[x];
+                    rowB += b[x];
+                    rowAA += a[x] * a[x];
+                    rowBB += b[x] * b[x];
+                    rowAB += a[x] * b[x];
+                }
+                sa += rowA;
+                sb += rowB;
+                saa += rowAA;
+                sbb += rowBB;
+                sab += rowAB;
+            }
+            // n^2 times the variances and the covariance.
+            const double varianceA = static_cast<double>(n * saa - sa * sa);
+            const double varianceB = static_cast<double>(n * sbb - sb * sb);
+            const double covariance = static_cast<double>(n * sab - sa * sb);
+            const double n2 = static_cast<double>(n * n);
+            if (varianceA < kTexturedSpread * kTexturedSpread * n2)
                 continue;
             ++textured;
-            cv::meanStdDev(b, meanB, spreadB);
-            if (spreadB[0] < 1e-3)
+            if (varianceB < 1e-6 * n2)
                 continue;
-            const double correlation = (a - meanA[0]).dot(b - meanB[0]) /
-                                       (static_cast<double>(a.total()) * spreadA[0] * spreadB[0]);
-            same += correlation >= kSameCell;
+            same += covariance / std::sqrt(varianceA * varianceB) >= kSameCell;
         }
     }
     return textured > 0 ? static_cast<double>(same) / textured : 0.0;

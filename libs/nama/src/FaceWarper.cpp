@@ -25,6 +25,8 @@ void FaceWarper::prepare(int width, int height) {
     const cv::Size coarse(width / kGrid + 2, height / kGrid + 2);
     m_coarseX.create(coarse, CV_32FC1);
     m_coarseY.create(coarse, CV_32FC1);
+    m_coarseRowX.assign(coarse.width, 0.0f);
+    m_coarseRowY.assign(coarse.width, 0.0f);
     m_mapX.create(height, width, CV_32FC1);
     m_mapY.create(height, width, CV_32FC1);
     m_copy.create(height, width, CV_8UC4);
@@ -130,28 +132,46 @@ void FaceWarper::apply(const FrameView &frame, const TrackedFace &face, float ey
             oy[gx] = sy;
         }
     }
-    // Spread to full resolution (coarse cell g sits on pixel g * kGrid) and add the grid.
+    // Spread to full resolution (coarse cell g sits on pixel g * kGrid) and add the grid: each
+    // row first takes its place between two coarse rows, then every run of kGrid pixels
+    // between two coarse columns, with the same kGrid weights for every run.
     cv::Mat mapX = m_mapX(cv::Rect(0, 0, roi.width, roi.height));
     cv::Mat mapY = m_mapY(cv::Rect(0, 0, roi.width, roi.height));
-    const float step = 1.0f / kGrid;
+    float weight[kGrid], ramp[kGrid];
+    for (int i = 0; i < kGrid; ++i) {
+        weight[i] = static_cast<float>(i) / kGrid;
+        ramp[i] = static_cast<float>(i);
+    }
+    float *rowX = m_coarseRowX.data();
+    float *rowY = m_coarseRowY.data();
     for (int y = 0; y < roi.height; ++y) {
-        const float fy = y * step;
-        const int g0 = static_cast<int>(fy);
-        const float wy = fy - g0;
+        const int g0 = y / kGrid;
+        const float wy = static_cast<float>(y % kGrid) / kGrid;
         const float *ax0 = coarseX.ptr<float>(g0), *ax1 = coarseX.ptr<float>(g0 + 1);
         const float *ay0 = coarseY.ptr<float>(g0), *ay1 = coarseY.ptr<float>(g0 + 1);
+        for (int g = 0; g < cw; ++g) {
+            rowX[g] = ax0[g] + (ax1[g] - ax0[g]) * wy;
+            rowY[g] = ay0[g] + (ay1[g] - ay0[g]) * wy;
+        }
         float *mx = mapX.ptr<float>(y);
         float *my = mapY.ptr<float>(y);
-        for (int x = 0; x < roi.width; ++x) {
-            const float fx = x * step;
-            const int h0 = static_cast<int>(fx);
-            const float wx = fx - h0;
-            const float top = ax0[h0] + (ax0[h0 + 1] - ax0[h0]) * wx;
-            const float bottom = ax1[h0] + (ax1[h0 + 1] - ax1[h0]) * wx;
-            mx[x] = x + top + (bottom - top) * wy;
-            const float topY = ay0[h0] + (ay0[h0 + 1] - ay0[h0]) * wx;
-            const float bottomY = ay1[h0] + (ay1[h0 + 1] - ay1[h0]) * wx;
-            my[x] = y + topY + (bottomY - topY) * wy;
+        const int fullRuns = roi.width / kGrid;
+        for (int g = 0; g < fullRuns; ++g) {
+            const float left = rowX[g] + static_cast<float>(g * kGrid),
+                        stepX = rowX[g + 1] - rowX[g];
+            const float top = rowY[g] + static_cast<float>(y), stepY = rowY[g + 1] - rowY[g];
+            float *outX = mx + g * kGrid;
+            float *outY = my + g * kGrid;
+            for (int i = 0; i < kGrid; ++i) {
+                outX[i] = left + ramp[i] + stepX * weight[i];
+                outY[i] = top + stepY * weight[i];
+            }
+        }
+        for (int x = fullRuns * kGrid; x < roi.width; ++x) {
+            const int g = x / kGrid;
+            const float w = static_cast<float>(x % kGrid) / kGrid;
+            mx[x] = x + rowX[g] + (rowX[g + 1] - rowX[g]) * w;
+            my[x] = y + rowY[g] + (rowY[g + 1] - rowY[g]) * w;
         }
     }
     cv::Mat buffer(frame.height, frame.width, CV_8UC4, frame.pixels, frame.stride());

@@ -6,6 +6,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <vector>
+
 namespace nama {
 
 struct TrackedFace;
@@ -20,6 +22,7 @@ public:
 
 private:
     cv::Mat m_coarseX, m_coarseY, m_mapX, m_mapY, m_copy;
+    std::vector<float> m_coarseRowX, m_coarseRowY; // one row's place between two coarse rows
 };
 
 } // namespace nama

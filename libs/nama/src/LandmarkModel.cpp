@@ -172,15 +172,83 @@ bool LandmarkModel::load(const unsigned char *data, std::size_t size, std::strin
 void LandmarkModel::prepare(Scratch &scratch) const {
     scratch.shape.assign(2 * m_parts, 0.0f);
     scratch.pixels.assign(m_features, 0.0f);
-    scratch.leaves.assign(m_trees, 0);
 }
+
+namespace {
+
+// One cascade's trees added to the shape. The leaf tables are far larger than the caches:
+// each tree's leaf is found and its fetch started a few trees ahead of the one being added,
+// so the additions run while the memory works instead of after it. The trees are added in
+// their order, so the sums are the same as one tree after the other.
+struct CascadeTrees {
+    const LandmarkModel::Split *splits; // the cascade's first tree
+    const float *leafScales;            // the cascade's first leaf
+    const std::int16_t *leafValues;     // the cascade's first leaf
+    int trees, splitsPerTree, leavesPerTree, values;
+};
+
+constexpr int kTreesAhead = 8;
+
+inline __attribute__((always_inline)) int leafOf(const CascadeTrees &c, const float *pixel, int t) {
+    const LandmarkModel::Split *splits = c.splits + static_cast<std::size_t>(t) * c.splitsPerTree;
+    int node = 0;
+    while (node < c.splitsPerTree) {
+        const LandmarkModel::Split &s = splits[node];
+        node = pixel[s.a] - pixel[s.b] > s.threshold ? 2 * node + 1 : 2 * node + 2;
+    }
+    const int leaf = t * c.leavesPerTree + (node - c.splitsPerTree);
+    const char *line =
+        reinterpret_cast<const char *>(c.leafValues + static_cast<std::size_t>(leaf) * c.values);
+    for (int b = 0; b < c.values * 2; b += 64)
+        __builtin_prefetch(line + b);
+    return leaf;
+}
+
+inline __attribute__((always_inline)) void addTrees(const CascadeTrees &c, const float *pixel,
+                                                    float *shape) {
+    int pending[kTreesAhead];
+    const int ahead = std::min(kTreesAhead, c.trees);
+    for (int t = 0; t < ahead; ++t)
+        pending[t] = leafOf(c, pixel, t);
+    for (int t = 0; t < c.trees; ++t) {
+        const int leaf = pending[t % kTreesAhead];
+        if (t + kTreesAhead < c.trees)
+            pending[t % kTreesAhead] = leafOf(c, pixel, t + kTreesAhead);
+        const float scale = c.leafScales[leaf];
+        const std::int16_t *q = c.leafValues + static_cast<std::size_t>(leaf) * c.values;
+        for (int k = 0; k < c.values; ++k)
+            shape[k] += scale * q[k];
+    }
+}
+
+void addTreesPlain(const CascadeTrees &c, const float *pixel, float *shape) {
+    addTrees(c, pixel, shape);
+}
+
+#if defined(__x86_64__)
+// The same additions eight values at a time; AVX2 without fused multiply-add, so every sum
+// is rounded as in the plain loop.
+__attribute__((target("avx2"))) void addTreesAvx2(const CascadeTrees &c, const float *pixel,
+                                                  float *shape) {
+    addTrees(c, pixel, shape);
+}
+
+bool hasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init(); // may run before the library's own start-up code
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
+} // namespace
 
 void LandmarkModel::predict(const FrameView &frame, const BoxFrame &box, float *points,
                             Scratch &scratch) const {
     const int values = 2 * m_parts;
     float *shape = scratch.shape.data();
     float *pixel = scratch.pixels.data();
-    std::uint32_t *leaves = scratch.leaves.data();
     std::copy(m_initial.begin(), m_initial.end(), shape);
     for (int c = 0; c < m_cascades; ++c) {
         // Rotation and scale taking the mean shape to the current estimate, so feature pixels
@@ -196,30 +264,22 @@ void LandmarkModel::predict(const FrameView &frame, const BoxFrame &box, float *
             pixel[f] = sampleGrey(frame, box.ox + u * box.ux + v * box.vx,
                                   box.oy + u * box.uy + v * box.vy);
         }
-        // First find every tree's leaf and start fetching it, then add them up: the leaf
-        // tables are far larger than the caches, and fetching them one after the other left
-        // the processor waiting on memory most of the time.
         const std::size_t treeBase = static_cast<std::size_t>(c) * m_trees;
-        for (int t = 0; t < m_trees; ++t) {
-            const Split *splits = &m_splits[(treeBase + t) * m_splitsPerTree];
-            int node = 0;
-            while (node < m_splitsPerTree) {
-                const Split &s = splits[node];
-                node = pixel[s.a] - pixel[s.b] > s.threshold ? 2 * node + 1 : 2 * node + 2;
-            }
-            const std::size_t leaf = (treeBase + t) * m_leavesPerTree + (node - m_splitsPerTree);
-            leaves[t] = static_cast<std::uint32_t>(leaf);
-            const char *line = reinterpret_cast<const char *>(&m_leafValues[leaf * values]);
-            for (int b = 0; b < values * 2; b += 64)
-                __builtin_prefetch(line + b);
+        const std::size_t leafBase = treeBase * m_leavesPerTree;
+        const CascadeTrees trees{&m_splits[treeBase * m_splitsPerTree],
+                                 &m_leafScales[leafBase],
+                                 &m_leafValues[leafBase * values],
+                                 m_trees,
+                                 m_splitsPerTree,
+                                 m_leavesPerTree,
+                                 values};
+#if defined(__x86_64__)
+        if (hasAvx2()) {
+            addTreesAvx2(trees, pixel, shape);
+            continue;
         }
-        for (int t = 0; t < m_trees; ++t) {
-            const std::size_t leaf = leaves[t];
-            const float scale = m_leafScales[leaf];
-            const std::int16_t *q = &m_leafValues[leaf * values];
-            for (int k = 0; k < values; ++k)
-                shape[k] += scale * q[k];
-        }
+#endif
+        addTreesPlain(trees, pixel, shape);
     }
     for (int i = 0; i < m_parts; ++i) {
         const float u = shape[2 * i], v = shape[2 * i + 1];

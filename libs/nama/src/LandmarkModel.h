@@ -27,7 +27,6 @@ public:
     // Working memory of one prediction, sized once for the model.
     struct Scratch {
         std::vector<float> shape, pixels;
-        std::vector<std::uint32_t> leaves;
     };
 
     // Reads the "landmarks" entry. False with a reason when the data is inconsistent.

@@ -8,6 +8,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace nama {
 namespace {
@@ -15,21 +21,125 @@ namespace {
 constexpr int kShift = 4; // sub-pixel bits for polygon drawing
 constexpr float kWholePictureWidth = 320.0f;
 constexpr float kLowFaceScale = 40.0f; // face scale in pixels at the working resolution
-// The working images are corners of buffers sized for the whole frame; filters must not read
-// the stale pixels beyond a corner's edge.
-constexpr int kBorder = cv::BORDER_REFLECT | cv::BORDER_ISOLATED;
-constexpr int kPacked = 8; // gain b g r, offset b g r, blush weight, unused
+constexpr int kPacked = 8;             // gain b g r, blush weight, offset b g r, unused
+constexpr int kBlush = 3, kOffset = 4;
 // Below these a record leaves its pixels as they are.
 constexpr float kIdleBlush = 0.004f;
 constexpr float kIdleChange = 0.002f;
 
 bool changesPixels(const float *record) {
-    return record[6] > kIdleBlush ||
-           std::fabs(record[0] - 1.0f) + std::fabs(record[3]) >= kIdleChange;
+    return record[kBlush] > kIdleBlush ||
+           std::fabs(record[0] - 1.0f) + std::fabs(record[kOffset]) >= kIdleChange;
 }
 
+// A w x h picture laid out densely at the start of a buffer sized for the whole frame: rows of
+// a small region sit next to each other instead of a full frame's width apart, which keeps
+// the working pictures in few pages and cache lines.
 cv::Mat head(cv::Mat &m, int w, int h) {
-    return m(cv::Rect(0, 0, w, h));
+    CV_Assert(m.isContinuous() && static_cast<std::size_t>(w) * h <= m.total());
+    return cv::Mat(h, w, m.type(), m.data);
+}
+
+// Four floats handled together (GCC and Clang vectors: SIMD registers where the processor
+// has them).
+typedef float Lanes __attribute__((vector_size(16)));
+
+Lanes load(const float *p) {
+    Lanes v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void store(float *p, Lanes v) {
+    std::memcpy(p, &v, sizeof v);
+}
+
+Lanes splat(float v) {
+    return Lanes{v, v, v, v};
+}
+
+// How many times a picture is halved before the last step to the working size, which is then
+// a shrink by no more than half: bilinear at that step reads every pixel, exact halvings by
+// area before it are cheap, and both are far cheaper than an area resize by any factor.
+int halvingsFor(float factor) {
+    int n = 0;
+    while (n < 6 && factor * static_cast<float>(1 << n) < 0.5f)
+        ++n;
+    return n;
+}
+
+// One row of the retouching pass. Pixel x blends the packed records of working cells
+// column[x] and column[x] + 1 of `row` with weight columnWeight[x] (slope holds each cell's
+// step to the next); cells whose span is idle are passed over.
+void retouchRow(unsigned char *p, int count, const int *column, const float *columnWeight,
+                const float *row, const float *slope, const unsigned char *spanActive,
+                const Rosiness *rosy) {
+#if defined(__SSE2__)
+    // The eight record values of a pixel in two registers, its three channels in one.
+    const __m128 zero = _mm_setzero_ps(), white = _mm_set1_ps(255.0f), half = _mm_set1_ps(0.5f);
+    const __m128 one = _mm_set1_ps(1.0f), toUnit = _mm_set1_ps(1.0f / 255.0f);
+    const __m128 four = _mm_set1_ps(4.0f);
+    const __m128i none = _mm_setzero_si128();
+    const __m128 pull = rosy != nullptr ? _mm_loadu_ps(rosy->pull) : zero;
+    const __m128 target = rosy != nullptr ? _mm_loadu_ps(rosy->target) : zero;
+    for (int x = 0; x < count; ++x, p += 4) {
+        const int cell = column[x];
+        if (spanActive[cell] == 0)
+            continue;
+        const float *a = row + cell * kPacked;
+        const float *d = slope + cell * kPacked;
+        const __m128 w = _mm_set1_ps(columnWeight[x]);
+        const __m128 gain = _mm_add_ps(_mm_loadu_ps(a), _mm_mul_ps(w, _mm_loadu_ps(d)));
+        const __m128 offset =
+            _mm_add_ps(_mm_loadu_ps(a + kOffset), _mm_mul_ps(w, _mm_loadu_ps(d + kOffset)));
+        const __m128 blush = _mm_shuffle_ps(gain, gain, _MM_SHUFFLE(3, 3, 3, 3));
+        if (_mm_cvtss_f32(blush) <= kIdleBlush &&
+            std::fabs(_mm_cvtss_f32(gain) - 1.0f) + std::fabs(_mm_cvtss_f32(offset)) < kIdleChange)
+            continue;
+        std::uint32_t pixel;
+        std::memcpy(&pixel, p, 4);
+        const __m128i channels = _mm_unpacklo_epi16(
+            _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(pixel)), none), none);
+        __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(channels), gain), offset);
+        v = _mm_min_ps(_mm_max_ps(v, zero), white); // the maximum also turns NaN into 0
+        if (rosy != nullptr) {
+            const __m128 unit = _mm_mul_ps(v, toUnit);
+            const __m128 mid = _mm_mul_ps(four, _mm_mul_ps(unit, _mm_sub_ps(one, unit)));
+            const __m128 share = _mm_min_ps(_mm_mul_ps(pull, mid), one);
+            v = _mm_add_ps(v, _mm_mul_ps(blush, _mm_mul_ps(share, _mm_sub_ps(target, v))));
+        }
+        v = _mm_min_ps(_mm_max_ps(_mm_add_ps(v, half), zero), white);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(_mm_cvttps_epi32(v), none), none);
+        pixel = (static_cast<std::uint32_t>(_mm_cvtsi128_si32(bytes)) & 0x00ffffffu) |
+                (pixel & 0xff000000u);
+        std::memcpy(p, &pixel, 4);
+    }
+#else
+    for (int x = 0; x < count; ++x, p += 4) {
+        const int cell = column[x];
+        if (spanActive[cell] == 0)
+            continue;
+        const float *a = row + cell * kPacked;
+        const float *d = slope + cell * kPacked;
+        const float w = columnWeight[x];
+        float k[kPacked];
+        for (int i = 0; i < kPacked; ++i)
+            k[i] = a[i] + w * d[i];
+        if (k[kBlush] <= kIdleBlush && std::fabs(k[0] - 1.0f) + std::fabs(k[kOffset]) < kIdleChange)
+            continue;
+        for (int c = 0; c < 3; ++c) {
+            float v = p[c] * k[c] + k[kOffset + c];
+            v = v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f; // also turns NaN into 0
+            if (rosy != nullptr) {
+                const float unit = v * (1.0f / 255.0f);
+                const float mid = 4.0f * (unit * (1.0f - unit));
+                const float share = std::min(rosy->pull[c] * mid, 1.0f);
+                v += k[kBlush] * (share * (rosy->target[c] - v));
+            }
+            p[c] = static_cast<unsigned char>(std::clamp(v + 0.5f, 0.0f, 255.0f));
+        }
+    }
+#endif
 }
 
 cv::Point toLow(float x, float bufferY, const cv::Rect &roi, float factor) {
@@ -43,9 +153,14 @@ void SkinRetoucher::prepare(int width, int height) {
     const cv::Size full(width, height);
     m_lowBgra.create(full, CV_8UC4);
     m_lowBgr.create(full, CV_8UC3);
-    for (cv::Mat *m : {&m_I, &m_meanI, &m_meanII, &m_tmp, &m_a, &m_b})
-        m->create(full, CV_32FC3);
+    // A row to spare: computeCoefficients reads and writes one value past a picture's last
+    // pixel. Left untouched until used, so only what the working pictures need is resident.
+    for (cv::Mat *m : {&m_guide, &m_guideMeans, &m_coefficients, &m_coefficientMeans})
+        m->create(cv::Size(width, height + 1), CV_32FC(6));
+    m_halfA.create(cv::Size(width / 2 + 1, height / 2 + 1), CV_8UC4);
+    m_halfB.create(cv::Size(width / 4 + 1, height / 4 + 1), CV_8UC4);
     m_maskU8.create(full, CV_8UC1);
+    m_paint.create(full, CV_32FC1);
     m_mask.create(full, CV_32FC1);
     m_blushMask.create(full, CV_32FC1);
     m_packed.create(full, CV_32FC(kPacked));
@@ -61,15 +176,31 @@ SkinRetoucher::Region SkinRetoucher::regionFor(const cv::Rect &roi, float factor
     Region r;
     r.roi = roi;
     r.factor = factor;
-    r.lowWidth = std::max(8, static_cast<int>(std::lround(roi.width * factor)));
-    r.lowHeight = std::max(8, static_cast<int>(std::lround(roi.height * factor)));
+    r.lowWidth = std::max(8, static_cast<int>(std::lround(r.roi.width * factor)));
+    r.lowHeight = std::max(8, static_cast<int>(std::lround(r.roi.height * factor)));
     return r;
 }
 
 void SkinRetoucher::loadLow(const FrameView &frame, const Region &r) {
     cv::Mat buffer(frame.height, frame.width, CV_8UC4, frame.pixels, frame.stride());
+    // Exact halvings need sides that divide evenly: they take the region less its last few
+    // rows and columns, and the last step stretches that over the whole working picture. The
+    // shift this makes is under one working pixel at the far edge, and every edge of the
+    // region is retouched.
+    int halvings = halvingsFor(r.factor);
+    while (halvings > 0 && std::min(r.roi.width, r.roi.height) >> halvings == 0)
+        --halvings; // a sliver at the frame's edge
+    const int multiple = 1 << halvings;
+    cv::Mat source = buffer(cv::Rect(r.roi.x, r.roi.y, r.roi.width - r.roi.width % multiple,
+                                     r.roi.height - r.roi.height % multiple));
+    cv::Mat *halves[2] = {&m_halfA, &m_halfB};
+    for (int i = 0; i < halvings; ++i) {
+        cv::Mat half = head(*halves[i % 2], source.cols / 2, source.rows / 2);
+        cv::resize(source, half, half.size(), 0, 0, cv::INTER_AREA);
+        source = half;
+    }
     cv::Mat lowBgra = head(m_lowBgra, r.lowWidth, r.lowHeight);
-    cv::resize(buffer(r.roi), lowBgra, lowBgra.size(), 0, 0, cv::INTER_AREA);
+    cv::resize(source, lowBgra, lowBgra.size(), 0, 0, cv::INTER_LINEAR);
     cv::Mat lowBgr = head(m_lowBgr, r.lowWidth, r.lowHeight);
     cv::cvtColor(lowBgra, lowBgr, cv::COLOR_BGRA2BGR);
 }
@@ -77,7 +208,7 @@ void SkinRetoucher::loadLow(const FrameView &frame, const Region &r) {
 bool SkinRetoucher::finishMask(const FrameView &frame, const Region &r, const TrackedFace *face,
                                const SkinModel *skin) {
     cv::Mat lowBgr = head(m_lowBgr, r.lowWidth, r.lowHeight);
-    cv::Mat maskU8 = head(m_maskU8, r.lowWidth, r.lowHeight);
+    cv::Mat paint = head(m_paint, r.lowWidth, r.lowHeight);
     cv::Mat mask = head(m_mask, r.lowWidth, r.lowHeight);
     auto chroma = [](const unsigned char *c, float &cb, float &cr, float &y) {
         y = 0.114f * c[0] + 0.587f * c[1] + 0.299f * c[2];
@@ -138,7 +269,7 @@ bool SkinRetoucher::finishMask(const FrameView &frame, const Region &r, const Tr
     float strongest = 0.0f;
     for (int y = 0; y < r.lowHeight; ++y) {
         const unsigned char *c = lowBgr.ptr<unsigned char>(y);
-        const unsigned char *m = maskU8.ptr<unsigned char>(y);
+        const float *m = paint.ptr<float>(y);
         float *out = mask.ptr<float>(y);
         float *blush = blushMask.ptr<float>(y);
         for (int x = 0; x < r.lowWidth; ++x, c += 3) {
@@ -157,7 +288,7 @@ bool SkinRetoucher::finishMask(const FrameView &frame, const Region &r, const Tr
             } else if (skin != nullptr) {
                 w = std::min(1.0f, 1.5f * skin->weight(c[0], c[1], c[2]) / 255.0f);
             }
-            out[x] = (m[x] / 255.0f) * w;
+            out[x] = m[x] * w;
             blush[x] = out[x] * dark;
             strongest = std::max(strongest, out[x]);
         }
@@ -223,53 +354,71 @@ void SkinRetoucher::paintFaceMask(const FrameView &frame, const TrackedFace &fac
     const cv::Point *lipPolys[1] = {lips};
     const int lipCount[1] = {12};
     cv::fillPoly(m, lipPolys, lipCount, 1, cv::Scalar(0), cv::LINE_AA, kShift);
-    // Soft borders, so the retouched skin fades into its surroundings.
+    // Soft borders, so the retouched skin fades into its surroundings. Blurred in floating
+    // point, which OpenCV does several times faster than in bytes.
+    cv::Mat paint = head(m_paint, r.lowWidth, r.lowHeight);
+    m.convertTo(paint, CV_32F, 1.0 / 255.0);
     const double sigma = std::max(1.0, 0.08 * scale * factor);
-    cv::GaussianBlur(m, m, cv::Size(0, 0), sigma, sigma,
+    cv::GaussianBlur(paint, paint, cv::Size(0, 0), sigma, sigma,
                      cv::BORDER_REPLICATE | cv::BORDER_ISOLATED);
 }
 
 void SkinRetoucher::computeCoefficients(const Region &r, int radius, float eps, float amount,
                                         bool smooth) {
     const int lw = r.lowWidth, lh = r.lowHeight;
-    cv::Mat mask = head(m_mask, lw, lh);
-    cv::Mat blushMask = head(m_blushMask, lw, lh);
-    cv::Mat packed = head(m_packed, lw, lh);
-    cv::Mat meanA = head(m_meanI, lw, lh), meanB = head(m_meanII, lw, lh);
-    if (smooth) {
-        cv::Mat lowBgr = head(m_lowBgr, lw, lh);
-        cv::Mat I = head(m_I, lw, lh);
-        cv::Mat tmp = head(m_tmp, lw, lh), a = head(m_a, lw, lh), b = head(m_b, lw, lh);
-        lowBgr.convertTo(I, CV_32F, 1.0 / 255.0);
-        const cv::Size window(2 * radius + 1, 2 * radius + 1);
-        cv::boxFilter(I, meanA, -1, window, cv::Point(-1, -1), true, kBorder);
-        cv::multiply(I, I, tmp);
-        cv::boxFilter(tmp, meanB, -1, window, cv::Point(-1, -1), true, kBorder);
-        cv::multiply(meanA, meanA, tmp);
-        cv::subtract(meanB, tmp, meanB); // variance
-        cv::add(meanB, cv::Scalar::all(eps), tmp);
-        cv::divide(meanB, tmp, a);
-        cv::multiply(a, meanA, tmp);
-        cv::subtract(meanA, tmp, b);
-        cv::boxFilter(a, meanA, -1, window, cv::Point(-1, -1), true, kBorder);
-        cv::boxFilter(b, meanB, -1, window, cv::Point(-1, -1), true, kBorder);
-    }
-    // Smoothed value q = A v + B; blended by m: v + m (q - v) = v (1 + m (A - 1)) + m B.
-    for (int y = 0; y < lh; ++y) {
-        const float *M = mask.ptr<float>(y);
-        const float *R = blushMask.ptr<float>(y);
-        const float *A = smooth ? meanA.ptr<float>(y) : nullptr;
-        const float *B = smooth ? meanB.ptr<float>(y) : nullptr;
-        float *out = packed.ptr<float>(y);
-        for (int x = 0; x < lw; ++x, out += kPacked) {
-            const float m = amount * M[x];
-            for (int c = 0; c < 3; ++c) {
-                out[c] = smooth ? 1.0f + m * (A[3 * x + c] - 1.0f) : 1.0f;
-                out[3 + c] = smooth ? 255.0f * m * B[3 * x + c] : 0.0f;
-            }
-            out[6] = R[x];
-            out[7] = 0.0f;
+    const int count = lw * lh; // the working pictures are dense: one run of pixels
+    const float *M = head(m_mask, lw, lh).ptr<float>();
+    const float *R = head(m_blushMask, lw, lh).ptr<float>();
+    float *out = head(m_packed, lw, lh).ptr<float>();
+    if (!smooth) {
+        for (int i = 0; i < count; ++i, out += kPacked) {
+            const float record[kPacked] = {1.0f, 1.0f, 1.0f, R[i], 0.0f, 0.0f, 0.0f, 0.0f};
+            std::memcpy(out, record, sizeof record);
         }
+        return;
+    }
+    // Per channel: the guide and its square side by side, then the means of both; the
+    // coefficients a and b side by side, then their means. A pixel's three channels are one
+    // group of lanes; its fourth lane runs into the next pixel and is written over there (the
+    // buffers have a row to spare for the last pixel's).
+    cv::Mat guide = head(m_guide, lw, lh), guideMeans = head(m_guideMeans, lw, lh);
+    cv::Mat coefficients = head(m_coefficients, lw, lh);
+    cv::Mat means = head(m_coefficientMeans, lw, lh);
+    {
+        const unsigned char *in = head(m_lowBgr, lw, lh).ptr<unsigned char>();
+        float *g = guide.ptr<float>();
+        const Lanes unit = splat(1.0f / 255.0f);
+        for (int i = 0; i < count; ++i, in += 3, g += 6) {
+            const Lanes v = Lanes{float(in[0]), float(in[1]), float(in[2]), 0.0f} * unit;
+            store(g, v);
+            store(g + 3, v * v);
+        }
+    }
+    m_box.run(guide, guideMeans, radius);
+    guideMeans.ptr<float>()[6 * count] = 0.0f; // read into the unused lane of the last pixel
+    {
+        const float *in = guideMeans.ptr<float>();
+        float *ab = coefficients.ptr<float>();
+        const Lanes e = splat(eps);
+        for (int i = 0; i < count; ++i, in += 6, ab += 6) {
+            const Lanes mean = load(in);
+            const Lanes variance = load(in + 3) - mean * mean;
+            const Lanes a = variance / (variance + e);
+            store(ab, a);
+            store(ab + 3, mean - a * mean);
+        }
+    }
+    m_box.run(coefficients, means, radius);
+    means.ptr<float>()[6 * count] = 0.0f;
+    // Smoothed value q = A v + B; blended by m: v + m (q - v) = v (1 + m (A - 1)) + m B.
+    const float *AB = means.ptr<float>();
+    const Lanes one = splat(1.0f), white = splat(255.0f);
+    for (int i = 0; i < count; ++i, AB += 6, out += kPacked) {
+        const Lanes m = splat(amount * M[i]);
+        store(out, one + m * (load(AB) - one));
+        out[kBlush] = R[i];
+        store(out + kOffset, white * m * load(AB + 3));
+        out[7] = 0.0f;
     }
 }
 
@@ -329,34 +478,8 @@ void SkinRetoucher::applyCoefficients(const FrameView &frame, const Region &r, b
         // for every pixel between the two.
         for (int i = 0; i < (lw - 1) * kPacked; ++i)
             slope[i] = row[i + kPacked] - row[i];
-        unsigned char *p = region.ptr<unsigned char>(y);
-        for (int x = 0; x < r.roi.width; ++x, p += 4) {
-            if (spanActive[m_column[x]] == 0)
-                continue;
-            const float *a = row + m_column[x] * kPacked;
-            const float *d = slope + m_column[x] * kPacked;
-            const float w = m_columnWeight[x];
-            float k[kPacked];
-            // The blue gain and offset and the blush weight tell whether the pixel changes.
-            k[0] = a[0] + w * d[0];
-            k[3] = a[3] + w * d[3];
-            k[6] = a[6] + w * d[6];
-            if (k[6] <= kIdleBlush && std::fabs(k[0] - 1.0f) + std::fabs(k[3]) < kIdleChange)
-                continue;
-            k[1] = a[1] + w * d[1];
-            k[2] = a[2] + w * d[2];
-            k[4] = a[4] + w * d[4];
-            k[5] = a[5] + w * d[5];
-            for (int c = 0; c < 3; ++c) {
-                float v = p[c] * k[c] + k[3 + c];
-                v = v > 0.0f ? (v < 255.0f ? v : 255.0f) : 0.0f; // also turns NaN into 0
-                if (blush) {
-                    const int index = static_cast<int>(v + 0.5f);
-                    v += k[6] * (m_rosyCurve[c][index] - v);
-                }
-                p[c] = static_cast<unsigned char>(std::clamp(v + 0.5f, 0.0f, 255.0f));
-            }
-        }
+        retouchRow(region.ptr<unsigned char>(y), r.roi.width, m_column.data(),
+                   m_columnWeight.data(), row, slope, spanActive, blush ? &m_rosiness : nullptr);
     }
 }
 
@@ -372,19 +495,15 @@ void SkinRetoucher::apply(const FrameView &frame, const TrackedFace *const *face
     if (rosy > 0.0f) {
         // Mid-tones take the most: a healthy flush, not a red cast over highlights.
         const float k = rosy * t.rosyStrength;
-        for (int v = 0; v < 256; ++v) {
-            const float x = v / 255.0f;
-            const float mid = 4.0f * x * (1.0f - x);
-            m_rosyCurve[2][v] = std::min(255.0f, v + 0.6f * k * mid * (255.0f - v));
-            m_rosyCurve[1][v] = v * (1.0f - 0.12f * k * mid);
-            m_rosyCurve[0][v] = v * (1.0f - 0.04f * k * mid);
-        }
+        m_rosiness.pull[0] = 0.04f * k;
+        m_rosiness.pull[1] = 0.12f * k;
+        m_rosiness.pull[2] = 0.6f * k;
     }
     if (faceCount == 0) {
         const float factor = std::min(1.0f, kWholePictureWidth / frame.width);
         const Region r = regionFor(cv::Rect(0, 0, frame.width, frame.height), factor);
         loadLow(frame, r);
-        head(m_maskU8, r.lowWidth, r.lowHeight).setTo(255);
+        head(m_paint, r.lowWidth, r.lowHeight).setTo(1.0f);
         if (!finishMask(frame, r, nullptr, skin))
             return; // no skin in view: the picture stays as it is
         computeCoefficients(r, 3, eps, amount, strength > 0.0f);
