@@ -1,6 +1,7 @@
 #include "ColorTable.h"
 
 #include "BeautySettings.h"
+#include "CpuFeatures.h"
 #include "LookTable.h"
 #include "SkinModel.h"
 
@@ -54,14 +55,6 @@ __attribute__((target("avx2"))) void applyAvx2(const std::uint32_t *cells, unsig
                             _mm256_add_epi32(cell, _mm256_and_si256(p, kept)));
     }
     applyPortable(cells, pixel, count - i);
-}
-
-bool hasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init(); // may run before the library's own start-up code
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
 }
 #endif
 

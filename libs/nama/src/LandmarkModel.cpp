@@ -1,5 +1,7 @@
 #include "LandmarkModel.h"
 
+#include "CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -231,14 +233,6 @@ void addTreesPlain(const CascadeTrees &c, const float *pixel, float *shape) {
 __attribute__((target("avx2"))) void addTreesAvx2(const CascadeTrees &c, const float *pixel,
                                                   float *shape) {
     addTrees(c, pixel, shape);
-}
-
-bool hasAvx2() {
-    static const bool has = [] {
-        __builtin_cpu_init(); // may run before the library's own start-up code
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return has;
 }
 #endif
 
