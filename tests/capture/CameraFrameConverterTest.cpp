@@ -1,6 +1,6 @@
 // The one-pass conversion of webcam formats into the sample callback's frame: every pixel of a
-// known picture comes back upright in bottom-up rows, within the loss of the format, and
-// buffers that hold no whole picture are refused.
+// known picture comes back upright in bottom-up rows, within the loss of the format, in both
+// layouts alike, and buffers that hold no whole picture are refused.
 #include "capture/CameraFrameConverter.h"
 
 #include <gtest/gtest.h>
@@ -140,6 +140,15 @@ TEST(CameraFrameConverter, EveryFormatComesBackUprightInBottomUpRows) {
         std::vector<unsigned char> frame(bgr.size(), 0);
         ASSERT_TRUE(converter.convert(c.bytes.data(), c.bytes.size(), frame.data()));
         EXPECT_LE(largestError(bgr, frame), c.tolerance);
+
+        // The 4-byte frame the stream converts into directly: the same colours, alpha 255.
+        std::vector<unsigned char> wide(bgr.size() / 3 * 4, 0);
+        ASSERT_TRUE(converter.convert(c.bytes.data(), c.bytes.size(), wide.data(),
+                                      CameraFrameConverter::Layout::Bgra32));
+        for (std::size_t pixel = 0; pixel < bgr.size() / 3; ++pixel) {
+            ASSERT_EQ(std::memcmp(&wide[pixel * 4], &frame[pixel * 3], 3), 0) << "pixel " << pixel;
+            ASSERT_EQ(wide[pixel * 4 + 3], 255) << "pixel " << pixel;
+        }
     }
 }
 

@@ -27,6 +27,10 @@ public:
         ++frames;
         return CCaptureVideo::BufferCB(time, buffer, length);
     }
+    int deliverConverted(double time, int width, int height) override {
+        ++frames;
+        return CCaptureVideo::deliverConverted(time, width, height);
+    }
     std::atomic<int> frames{0};
 };
 
