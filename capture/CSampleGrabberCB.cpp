@@ -69,7 +69,12 @@ unsigned char *CSampleGrabberCB::convertTarget(int width, int height) {
     return nullptr;
 }
 
-int CSampleGrabberCB::deliverConverted(double, int width, int height) {
+bool CSampleGrabberCB::wantsTurnedFrames() {
+    std::lock_guard<CCodecMutex> hold(m_frameLock);
+    return EM::EffectManager::Instance()->StartsWithLeftRightTurn();
+}
+
+int CSampleGrabberCB::deliverConverted(double, int width, int height, bool turned) {
     const bool large = width == 1280 && height == 720;
     if (!large && !(width == 640 && height == 480))
         return 0;
@@ -78,7 +83,11 @@ int CSampleGrabberCB::deliverConverted(double, int width, int height) {
     if (!spare)
         return 0;
     describe(m_frameImage, spare.get(), width, height, width * 4, EM::kFormatBgra32);
-    EM::EffectManager::Instance()->DoFilter(m_frameImage);
+    EM::EffectManager *chain = EM::EffectManager::Instance();
+    if (turned)
+        chain->DoFilterTurned(m_frameImage);
+    else
+        chain->DoFilter(m_frameImage);
     // The loop's buffer it gave back last (or the frame it did not take) is converted into next.
     spare.swap(large ? frame1280 : frame640);
     frameReady(large);

@@ -34,9 +34,13 @@ public:
     // size, or not the size expected now). Only the stream's thread writes to it, until it
     // calls deliverConverted with the same size.
     unsigned char *convertTarget(int width, int height);
-    // The frame converted into convertTarget(width, height) is complete: the effect chain draws
-    // into it and it becomes the latest frame of its size. Always 0.
-    virtual int deliverConverted(double sampleTime, int width, int height);
+    // True when the effect chain begins by turning the picture left-right, which the stream
+    // may then do while it converts (and say so to deliverConverted).
+    bool wantsTurnedFrames();
+    // The frame converted into convertTarget(width, height) is complete (turned left-right
+    // already when `turned`): the effect chain draws into it and it becomes the latest frame of
+    // its size. Always 0.
+    virtual int deliverConverted(double sampleTime, int width, int height, bool turned);
 
     // The camera loop's side: waits up to `wait` for a frame of the output size (large: 1280 x
     // 720) that was not taken yet and swaps it with `working` (a buffer of the same size), so

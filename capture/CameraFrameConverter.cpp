@@ -54,21 +54,29 @@ bool CameraFrameConverter::prepare(const v4l2_pix_format &source) {
     // Webcams send YUYV with the whole 0-255 range, as the JPEG pictures they also send; only
     // a device that says so explicitly gets the studio range.
     m_fullRange = source.quantization != V4L2_QUANTIZATION_LIM_RANGE;
-    if (source.pixelformat == V4L2_PIX_FMT_YUYV)
+    if (source.pixelformat == V4L2_PIX_FMT_YUYV) {
         m_planes.resize((source.width + 2 * ((source.width + 1) / 2)) * std::size_t{kBandRows});
+        m_turned.resize(m_planes.size());
+    }
     if ((source.pixelformat == V4L2_PIX_FMT_MJPEG || source.pixelformat == V4L2_PIX_FMT_JPEG) &&
         m_jpeg == nullptr)
         m_jpeg = tjInitDecompress();
     return true;
 }
 
+bool CameraFrameConverter::canTurn() const {
+    return m_source.pixelformat == V4L2_PIX_FMT_YUYV && m_source.width % 2 == 0;
+}
+
 bool CameraFrameConverter::convert(const unsigned char *data, std::size_t bytes,
-                                   unsigned char *bottomUp, Layout layout) {
+                                   unsigned char *bottomUp, Layout layout, bool turnLeftRight) {
     if (data == nullptr || bottomUp == nullptr || m_source.width == 0)
+        return false;
+    if (turnLeftRight && !canTurn())
         return false;
     switch (m_source.pixelformat) {
     case V4L2_PIX_FMT_YUYV:
-        return convertYuyv(data, bytes, bottomUp, layout);
+        return convertYuyv(data, bytes, bottomUp, layout, turnLeftRight);
     case V4L2_PIX_FMT_MJPEG:
     case V4L2_PIX_FMT_JPEG:
         return convertJpeg(data, bytes, bottomUp, layout);
@@ -78,7 +86,7 @@ bool CameraFrameConverter::convert(const unsigned char *data, std::size_t bytes,
 }
 
 bool CameraFrameConverter::convertYuyv(const unsigned char *data, std::size_t bytes,
-                                       unsigned char *out, Layout layout) {
+                                       unsigned char *out, Layout layout, bool turnLeftRight) {
     const int width = static_cast<int>(m_source.width);
     const int height = static_cast<int>(m_source.height);
     const std::size_t stride = rowBytes(m_source, 2);
@@ -88,6 +96,14 @@ bool CameraFrameConverter::convertYuyv(const unsigned char *data, std::size_t by
     unsigned char *y = m_planes.data();
     unsigned char *u = y + static_cast<std::size_t>(width) * kBandRows;
     unsigned char *v = u + static_cast<std::size_t>(chromaWidth) * kBandRows;
+    // Turned planes give the turned picture exactly: a pixel keeps its own luma and the chroma
+    // of its pair, and with an even width the pairs turn whole.
+    unsigned char *turnedY = m_turned.data();
+    unsigned char *turnedU = turnedY + static_cast<std::size_t>(width) * kBandRows;
+    unsigned char *turnedV = turnedU + static_cast<std::size_t>(chromaWidth) * kBandRows;
+    const unsigned char *readY = turnLeftRight ? turnedY : y;
+    const unsigned char *readU = turnLeftRight ? turnedU : u;
+    const unsigned char *readV = turnLeftRight ? turnedV : v;
     const libyuv::YuvConstants *matrix =
         m_fullRange ? &libyuv::kYuvJPEGConstants : &libyuv::kYuvI601Constants;
     const int outStride = width * static_cast<int>(layout);
@@ -95,15 +111,20 @@ bool CameraFrameConverter::convertYuyv(const unsigned char *data, std::size_t by
         const int rows = std::min(kBandRows, height - top);
         libyuv::YUY2ToI422(data + stride * top, static_cast<int>(stride), y, width, u, chromaWidth,
                            v, chromaWidth, width, rows);
+        if (turnLeftRight) {
+            libyuv::MirrorPlane(y, width, turnedY, width, width, rows);
+            libyuv::MirrorPlane(u, chromaWidth, turnedU, chromaWidth, chromaWidth, rows);
+            libyuv::MirrorPlane(v, chromaWidth, turnedV, chromaWidth, chromaWidth, rows);
+        }
         // The band's top row lands on its bottom-up place; a negative stride walks upwards.
         unsigned char *target = out + static_cast<std::size_t>(height - 1 - top) * outStride;
         // Both layouts come from the same rows of ARGB inside libyuv, so their colours agree.
         if (layout == Layout::Bgra32)
-            libyuv::I422ToARGBMatrix(y, width, u, chromaWidth, v, chromaWidth, target, -outStride,
-                                     matrix, width, rows);
+            libyuv::I422ToARGBMatrix(readY, width, readU, chromaWidth, readV, chromaWidth, target,
+                                     -outStride, matrix, width, rows);
         else
-            libyuv::I422ToRGB24Matrix(y, width, u, chromaWidth, v, chromaWidth, target, -outStride,
-                                      matrix, width, rows);
+            libyuv::I422ToRGB24Matrix(readY, width, readU, chromaWidth, readV, chromaWidth, target,
+                                      -outStride, matrix, width, rows);
     }
     return true;
 }

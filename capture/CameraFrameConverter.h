@@ -24,14 +24,18 @@ public:
     // Bytes per pixel of the frame written: 3 (blue, green, red) or 4 (and alpha 255).
     enum class Layout { Bgr24 = 3, Bgra32 = 4 };
 
-    // Writes width x height x 3 (or 4) bytes into bottomUp. False for a damaged or short buffer
-    // (a picture that cannot be read, or one of another size); the frame is then skipped.
+    // Writes width x height x 3 (or 4) bytes into bottomUp, turned left-right when asked and
+    // canTurn(). False for a damaged or short buffer (a picture that cannot be read, or one of
+    // another size); the frame is then skipped.
     bool convert(const unsigned char *data, std::size_t bytes, unsigned char *bottomUp,
-                 Layout layout = Layout::Bgr24);
+                 Layout layout = Layout::Bgr24, bool turnLeftRight = false);
+    // Whether frames of the prepared format can be written turned left-right in the same pass
+    // (YUYV of an even width: its luma and chroma planes are turned while in the cache).
+    bool canTurn() const;
 
 private:
     bool convertYuyv(const unsigned char *data, std::size_t bytes, unsigned char *out,
-                     Layout layout);
+                     Layout layout, bool turnLeftRight);
     bool convertJpeg(const unsigned char *data, std::size_t bytes, unsigned char *out,
                      Layout layout);
     bool convertPacked(const unsigned char *data, std::size_t bytes, unsigned char *out,
@@ -41,4 +45,5 @@ private:
     bool m_fullRange = true;
     void *m_jpeg = nullptr;              // the TurboJPEG decompressor, made on first use
     std::vector<unsigned char> m_planes; // one band of rows as separate Y, U and V planes
+    std::vector<unsigned char> m_turned; // the same band turned left-right
 };

@@ -152,6 +152,43 @@ TEST(CameraFrameConverter, EveryFormatComesBackUprightInBottomUpRows) {
     }
 }
 
+// YUYV is turned left-right in the conversion, pixel for pixel what turning the converted frame
+// gives; formats that cannot be turned on the way refuse to.
+TEST(CameraFrameConverter, YuyvIsTurnedLeftRightInTheSamePass) {
+    const std::vector<unsigned char> bgr = picture();
+    const std::vector<unsigned char> bytes = yuyv(bgr, false, kWidth * 2 + 12);
+    CameraFrameConverter converter;
+    ASSERT_TRUE(converter.prepare(format(V4L2_PIX_FMT_YUYV, kWidth * 2 + 12, 0)));
+    ASSERT_TRUE(converter.canTurn());
+    for (const auto layout :
+         {CameraFrameConverter::Layout::Bgr24, CameraFrameConverter::Layout::Bgra32}) {
+        const std::size_t pixelBytes = static_cast<std::size_t>(layout);
+        std::vector<unsigned char> plain(bgr.size() / 3 * pixelBytes);
+        std::vector<unsigned char> turned(plain.size());
+        ASSERT_TRUE(converter.convert(bytes.data(), bytes.size(), plain.data(), layout));
+        ASSERT_TRUE(converter.convert(bytes.data(), bytes.size(), turned.data(), layout, true));
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const std::size_t row = static_cast<std::size_t>(y) * kWidth;
+                ASSERT_EQ(std::memcmp(&turned[(row + x) * pixelBytes],
+                                      &plain[(row + kWidth - 1 - x) * pixelBytes], pixelBytes),
+                          0)
+                    << "layout " << pixelBytes << " at " << x << "," << y;
+            }
+    }
+
+    std::vector<unsigned char> frame(bgr.size());
+    const std::vector<unsigned char> picture = jpeg(bgr, kWidth, kHeight);
+    ASSERT_TRUE(converter.prepare(format(V4L2_PIX_FMT_MJPEG, 0, 0)));
+    EXPECT_FALSE(converter.canTurn());
+    EXPECT_FALSE(converter.convert(picture.data(), picture.size(), frame.data(),
+                                   CameraFrameConverter::Layout::Bgr24, true));
+    v4l2_pix_format odd = format(V4L2_PIX_FMT_YUYV, kWidth * 2, 0);
+    odd.width = kWidth - 1; // the last pair would be cut in two
+    ASSERT_TRUE(converter.prepare(odd));
+    EXPECT_FALSE(converter.canTurn());
+}
+
 TEST(CameraFrameConverter, BuffersWithoutAWholePictureAreRefused) {
     const std::vector<unsigned char> bgr = picture();
     const std::vector<unsigned char> picture = jpeg(bgr, kWidth, kHeight);

@@ -74,9 +74,9 @@ public:
         ++frames;
         return CCaptureVideo::BufferCB(time, buffer, length);
     }
-    int deliverConverted(double time, int width, int height) override {
+    int deliverConverted(double time, int width, int height, bool turned) override {
         ++frames;
-        return CCaptureVideo::deliverConverted(time, width, height);
+        return CCaptureVideo::deliverConverted(time, width, height, turned);
     }
     std::atomic<int> frames{0};
 };

@@ -193,7 +193,7 @@ TEST_F(SampleCallback, ConvertedFramesAreTakenOnceWithoutACopy) {
         target[i * 4 + 3] = 255;
     }
     capture.applyEffect({EffectKind::Mirror, {{"hflip", "true"}}, EffectOp::Add});
-    EXPECT_EQ(capture.deliverConverted(0.0, 1280, 720), 0);
+    EXPECT_EQ(capture.deliverConverted(0.0, 1280, 720, false), 0);
     capture.applyEffect({EffectKind::Mirror, {}, EffectOp::Remove});
     EXPECT_EQ(capture.frameImage().pixelFormat, EM::kFormatBgra32);
 
@@ -222,7 +222,7 @@ TEST_F(SampleCallback, ConvertedFramesAreTakenOnceWithoutACopy) {
     std::thread stream([&capture] {
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         capture.convertTarget(1280, 720);
-        capture.deliverConverted(0.0, 1280, 720);
+        capture.deliverConverted(0.0, 1280, 720, false);
     });
     EXPECT_TRUE(capture.takeFrame(working, true, std::chrono::seconds(10)));
     stream.join();

@@ -272,3 +272,48 @@ TEST_F(Chain, FourBytePixelsGetTheColoursOfThreeBytePixels) {
         }
     }
 }
+
+// A writer that turns frames left-right while it fills them hands them to DoFilterTurned; the
+// result is DoFilter's on the unturned frame for every chain, also one whose mirror does not
+// start with the turn (the frame is turned back first) and one without a mirror.
+TEST_F(Chain, TurnedFramesComeOutAsUnturnedOnes) {
+    struct Case {
+        const char *dside, *hflip, *vflip; // null: no mirror in the chain
+        bool startsWithTurn;
+    } cases[] = {
+        {"false", "true", "false", true},  {"false", "true", "true", true},
+        {"true", "true", "false", false},  {"true", "false", "false", false},
+        {"false", "false", "true", false}, {nullptr, nullptr, nullptr, false},
+    };
+    constexpr int kWidth = 13, kHeight = 6;
+    for (const Case &c : cases) {
+        manager()->Clear();
+        if (c.dside)
+            manager()->AddFilter("TestMirror", "MirrorFilter",
+                                 {{"dside", c.dside}, {"hflip", c.hflip}, {"vflip", c.vflip}});
+        manager()->AddFilter("TestText", "TextFilter",
+                             {{"text", "W"}, {"font_size", "4"}, {"pos_x", "0"}, {"pos_y", "0"}});
+        EXPECT_EQ(manager()->StartsWithLeftRightTurn(), c.startsWithTurn) << c.dside << c.hflip;
+
+        std::vector<unsigned char> plain(kWidth * kHeight * 4), turned(plain.size());
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                for (int b = 0; b < 4; ++b) {
+                    const auto value = static_cast<unsigned char>(x * 19 + y * 7 + b * 50);
+                    plain[(y * kWidth + x) * 4 + b] = value;
+                    turned[(y * kWidth + kWidth - 1 - x) * 4 + b] = value;
+                }
+        EM::EffectImage image{};
+        image.width = kWidth;
+        image.height = kHeight;
+        image.stride = kWidth * 4;
+        image.pixelFormat = EM::kFormatBgra32;
+        image.rowOrder = EM::kRowsBottomUp;
+        image.pixels = plain.data();
+        ASSERT_TRUE(manager()->DoFilter(image));
+        image.pixels = turned.data();
+        ASSERT_TRUE(manager()->DoFilterTurned(image));
+        EXPECT_EQ(turned, plain) << (c.dside ? c.dside : "no mirror") << (c.hflip ? c.hflip : "")
+                                 << (c.vflip ? c.vflip : "");
+    }
+}

@@ -132,6 +132,14 @@ public:
     // pixels, size not positive, stride too small, format neither kFormatBgr24 nor kFormatBgra32);
     // nothing is drawn.
     bool DoFilter(EffectImage &image);
+    // True when the first filter drawn is a mirror whose first step turns the picture
+    // left-right, so a writer that fills frames row by row may write them turned already and
+    // hand them to DoFilterTurned, saving a pass over the frame.
+    bool StartsWithLeftRightTurn() const;
+    // DoFilter for a frame its writer turned left-right already: the result is the one DoFilter
+    // gives the frame unturned, whatever the chain holds by now (a frame turned for a mirror
+    // that was changed meanwhile is turned back first).
+    bool DoFilterTurned(EffectImage &image);
 
     // Names of the live instances in drawing order.
     std::vector<std::string> Names() const;
@@ -144,6 +152,8 @@ public:
 private:
     EffectManager();
     ~EffectManager();
+    // Draws the filters from the one at `first` on.
+    void drawFrom(std::size_t first, EffectImage &image);
     struct Entry {
         std::string name;
         int rank;

@@ -111,13 +111,10 @@ bool MirrorFilter::SetParam(const ParamMap &params) {
 // Left-right and top-bottom are symmetric operations, so the row order of the buffer does not
 // matter here.
 void MirrorFilter::Draw(EffectImage &image) {
-    const int width = image.width;
-    const int bytes = pixelBytes(image);
-    const auto reverse = bytes == 4 ? reverseCopy4 : reverseCopy;
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * bytes;
-    if ((m_hflip || m_vflip) && m_row.size() < rowBytes + 16)
-        m_row.resize(rowBytes + 16); // once per frame width; the tail keeps reads in bounds
     if (m_doubleSide) {
+        const int width = image.width;
+        const int bytes = pixelBytes(image);
+        const auto reverse = bytes == 4 ? reverseCopy4 : reverseCopy;
         // The right half becomes the left half reversed; the left half is read one byte past
         // its end, which is still inside the row.
         for (int y = 0; y < image.height; ++y) {
@@ -125,25 +122,43 @@ void MirrorFilter::Draw(EffectImage &image) {
             reverse(row, row + static_cast<std::size_t>((width + 1) / 2) * bytes, width / 2);
         }
     }
-    if (m_hflip) {
-        for (int y = 0; y < image.height; ++y) {
-            unsigned char *row = image.pixels + static_cast<long long>(y) * image.stride;
-            if (bytes == 4) {
-                reverseInPlace4(row, width);
-                continue;
-            }
-            std::memcpy(m_row.data(), row, rowBytes);
-            reverse(m_row.data(), row, width);
+    if (m_hflip)
+        turnLeftRight(image);
+    drawAfterLeftRightTurn(image);
+}
+
+void MirrorFilter::drawAfterLeftRightTurn(EffectImage &image) {
+    if (m_vflip)
+        turnTopBottom(image);
+}
+
+void MirrorFilter::turnLeftRight(EffectImage &image) {
+    const int width = image.width;
+    const int bytes = pixelBytes(image);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * bytes;
+    if (bytes == 3 && m_row.size() < rowBytes + 16)
+        m_row.resize(rowBytes + 16); // once per frame width; the tail keeps reads in bounds
+    for (int y = 0; y < image.height; ++y) {
+        unsigned char *row = image.pixels + static_cast<long long>(y) * image.stride;
+        if (bytes == 4) {
+            reverseInPlace4(row, width);
+            continue;
         }
+        std::memcpy(m_row.data(), row, rowBytes);
+        reverseCopy(m_row.data(), row, width);
     }
-    if (m_vflip) {
-        for (int top = 0, bottom = image.height - 1; top < bottom; ++top, --bottom) {
-            unsigned char *a = image.pixels + static_cast<long long>(top) * image.stride;
-            unsigned char *b = image.pixels + static_cast<long long>(bottom) * image.stride;
-            std::memcpy(m_row.data(), a, rowBytes);
-            std::memcpy(a, b, rowBytes);
-            std::memcpy(b, m_row.data(), rowBytes);
-        }
+}
+
+void MirrorFilter::turnTopBottom(EffectImage &image) {
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * pixelBytes(image);
+    if (m_row.size() < rowBytes + 16)
+        m_row.resize(rowBytes + 16);
+    for (int top = 0, bottom = image.height - 1; top < bottom; ++top, --bottom) {
+        unsigned char *a = image.pixels + static_cast<long long>(top) * image.stride;
+        unsigned char *b = image.pixels + static_cast<long long>(bottom) * image.stride;
+        std::memcpy(m_row.data(), a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, m_row.data(), rowBytes);
     }
 }
 
