@@ -49,7 +49,8 @@ public:
     // Frames delivered so far count as taken (a new start begins with the camera's own frames).
     void discardFrames();
 
-    // Guards frame640, frame1280 and the effect chain. Every wait is without time-out.
+    // Guards frame640, frame1280 and the effect chain. Every wait for it is without time-out;
+    // only takeFrame's wait for a new frame has one.
     CCodecMutex &frameLock() { return m_frameLock; }
 
     int expectedWidth() const { return m_expectedWidth; }
