@@ -126,16 +126,18 @@ void printBytesWritten() {
         const char *name;
         std::size_t bytes;
     };
-    // The camera's YUYV picture is converted straight into a 4-byte frame of the capture's, the
-    // effect chain draws there (mirror in place, text and pendants on their regions), and the
-    // loop takes that frame by a swap; the preview is the 640 x 360 band of its letterbox.
+    // The camera's YUYV picture is converted straight into a 4-byte frame of the capture's (the
+    // mirror's turn drawn on the way), the rest of the effect chain draws there (text and
+    // pendants on their regions), and the loop takes that frame by a swap; the preview is the
+    // 640 x 360 band of its letterbox; the loopback camera's worker converts from the feed's
+    // own picture in place.
     const Stage stages[] = {
         {"capture conversion into the camera's frame (BGRA)", kFrameBytes},
         {"preview picture (band between the bars)",
          static_cast<std::size_t>(picture.bytesPerLine()) * (kHeight / 2)},
         {"output sink: the feed's own picture (BGR)", FrameFeed::kLargeBytes},
         {"output sink: the feed object (pwrite)", FrameFeed::kLargeBytes},
-        {"virtual camera: the frame handed to its worker", FrameFeed::kLargeBytes},
+        {"virtual camera: the frame handed to its worker (lent)", 0},
         {"virtual camera: YUYV conversion", static_cast<std::size_t>(kWidth) * kHeight * 2},
         {"virtual camera: the device (write)", static_cast<std::size_t>(kWidth) * kHeight * 2},
     };
