@@ -116,6 +116,7 @@ int CCaptureVideo::start(const std::string &deviceName, void *, bool, int width,
         return -1;
     }
     m_streamFailed = false;
+    discardFrames();
     if (m_stream.open(*m_videoIo, path, width, height) != 0 ||
         m_stream.start(this, [this] { onStreamFailure(); }) != 0) {
         m_stream.close();

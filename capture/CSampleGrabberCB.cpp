@@ -16,14 +16,15 @@ std::uint32_t tickCountMs() {
 }
 
 // A caller-owned, bottom-up 24-bit frame as the effect library expects it.
-void describe(EM::EffectImage &image, unsigned char *pixels, int width, int height, int stride) {
+void describe(EM::EffectImage &image, unsigned char *pixels, int width, int height, int stride,
+              std::int32_t format = EM::kFormatBgr24) {
     image.pixels = pixels;
     image.width = width;
     image.height = height;
     image.stride = stride;
     image.storage = EM::kStorageCaller;
     image.timestamp = tickCountMs();
-    image.pixelFormat = EM::kFormatBgr24;
+    image.pixelFormat = format;
     image.rowOrder = EM::kRowsBottomUp;
     image.reserved1 = 0;
     image.reserved2 = 0;
@@ -49,6 +50,67 @@ void CSampleGrabberCB::allocateFrames() {
         frame640 = makeFrameBuffer(kFrame640Bytes);
     if (!frame1280)
         frame1280 = makeFrameBuffer(kFrame1280Bytes);
+    if (!m_spare640)
+        m_spare640 = makeFrameBuffer(kFrame640Bytes);
+    if (!m_spare1280)
+        m_spare1280 = makeFrameBuffer(kFrame1280Bytes);
+}
+
+void CSampleGrabberCB::frameReady(bool large) {
+    (large ? m_fresh1280 : m_fresh640) = true;
+    m_frameArrived.notify_all();
+}
+
+unsigned char *CSampleGrabberCB::convertTarget(int width, int height) {
+    if (width == 640 && height == 480 && m_expectedWidth == 640)
+        return m_spare640.get();
+    if (width == 1280 && height == 720 && m_expectedWidth == 1280)
+        return m_spare1280.get();
+    return nullptr;
+}
+
+bool CSampleGrabberCB::wantsTurnedFrames() {
+    std::lock_guard<CCodecMutex> hold(m_frameLock);
+    return EM::EffectManager::Instance()->StartsWithLeftRightTurn();
+}
+
+int CSampleGrabberCB::deliverConverted(double, int width, int height, bool turned) {
+    const bool large = width == 1280 && height == 720;
+    if (!large && !(width == 640 && height == 480))
+        return 0;
+    FrameBuffer &spare = large ? m_spare1280 : m_spare640;
+    std::lock_guard<CCodecMutex> hold(m_frameLock);
+    if (!spare)
+        return 0;
+    describe(m_frameImage, spare.get(), width, height, width * 4, EM::kFormatBgra32);
+    EM::EffectManager *chain = EM::EffectManager::Instance();
+    if (turned)
+        chain->DoFilterTurned(m_frameImage);
+    else
+        chain->DoFilter(m_frameImage);
+    // The loop's buffer it gave back last (or the frame it did not take) is converted into next.
+    spare.swap(large ? frame1280 : frame640);
+    frameReady(large);
+    return 0;
+}
+
+bool CSampleGrabberCB::takeFrame(FrameBuffer &working, bool large, std::chrono::milliseconds wait) {
+    std::unique_lock<CCodecMutex> hold(m_frameLock);
+    bool &fresh = large ? m_fresh1280 : m_fresh640;
+    if (!m_frameArrived.wait_for(hold, wait, [&fresh] { return fresh; }))
+        return false;
+    FrameBuffer &latest = large ? frame1280 : frame640;
+    if (!latest || !working)
+        return false;
+    working.swap(latest);
+    fresh = false;
+    return true;
+}
+
+void CSampleGrabberCB::discardFrames() {
+    std::lock_guard<CCodecMutex> hold(m_frameLock);
+    m_fresh640 = false;
+    m_fresh1280 = false;
 }
 
 void CSampleGrabberCB::setExpectedSize(int width, int height) {
@@ -70,10 +132,12 @@ int CSampleGrabberCB::BufferCB(double, unsigned char *buffer, long bufferLength)
         describe(m_frameImage, buffer, 640, 480, 640 * 3);
         chain->DoFilter(m_frameImage);
         widen(buffer, frame640.get(), 640, 480);
+        frameReady(false);
     } else if (bufferLength == kLargeFrameBytes && width == 1280) {
         describe(m_frameImage, buffer, 1280, 720, 1280 * 3);
         chain->DoFilter(m_frameImage);
         widen(buffer, frame1280.get(), 1280, 720);
+        frameReady(true);
     } else if (width > 0 && height > 0 &&
                static_cast<long long>(width) * height * 3 == bufferLength) {
         describe(m_sourceImage, buffer, width, height, width * 3);
@@ -81,6 +145,7 @@ int CSampleGrabberCB::BufferCB(double, unsigned char *buffer, long bufferLength)
         EM::Helper::ResizeKeepRatio(m_sourceImage, m_frameImage);
         chain->DoFilter(m_frameImage);
         widen(m_resizeBuffer.get(), frame640.get(), 640, 480);
+        frameReady(false);
     }
     return 0;
 }

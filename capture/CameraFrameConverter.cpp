@@ -54,31 +54,39 @@ bool CameraFrameConverter::prepare(const v4l2_pix_format &source) {
     // Webcams send YUYV with the whole 0-255 range, as the JPEG pictures they also send; only
     // a device that says so explicitly gets the studio range.
     m_fullRange = source.quantization != V4L2_QUANTIZATION_LIM_RANGE;
-    if (source.pixelformat == V4L2_PIX_FMT_YUYV)
+    if (source.pixelformat == V4L2_PIX_FMT_YUYV) {
         m_planes.resize((source.width + 2 * ((source.width + 1) / 2)) * std::size_t{kBandRows});
+        m_turned.resize(m_planes.size());
+    }
     if ((source.pixelformat == V4L2_PIX_FMT_MJPEG || source.pixelformat == V4L2_PIX_FMT_JPEG) &&
         m_jpeg == nullptr)
         m_jpeg = tjInitDecompress();
     return true;
 }
 
+bool CameraFrameConverter::canTurn() const {
+    return m_source.pixelformat == V4L2_PIX_FMT_YUYV && m_source.width % 2 == 0;
+}
+
 bool CameraFrameConverter::convert(const unsigned char *data, std::size_t bytes,
-                                   unsigned char *bgrBottomUp) {
-    if (data == nullptr || bgrBottomUp == nullptr || m_source.width == 0)
+                                   unsigned char *bottomUp, Layout layout, bool turnLeftRight) {
+    if (data == nullptr || bottomUp == nullptr || m_source.width == 0)
+        return false;
+    if (turnLeftRight && !canTurn())
         return false;
     switch (m_source.pixelformat) {
     case V4L2_PIX_FMT_YUYV:
-        return convertYuyv(data, bytes, bgrBottomUp);
+        return convertYuyv(data, bytes, bottomUp, layout, turnLeftRight);
     case V4L2_PIX_FMT_MJPEG:
     case V4L2_PIX_FMT_JPEG:
-        return convertJpeg(data, bytes, bgrBottomUp);
+        return convertJpeg(data, bytes, bottomUp, layout);
     default:
-        return convertPacked(data, bytes, bgrBottomUp);
+        return convertPacked(data, bytes, bottomUp, layout);
     }
 }
 
 bool CameraFrameConverter::convertYuyv(const unsigned char *data, std::size_t bytes,
-                                       unsigned char *out) {
+                                       unsigned char *out, Layout layout, bool turnLeftRight) {
     const int width = static_cast<int>(m_source.width);
     const int height = static_cast<int>(m_source.height);
     const std::size_t stride = rowBytes(m_source, 2);
@@ -88,23 +96,41 @@ bool CameraFrameConverter::convertYuyv(const unsigned char *data, std::size_t by
     unsigned char *y = m_planes.data();
     unsigned char *u = y + static_cast<std::size_t>(width) * kBandRows;
     unsigned char *v = u + static_cast<std::size_t>(chromaWidth) * kBandRows;
+    // Turned planes give the turned picture exactly: a pixel keeps its own luma and the chroma
+    // of its pair, and with an even width the pairs turn whole.
+    unsigned char *turnedY = m_turned.data();
+    unsigned char *turnedU = turnedY + static_cast<std::size_t>(width) * kBandRows;
+    unsigned char *turnedV = turnedU + static_cast<std::size_t>(chromaWidth) * kBandRows;
+    const unsigned char *readY = turnLeftRight ? turnedY : y;
+    const unsigned char *readU = turnLeftRight ? turnedU : u;
+    const unsigned char *readV = turnLeftRight ? turnedV : v;
     const libyuv::YuvConstants *matrix =
         m_fullRange ? &libyuv::kYuvJPEGConstants : &libyuv::kYuvI601Constants;
-    const int outStride = width * 3;
+    const int outStride = width * static_cast<int>(layout);
     for (int top = 0; top < height; top += kBandRows) {
         const int rows = std::min(kBandRows, height - top);
         libyuv::YUY2ToI422(data + stride * top, static_cast<int>(stride), y, width, u, chromaWidth,
                            v, chromaWidth, width, rows);
+        if (turnLeftRight) {
+            libyuv::MirrorPlane(y, width, turnedY, width, width, rows);
+            libyuv::MirrorPlane(u, chromaWidth, turnedU, chromaWidth, chromaWidth, rows);
+            libyuv::MirrorPlane(v, chromaWidth, turnedV, chromaWidth, chromaWidth, rows);
+        }
         // The band's top row lands on its bottom-up place; a negative stride walks upwards.
         unsigned char *target = out + static_cast<std::size_t>(height - 1 - top) * outStride;
-        libyuv::I422ToRGB24Matrix(y, width, u, chromaWidth, v, chromaWidth, target, -outStride,
-                                  matrix, width, rows);
+        // Both layouts come from the same rows of ARGB inside libyuv, so their colours agree.
+        if (layout == Layout::Bgra32)
+            libyuv::I422ToARGBMatrix(readY, width, readU, chromaWidth, readV, chromaWidth, target,
+                                     -outStride, matrix, width, rows);
+        else
+            libyuv::I422ToRGB24Matrix(readY, width, readU, chromaWidth, readV, chromaWidth, target,
+                                      -outStride, matrix, width, rows);
     }
     return true;
 }
 
 bool CameraFrameConverter::convertJpeg(const unsigned char *data, std::size_t bytes,
-                                       unsigned char *out) {
+                                       unsigned char *out, Layout layout) {
     if (m_jpeg == nullptr || bytes == 0)
         return false;
     int width = 0, height = 0, subsampling = 0, colourspace = 0;
@@ -116,8 +142,11 @@ bool CameraFrameConverter::convertJpeg(const unsigned char *data, std::size_t by
     // The fast inverse transform and plain chroma upsampling: on camera pictures they differ
     // from the exact ones by a level or two, and the decoding is markedly quicker.
     constexpr int kFlags = TJFLAG_BOTTOMUP | TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE;
-    if (tjDecompress2(m_jpeg, data, static_cast<unsigned long>(bytes), out, width, width * 3,
-                      height, TJPF_BGR, kFlags) == 0)
+    // TurboJPEG fills the alpha byte of BGRA with 255.
+    const bool wide = layout == Layout::Bgra32;
+    if (tjDecompress2(m_jpeg, data, static_cast<unsigned long>(bytes), out, width,
+                      width * static_cast<int>(layout), height, wide ? TJPF_BGRA : TJPF_BGR,
+                      kFlags) == 0)
         return true;
     // Many webcams put a few stray bytes between the parts of every picture, which the
     // decoder only warns about. A picture cut short warns too, but lacks its end marker.
@@ -125,14 +154,20 @@ bool CameraFrameConverter::convertJpeg(const unsigned char *data, std::size_t by
 }
 
 bool CameraFrameConverter::convertPacked(const unsigned char *data, std::size_t bytes,
-                                         unsigned char *out) {
+                                         unsigned char *out, Layout layout) {
     const int width = static_cast<int>(m_source.width);
     const int height = static_cast<int>(m_source.height);
     const std::size_t stride = rowBytes(m_source, 3);
     if (bytes < stride * (height - 1) + static_cast<std::size_t>(width) * 3)
         return false;
-    // A negative height turns the picture over while it is copied.
-    if (m_source.pixelformat == V4L2_PIX_FMT_RGB24) {
+    // A negative height turns the picture over while it is copied. libyuv's "RGB24" is blue
+    // first in memory (our BGR24), its "RAW" red first.
+    if (layout == Layout::Bgra32) {
+        if (m_source.pixelformat == V4L2_PIX_FMT_RGB24)
+            libyuv::RAWToARGB(data, static_cast<int>(stride), out, width * 4, width, -height);
+        else
+            libyuv::RGB24ToARGB(data, static_cast<int>(stride), out, width * 4, width, -height);
+    } else if (m_source.pixelformat == V4L2_PIX_FMT_RGB24) {
         libyuv::RAWToRGB24(data, static_cast<int>(stride), out, width * 3, width, -height);
     } else {
         libyuv::CopyPlane(data, static_cast<int>(stride), out, width * 3, width * 3, -height);

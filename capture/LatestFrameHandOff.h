@@ -1,8 +1,10 @@
 #pragma once
 // The newest frame on its way from the frame loop to the thread that converts and writes it
 // (the loopback device's worker, the PipeWire thread). put() copies the frame in and returns
-// at once; the writer takes it by swapping buffers, so steady running allocates nothing. Only
-// the newest frame not yet taken is kept.
+// at once; the writer takes it by swapping buffers, so steady running allocates nothing. A frame
+// can also be lent instead (lend()): its owner keeps it and writes it only under a guard, and
+// the writer reads it in place under that guard, so nothing is copied. Only the newest frame not
+// yet taken is kept.
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -30,9 +32,16 @@ public:
     // the hand-off is closed or the size is unusable (not positive, odd width, larger than
     // kMaxSide).
     int put(const unsigned char *bgrBottomUp, int width, int height);
-    // The waiting frame goes into `working` (whose buffer takes the next put) with its size.
-    // False, and nothing changed, when none waits.
+    // Like put(), but the frame stays the caller's: it must stay valid while the hand-off is
+    // open, and the caller writes it only while holding `guard`.
+    int lend(const unsigned char *bgrBottomUp, int width, int height, std::mutex &guard);
+    // The waiting frame goes into `working` (whose buffer takes the next put) with its size; a
+    // lent frame is copied, under its guard. False, and nothing changed, when none waits.
     bool take(std::vector<unsigned char> &working, int &width, int &height);
+    // The waiting frame when it is lent: where it is, its size and its guard, to be read in
+    // place while holding the guard. False, and nothing changed, when none waits or the one
+    // waiting was put (take() then).
+    bool takeLent(const unsigned char *&pixels, int &width, int &height, std::mutex *&guard);
     // Waits until a frame waits or the hand-off closes; with a deadline, at most until then.
     // Closed comes first.
     Wait waitFor();
@@ -45,6 +54,8 @@ private:
     bool m_open = false;
     bool m_hasFrame = false;
     std::vector<unsigned char> m_frame;
+    const unsigned char *m_lent = nullptr; // the waiting frame when it is lent
+    std::mutex *m_lentGuard = nullptr;
     int m_width = 0;
     int m_height = 0;
 };

@@ -212,11 +212,21 @@ void VideoStream::run() {
             break;
         }
         bool converted = false;
+        bool direct = false; // converted straight into the callback's own frame
+        bool turned = false; // and turned left-right on the way
         if (!(buffer.flags & V4L2_BUF_FLAG_ERROR) && buffer.index < m_buffers.size()) {
             const std::uint32_t used =
                 std::min<std::uint32_t>(buffer.bytesused, m_buffers[buffer.index].length);
             const auto *data = static_cast<unsigned char *>(m_buffers[buffer.index].start);
-            if (m_ownConversion) {
+            unsigned char *target =
+                m_ownConversion ? m_callback->convertTarget(width(), height()) : nullptr;
+            if (target != nullptr) {
+                direct = true;
+                // A mirror that turns the picture first is drawn by the conversion itself.
+                turned = m_frameConverter.canTurn() && m_callback->wantsTurnedFrames();
+                converted = m_frameConverter.convert(data, used, target,
+                                                     CameraFrameConverter::Layout::Bgra32, turned);
+            } else if (m_ownConversion) {
                 converted = m_frameConverter.convert(data, used, m_bottomUp.data());
             } else {
                 converted =
@@ -239,7 +249,10 @@ void VideoStream::run() {
         lastFrame = Clock::now();
         const double sampleTime = static_cast<double>(buffer.timestamp.tv_sec) +
                                   static_cast<double>(buffer.timestamp.tv_usec) / 1e6;
-        m_callback->BufferCB(sampleTime, m_bottomUp.data(), frameBytes);
+        if (direct)
+            m_callback->deliverConverted(sampleTime, width(), height(), turned);
+        else
+            m_callback->BufferCB(sampleTime, m_bottomUp.data(), frameBytes);
     }
     if (failure != nullptr) {
         writeLog(std::string("camera: ") + failure);

@@ -1,9 +1,10 @@
 #pragma once
 // One open camera: negotiates the frame size, keeps the driver's buffers mapped and, on a
-// thread of its own, turns every filled buffer into a bottom-up 24-bit RGB frame for the
-// sample callback. YUYV, motion JPEG and packed RGB are converted in one pass by
-// CameraFrameConverter; other device formats by libv4lconvert, the converter of the libv4l
-// suite, and turned over afterwards.
+// thread of its own, turns every filled buffer into a bottom-up frame for the sample callback.
+// YUYV, motion JPEG and packed RGB are converted in one pass by CameraFrameConverter, straight
+// into the callback's own 4-byte frame when the size is an output size (convertTarget), else
+// into a 24-bit picture for BufferCB; other device formats by libv4lconvert, the converter of
+// the libv4l suite, and turned over afterwards.
 #include "capture/CameraFrameConverter.h"
 
 #include <atomic>
@@ -31,9 +32,10 @@ public:
     // the device keeps the size and format it has. 0, or -1 with everything released.
     int open(VideoIo &io, const std::string &path, int width, int height);
 
-    // Starts streaming. Every frame goes to callback->BufferCB on the stream's thread. When
-    // the device fails (unplugged, read error, no readable frame for the stall time-out) the thread
-    // ends and calls onFailure once; it must not call close(). 0, or -1.
+    // Starts streaming. Every frame goes to callback->deliverConverted or ->BufferCB on the
+    // stream's thread. When the device fails (unplugged, read error, no readable frame for the
+    // stall time-out) the thread ends and calls onFailure once; it must not call close(). 0, or
+    // -1.
     int start(CSampleGrabberCB *callback, std::function<void()> onFailure);
 
     // Stops the thread and releases the device. Safe to call at any time, repeatedly.

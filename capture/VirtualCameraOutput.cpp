@@ -81,6 +81,13 @@ int VirtualCameraOutput::publish(const unsigned char *bgrBottomUp, int width, in
     return m_handOff.put(bgrBottomUp, width, height);
 }
 
+int VirtualCameraOutput::lend(const unsigned char *bgrBottomUp, int width, int height,
+                              std::mutex &guard) {
+    if (!m_running.load())
+        return -1;
+    return m_handOff.lend(bgrBottomUp, width, height, guard);
+}
+
 void VirtualCameraOutput::run() {
     platform::nameThisThread("vh-virtual-cam");
     bool haveFrame = false;
@@ -91,11 +98,15 @@ void VirtualCameraOutput::run() {
         if (woken == LatestFrameHandOff::Wait::Closed)
             break;
         int width = 0, height = 0;
-        const bool fresh = m_handOff.take(m_working, width, height);
+        const unsigned char *lent = nullptr;
+        std::mutex *guard = nullptr;
+        const bool fresh = m_handOff.takeLent(lent, width, height, guard) ||
+                           m_handOff.take(m_working, width, height);
         if (!fresh && Clock::now() < lastWrite + m_repeat)
             continue;
+        const unsigned char *frame = lent != nullptr ? lent : m_working.data();
         const int result =
-            fresh ? writeNewFrame(width, height) : m_writer.writeFrame(m_yuyv.data());
+            fresh ? writeNewFrame(frame, width, height, guard) : m_writer.writeFrame(m_yuyv.data());
         if (result != 0 && m_writer.isOpen())
             giveUp(errno == ENODEV || errno == EIO
                        ? std::string("went away; no more frames go to it")
@@ -108,7 +119,8 @@ void VirtualCameraOutput::run() {
     }
 }
 
-int VirtualCameraOutput::writeNewFrame(int width, int height) {
+int VirtualCameraOutput::writeNewFrame(const unsigned char *frame, int width, int height,
+                                       std::mutex *guard) {
     if (width != m_sourceWidth || height != m_sourceHeight) {
         if (m_writer.negotiate(width, height) != 0) {
             giveUp("takes no " + sizeText(width, height) + " YUYV frames (" + std::strerror(errno) +
@@ -125,8 +137,15 @@ int VirtualCameraOutput::writeNewFrame(int width, int height) {
             log(devicePath() + " keeps " + deviceSize + " while a reader holds it; " +
                 sizeText(width, height) + " frames are scaled to it");
     }
-    if (m_converter.convert(m_working.data(), width, height, m_yuyv.data(), m_writer.width(),
-                            m_writer.height(), m_writer.bytesPerLine()) != 0) {
+    int converted = 0;
+    {
+        std::unique_lock<std::mutex> reading;
+        if (guard != nullptr)
+            reading = std::unique_lock<std::mutex>(*guard);
+        converted = m_converter.convert(frame, width, height, m_yuyv.data(), m_writer.width(),
+                                        m_writer.height(), m_writer.bytesPerLine());
+    }
+    if (converted != 0) {
         // The sizes were checked on the way in; a refusal here is the scaler's, not the
         // device's, so the frame is only dropped.
         return 0;

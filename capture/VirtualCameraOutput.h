@@ -2,8 +2,9 @@
 // The picture as a camera for other programs: every frame published to the feed also goes to
 // a v4l2loopback device, so browsers, video calls and streaming tools can pick it.
 //
-// publish() only copies the frame into the hand-off (LatestFrameHandOff); a worker of this
-// object converts it to YUYV and writes it, so the caller's frame loop never waits for the device.
+// publish() only copies the frame into the hand-off (LatestFrameHandOff), lend() only notes
+// where it is; a worker of this object converts it to YUYV and writes it, so the caller's frame
+// loop never waits for the device.
 // When no new frame arrives for a while (no source runs, the idle picture shows), the worker writes
 // the last frame again at a low rate so readers keep receiving pictures.
 //
@@ -45,6 +46,10 @@ public:
     // Returns at once; only the newest frame not yet written is kept. -1 when the output does
     // not run or the size is unusable (not positive, odd width, larger than kMaxSide).
     int publish(const unsigned char *bgrBottomUp, int width, int height) override;
+    // The same for a frame that stays the caller's: the worker converts straight from it while
+    // holding `guard`, so nothing is copied. The frame must stay valid while the output runs,
+    // and the caller writes it only while holding `guard`.
+    int lend(const unsigned char *bgrBottomUp, int width, int height, std::mutex &guard);
     // Ends the worker and closes the device. Safe to call at any time, also twice.
     void stop() override;
 
@@ -60,8 +65,9 @@ public:
 
 private:
     void run();
-    // Converts the hand-off frame and writes it, negotiating first when its size changed.
-    int writeNewFrame(int width, int height);
+    // Converts a new frame (read under `guard` when one is given) and writes it, negotiating
+    // first when its size changed.
+    int writeNewFrame(const unsigned char *frame, int width, int height, std::mutex *guard);
     void giveUp(const std::string &why);
     void log(const std::string &line) const;
 

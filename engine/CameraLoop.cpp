@@ -15,7 +15,6 @@
 #include <funama.h>
 
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <thread>
 
@@ -25,6 +24,8 @@ const char kGlFailureText[] =
     QT_TRANSLATE_NOOP("EngineMessage", "您的电脑显卡驱动版本过低, 请升级显卡驱动之后再来使用!");
 const char kCameraBusyText[] = QT_TRANSLATE_NOOP("EngineMessage", "摄像头已在别处使用了！");
 constexpr auto kFramePeriod = std::chrono::milliseconds(50);
+// How long the loop waits for a camera frame before it looks at its run flag again.
+constexpr auto kFrameWait = std::chrono::milliseconds(50);
 constexpr int kSubSurfaceWidth = 200;
 constexpr int kSubSurfaceHeight = 150;
 
@@ -91,7 +92,10 @@ void CameraLoop::run(LoopContext &context, const std::string &deviceName) {
     PreviewPictureMaker previewMaker(out.width, out.height);
     bool deviceLost = false;
     // Frames go out on a fixed beat: the next slot is 50 ms after the previous one, whatever
-    // the frame took, so the work of a frame does not stretch the period.
+    // the frame took, so the work of a frame does not stretch the period. Each camera frame is
+    // taken once, by swapping buffers with the capture: a camera slower than the beat is
+    // followed frame by frame, and one that is late by a few milliseconds is still taken in its
+    // slot.
     auto nextSlot = std::chrono::steady_clock::now();
     while (context.cameraWanted() && started) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -99,10 +103,10 @@ void CameraLoop::run(LoopContext &context, const std::string &deviceName) {
             deviceLost = true;
             break;
         }
-        {
-            std::lock_guard<CCodecMutex> guard(camera.frameLock());
-            const FrameBuffer &source = out.high() ? camera.frame1280 : camera.frame640;
-            std::memcpy(working.get(), source.get(), out.frameBytes());
+        if (!camera.takeFrame(working, out.high(), kFrameWait)) {
+            pumpGlEvents();
+            nextSlot = std::chrono::steady_clock::now();
+            continue;
         }
         const FrameSettings frame = context.frameSettings();
         const EffectSnapshot &effects = frame.effects;

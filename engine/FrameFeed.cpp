@@ -184,8 +184,10 @@ void FrameFeed::toCamera(const unsigned char *picture, bool large) {
         return;
     const int width = large ? kLargeWidth : kSmallWidth;
     const int height = large ? kLargeHeight : kSmallHeight;
+    // The loopback camera reads the picture in place (it is written under m_pictureLock); the
+    // PipeWire camera gets a copy.
     if (m_camera)
-        m_camera->publish(picture, width, height);
+        m_camera->lend(picture, width, height, m_pictureLock);
     if (m_pipeWireCamera)
         m_pipeWireCamera->publish(picture, width, height);
 }
@@ -213,8 +215,11 @@ int FrameFeed::publishFrame(const unsigned char *frame, int width, int height) {
     const bool large = width == kLargeWidth && height == kLargeHeight;
     if (!large && !(width == kSmallWidth && height == kSmallHeight))
         return -1;
-    dropAlpha(frame, large ? picture1280() : picture640(),
-              static_cast<std::size_t>(width) * height);
+    {
+        std::lock_guard<std::mutex> writing(m_pictureLock);
+        dropAlpha(frame, large ? picture1280() : picture640(),
+                  static_cast<std::size_t>(width) * height);
+    }
     publishPicture(large);
     return 0;
 }
@@ -255,11 +260,17 @@ int FrameFeed::publishStartupPicture(const std::string &path) {
     if (prepareIdlePicture(path) != 0)
         return -1;
     setFlag(kFlagLarge);
-    std::memcpy(picture1280(), m_idle1280.data(), kLargeBytes);
+    {
+        std::lock_guard<std::mutex> writing(m_pictureLock);
+        std::memcpy(picture1280(), m_idle1280.data(), kLargeBytes);
+    }
     // The camera gets the 640 x 480 version only, as the flag ends on it.
     publishPicture(true, false);
     setFlag(kFlagSmall);
-    std::memcpy(picture640(), m_idle640.data(), kSmallBytes);
+    {
+        std::lock_guard<std::mutex> writing(m_pictureLock);
+        std::memcpy(picture640(), m_idle640.data(), kSmallBytes);
+    }
     publishPicture(false);
     return 0;
 }
@@ -267,10 +278,13 @@ int FrameFeed::publishStartupPicture(const std::string &path) {
 int FrameFeed::showIdlePicture(const std::string &path, bool large) {
     if (prepareIdlePicture(path) != 0)
         return -1;
-    if (large)
-        std::memcpy(picture1280(), m_idle1280.data(), kLargeBytes);
-    else
-        std::memcpy(picture640(), m_idle640.data(), kSmallBytes);
+    {
+        std::lock_guard<std::mutex> writing(m_pictureLock);
+        if (large)
+            std::memcpy(picture1280(), m_idle1280.data(), kLargeBytes);
+        else
+            std::memcpy(picture640(), m_idle640.data(), kSmallBytes);
+    }
     // Sent once; the camera output repeats it while no source runs.
     publishPicture(large);
     return 0;
@@ -279,7 +293,10 @@ int FrameFeed::showIdlePicture(const std::string &path, bool large) {
 int FrameFeed::replaceIdlePicture(const std::string &path) {
     if (prepareIdlePicture(path) != 0)
         return -1;
-    std::memcpy(picture640(), m_idle640.data(), kSmallBytes);
+    {
+        std::lock_guard<std::mutex> writing(m_pictureLock);
+        std::memcpy(picture640(), m_idle640.data(), kSmallBytes);
+    }
     publishPicture(false);
     return 0;
 }

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -71,10 +72,15 @@ public:
     const unsigned char *flagByte() const { return m_flagValue; }
     void setFlag(unsigned char value);
     // The feed's own copies of the pictures, never null, also while their objects are
-    // unavailable (the camera for other programs still gets them). A writer fills one and then
-    // calls pictureWritten, which publishes it.
+    // unavailable (the camera for other programs still gets them). A writer fills one, holding
+    // lockPictures(), and then calls pictureWritten, which publishes it.
     unsigned char *picture1280() { return m_picture1280.data(); }
     unsigned char *picture640() { return m_picture640.data(); }
+    // Held while a picture is written: the loopback camera's worker converts straight from the
+    // pictures, under the same lock, instead of being handed a copy.
+    std::unique_lock<std::mutex> lockPictures() {
+        return std::unique_lock<std::mutex>(m_pictureLock);
+    }
     // Whether the object of that size is open, i.e. whether outside readers see the pictures.
     bool objectAvailable(bool large) const;
 
@@ -144,6 +150,7 @@ private:
     Region m_large{kLargeName, kLargeBytes};
     Region m_small{kSmallName, kSmallBytes};
     unsigned char m_flagValue[kFlagBytes] = {0, 0};
+    std::mutex m_pictureLock; // while m_picture1280 or m_picture640 is written
     std::vector<unsigned char> m_picture1280;
     std::vector<unsigned char> m_picture640;
     std::string m_unavailableReason;

@@ -70,7 +70,10 @@ void OutputSink::publishMain(const unsigned char *frame, const OutputGeometry &o
     if (!frame)
         return;
     unsigned char *picture = out.high() ? m_feed->picture1280() : m_feed->picture640();
-    copyFrameOutside(frame, out.width, out.height, box, picture, nullptr);
+    {
+        const auto writing = m_feed->lockPictures();
+        copyFrameOutside(frame, out.width, out.height, box, picture, nullptr);
+    }
     m_lastWritten = out.high() ? LastWritten::Feed1280 : LastWritten::Feed640;
     // The box holds what the small source filled last: the whole output picture goes on.
     m_feed->pictureWritten(out.high());
@@ -89,6 +92,7 @@ void OutputSink::publishSub(const QImage &picture, const OutputGeometry &out, co
             fitted.scaled(box.width, box.height, Qt::IgnoreAspectRatio, Qt::FastTransformation);
     fitted = fitted.convertToFormat(QImage::Format_RGB32);
     unsigned char *target = out.high() ? m_feed->picture1280() : m_feed->picture640();
+    const auto writing = m_feed->lockPictures();
     fillPipBox(fitted.constBits(), fitted.bytesPerLine(), out.width, box, target, nullptr);
 }
 

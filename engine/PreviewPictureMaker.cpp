@@ -5,6 +5,10 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
+
 namespace {
 constexpr int kPreviewWidth = 640;
 constexpr int kPreviewHeight = 480;
@@ -35,7 +39,17 @@ void PreviewPictureMaker::drawHalvedIntoBand(const unsigned char *frame, QImage 
         const auto *source = reinterpret_cast<const quint32 *>(
             frame + static_cast<std::size_t>(m_height - 1 - 2 * y) * rowBytes);
         auto *line = reinterpret_cast<quint32 *>(target.scanLine(kBandTop + y));
-        for (int x = 0; x < kPreviewWidth; ++x)
+        int x = 0;
+#if defined(__x86_64__)
+        // Four pixels out of eight per step: one shuffle keeps the even ones of two loads.
+        for (; x + 4 <= kPreviewWidth; x += 4) {
+            const __m128 low = _mm_loadu_ps(reinterpret_cast<const float *>(source + 2 * x));
+            const __m128 high = _mm_loadu_ps(reinterpret_cast<const float *>(source + 2 * x + 4));
+            _mm_storeu_ps(reinterpret_cast<float *>(line + x),
+                          _mm_shuffle_ps(low, high, _MM_SHUFFLE(2, 0, 2, 0)));
+        }
+#endif
+        for (; x < kPreviewWidth; ++x)
             line[x] = source[2 * x];
     }
 }

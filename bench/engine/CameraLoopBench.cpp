@@ -1,7 +1,7 @@
-// One camera-loop iteration without beauty at 1280 x 720 (copy out of the capture frame, alpha,
-// preview picture, feed and last frame), against a plain copy of the same frame; the output
-// sink's publishing of one frame through a real sink (feed objects under a private prefix, no
-// virtual-camera device); and the bytes each stage of a camera frame writes.
+// One camera-loop iteration without beauty at 1280 x 720 (the capture's frame taken by a swap
+// of buffers, preview picture, feed and last frame), against a plain copy of the same frame; the
+// output sink's publishing of one frame through a real sink (feed objects under a private
+// prefix, no virtual-camera device); and the bytes each stage of a camera frame writes.
 #include "capture/VideoOutputIo.h"
 #include "engine/FrameFeed.h"
 #include "engine/FramePixels.h"
@@ -67,7 +67,8 @@ void CameraIterationWithoutBeauty(benchmark::State &state) {
     PreviewPictureMaker preview(kWidth, kHeight);
     QImage shown; // what the preview widget holds between iterations
     for (auto _ : state) {
-        std::memcpy(buffers.working.data(), buffers.capture.data(), kFrameBytes);
+        // The loop takes the capture's frame by a swap of buffers, as CSampleGrabberCB hands it.
+        buffers.working.swap(buffers.capture);
         shown = preview.make(buffers.working.data());
         copyFrameOutside(buffers.working.data(), kWidth, kHeight, PipBox{}, buffers.feed.data(),
                          buffers.last.data());
@@ -125,13 +126,18 @@ void printBytesWritten() {
         const char *name;
         std::size_t bytes;
     };
+    // The camera's YUYV picture is converted straight into a 4-byte frame of the capture's (the
+    // mirror's turn drawn on the way), the rest of the effect chain draws there (text and
+    // pendants on their regions), and the loop takes that frame by a swap; the preview is the
+    // 640 x 360 band of its letterbox; the loopback camera's worker converts from the feed's
+    // own picture in place.
     const Stage stages[] = {
         {"capture conversion into the camera's frame (BGRA)", kFrameBytes},
-        {"camera frame copied into the loop's working frame", kFrameBytes},
-        {"preview picture", static_cast<std::size_t>(picture.sizeInBytes())},
+        {"preview picture (band between the bars)",
+         static_cast<std::size_t>(picture.bytesPerLine()) * (kHeight / 2)},
         {"output sink: the feed's own picture (BGR)", FrameFeed::kLargeBytes},
         {"output sink: the feed object (pwrite)", FrameFeed::kLargeBytes},
-        {"virtual camera: the frame handed to its worker", FrameFeed::kLargeBytes},
+        {"virtual camera: the frame handed to its worker (lent)", 0},
         {"virtual camera: YUYV conversion", static_cast<std::size_t>(kWidth) * kHeight * 2},
         {"virtual camera: the device (write)", static_cast<std::size_t>(kWidth) * kHeight * 2},
     };

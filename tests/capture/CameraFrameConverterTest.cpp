@@ -1,6 +1,6 @@
 // The one-pass conversion of webcam formats into the sample callback's frame: every pixel of a
-// known picture comes back upright in bottom-up rows, within the loss of the format, and
-// buffers that hold no whole picture are refused.
+// known picture comes back upright in bottom-up rows, within the loss of the format, in both
+// layouts alike, and buffers that hold no whole picture are refused.
 #include "capture/CameraFrameConverter.h"
 
 #include <gtest/gtest.h>
@@ -140,7 +140,53 @@ TEST(CameraFrameConverter, EveryFormatComesBackUprightInBottomUpRows) {
         std::vector<unsigned char> frame(bgr.size(), 0);
         ASSERT_TRUE(converter.convert(c.bytes.data(), c.bytes.size(), frame.data()));
         EXPECT_LE(largestError(bgr, frame), c.tolerance);
+
+        // The 4-byte frame the stream converts into directly: the same colours, alpha 255.
+        std::vector<unsigned char> wide(bgr.size() / 3 * 4, 0);
+        ASSERT_TRUE(converter.convert(c.bytes.data(), c.bytes.size(), wide.data(),
+                                      CameraFrameConverter::Layout::Bgra32));
+        for (std::size_t pixel = 0; pixel < bgr.size() / 3; ++pixel) {
+            ASSERT_EQ(std::memcmp(&wide[pixel * 4], &frame[pixel * 3], 3), 0) << "pixel " << pixel;
+            ASSERT_EQ(wide[pixel * 4 + 3], 255) << "pixel " << pixel;
+        }
     }
+}
+
+// YUYV is turned left-right in the conversion, pixel for pixel what turning the converted frame
+// gives; formats that cannot be turned on the way refuse to.
+TEST(CameraFrameConverter, YuyvIsTurnedLeftRightInTheSamePass) {
+    const std::vector<unsigned char> bgr = picture();
+    const std::vector<unsigned char> bytes = yuyv(bgr, false, kWidth * 2 + 12);
+    CameraFrameConverter converter;
+    ASSERT_TRUE(converter.prepare(format(V4L2_PIX_FMT_YUYV, kWidth * 2 + 12, 0)));
+    ASSERT_TRUE(converter.canTurn());
+    for (const auto layout :
+         {CameraFrameConverter::Layout::Bgr24, CameraFrameConverter::Layout::Bgra32}) {
+        const std::size_t pixelBytes = static_cast<std::size_t>(layout);
+        std::vector<unsigned char> plain(bgr.size() / 3 * pixelBytes);
+        std::vector<unsigned char> turned(plain.size());
+        ASSERT_TRUE(converter.convert(bytes.data(), bytes.size(), plain.data(), layout));
+        ASSERT_TRUE(converter.convert(bytes.data(), bytes.size(), turned.data(), layout, true));
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const std::size_t row = static_cast<std::size_t>(y) * kWidth;
+                ASSERT_EQ(std::memcmp(&turned[(row + x) * pixelBytes],
+                                      &plain[(row + kWidth - 1 - x) * pixelBytes], pixelBytes),
+                          0)
+                    << "layout " << pixelBytes << " at " << x << "," << y;
+            }
+    }
+
+    std::vector<unsigned char> frame(bgr.size());
+    const std::vector<unsigned char> picture = jpeg(bgr, kWidth, kHeight);
+    ASSERT_TRUE(converter.prepare(format(V4L2_PIX_FMT_MJPEG, 0, 0)));
+    EXPECT_FALSE(converter.canTurn());
+    EXPECT_FALSE(converter.convert(picture.data(), picture.size(), frame.data(),
+                                   CameraFrameConverter::Layout::Bgr24, true));
+    v4l2_pix_format odd = format(V4L2_PIX_FMT_YUYV, kWidth * 2, 0);
+    odd.width = kWidth - 1; // the last pair would be cut in two
+    ASSERT_TRUE(converter.prepare(odd));
+    EXPECT_FALSE(converter.canTurn());
 }
 
 TEST(CameraFrameConverter, BuffersWithoutAWholePictureAreRefused) {

@@ -74,6 +74,10 @@ public:
         ++frames;
         return CCaptureVideo::BufferCB(time, buffer, length);
     }
+    int deliverConverted(double time, int width, int height, bool turned) override {
+        ++frames;
+        return CCaptureVideo::deliverConverted(time, width, height, turned);
+    }
     std::atomic<int> frames{0};
 };
 

@@ -1,10 +1,13 @@
 // The hand-off between the frame loop and a camera output's writer: only the newest frame is
-// kept, nothing is taken twice, a closed hand-off refuses frames and wakes its writer.
+// kept, nothing is taken twice, a closed hand-off refuses frames and wakes its writer, and a lent
+// frame is read in place under its owner's lock.
 #include "capture/LatestFrameHandOff.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -83,4 +86,58 @@ TEST(LatestFrameHandOff, AWaitingWriterWakesForAFrameAndForTheClose) {
     EXPECT_EQ(frames, 1);
     handOff.close();
     writer.join(); // hangs, and the test times out, when the close does not wake it
+}
+
+// A lent frame stays its owner's: the writer is told where it is and which lock guards it, a
+// frame put afterwards replaces it, a plain take copies it under its guard, and closing forgets
+// it.
+TEST(LatestFrameHandOff, LentFramesAreReadInPlaceUnderTheirGuard) {
+    int wakes = 0;
+    LatestFrameHandOff handOff([&] { ++wakes; });
+    handOff.open(0);
+    std::mutex guard;
+    const auto lent = frame(4, 2, 9);
+    EXPECT_EQ(handOff.lend(lent.data(), 3, 2, guard), -1) << "odd width";
+    ASSERT_EQ(handOff.lend(lent.data(), 4, 2, guard), 0);
+    EXPECT_EQ(wakes, 1);
+
+    const unsigned char *pixels = nullptr;
+    std::mutex *held = nullptr;
+    int width = 0, height = 0;
+    ASSERT_TRUE(handOff.takeLent(pixels, width, height, held));
+    EXPECT_EQ(pixels, lent.data());
+    EXPECT_EQ(held, &guard);
+    EXPECT_EQ(width, 4);
+    EXPECT_EQ(height, 2);
+    EXPECT_FALSE(handOff.takeLent(pixels, width, height, held)) << "taken twice";
+
+    const auto copied = frame(6, 2, 5);
+    ASSERT_EQ(handOff.lend(lent.data(), 4, 2, guard), 0);
+    ASSERT_EQ(handOff.put(copied.data(), 6, 2), 0);
+    EXPECT_FALSE(handOff.takeLent(pixels, width, height, held)) << "the put frame replaced it";
+    std::vector<unsigned char> working;
+    ASSERT_TRUE(handOff.take(working, width, height));
+    EXPECT_EQ(width, 6);
+    EXPECT_TRUE(std::equal(copied.begin(), copied.end(), working.begin()));
+
+    ASSERT_EQ(handOff.lend(lent.data(), 4, 2, guard), 0);
+    std::vector<unsigned char> copy;
+    {
+        // A plain take waits for the guard before it reads the lent frame.
+        std::unique_lock<std::mutex> writing(guard);
+        std::atomic<bool> taken{false};
+        std::thread writer([&] { taken = handOff.take(copy, width, height); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(taken);
+        writing.unlock();
+        writer.join();
+        EXPECT_TRUE(taken);
+    }
+    ASSERT_GE(copy.size(), lent.size());
+    EXPECT_TRUE(std::equal(lent.begin(), lent.end(), copy.begin()));
+
+    ASSERT_EQ(handOff.lend(lent.data(), 4, 2, guard), 0);
+    handOff.close();
+    EXPECT_FALSE(handOff.takeLent(pixels, width, height, held));
+    EXPECT_EQ(handOff.lend(lent.data(), 4, 2, guard), -1);
 }

@@ -1,7 +1,9 @@
 // The sample callback: which delivered frames reach which output frame, and how.
 #include "CaptureTestSupport.h"
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 using namespace capturetest;
@@ -172,4 +174,56 @@ TEST_F(SampleCallback, TheEffectChainIsDrawnOnEveryPath) {
             expectQuadrants(capture.frame640, 640, 480, 2, true);
         capture.applyEffect({EffectKind::Mirror, {}, EffectOp::Remove});
     }
+}
+
+// A frame the stream converts itself goes into the callback's own 4-byte frame, gets the effect
+// chain there and reaches the camera loop by a swap of buffers; each frame is taken once.
+TEST_F(SampleCallback, ConvertedFramesAreTakenOnceWithoutACopy) {
+    ProbeCapture capture;
+    capture.initGraph(640, 480);
+    capture.setFrameSize(1280, 720);
+    EXPECT_EQ(capture.convertTarget(640, 480), nullptr);  // not the size expected now
+    EXPECT_EQ(capture.convertTarget(1024, 576), nullptr); // not an output size
+    unsigned char *target = capture.convertTarget(1280, 720);
+    ASSERT_NE(target, nullptr);
+
+    const std::vector<unsigned char> narrow = bottomUpFrame(1280, 720);
+    for (std::size_t i = 0; i < narrow.size() / 3; ++i) {
+        std::memcpy(target + i * 4, &narrow[i * 3], 3);
+        target[i * 4 + 3] = 255;
+    }
+    capture.applyEffect({EffectKind::Mirror, {{"hflip", "true"}}, EffectOp::Add});
+    EXPECT_EQ(capture.deliverConverted(0.0, 1280, 720, false), 0);
+    capture.applyEffect({EffectKind::Mirror, {}, EffectOp::Remove});
+    EXPECT_EQ(capture.frameImage().pixelFormat, EM::kFormatBgra32);
+
+    FrameBuffer working = makeFrameBuffer(kFrame1280Bytes);
+    const unsigned char *given = working.get();
+    EXPECT_FALSE(capture.takeFrame(working, false, std::chrono::milliseconds(0)));
+    ASSERT_TRUE(capture.takeFrame(working, true, std::chrono::milliseconds(0)));
+    EXPECT_EQ(working.get(), target); // the very frame converted into
+    expectQuadrants(working, 1280, 720, 0, true);
+    EXPECT_EQ(working.get()[3], 255);
+    EXPECT_FALSE(capture.takeFrame(working, true, std::chrono::milliseconds(20)));
+    // The loop's old buffer takes the place of the frame it took; no buffer is made or lost.
+    EXPECT_EQ(capture.frame1280.get(), given);
+    EXPECT_NE(capture.convertTarget(1280, 720), given);
+
+    // Widened 24-bit frames are taken the same way; a new start forgets what was not taken.
+    std::vector<unsigned char> frame = bottomUpFrame(1280, 720);
+    capture.BufferCB(0.0, frame.data(), static_cast<long>(frame.size()));
+    EXPECT_TRUE(capture.takeFrame(working, true, std::chrono::milliseconds(0)));
+    expectQuadrants(working, 1280, 720, 0);
+    capture.BufferCB(0.0, frame.data(), static_cast<long>(frame.size()));
+    capture.discardFrames();
+    EXPECT_FALSE(capture.takeFrame(working, true, std::chrono::milliseconds(0)));
+
+    // A loop waiting for a frame wakes as soon as one is delivered.
+    std::thread stream([&capture] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        capture.convertTarget(1280, 720);
+        capture.deliverConverted(0.0, 1280, 720, false);
+    });
+    EXPECT_TRUE(capture.takeFrame(working, true, std::chrono::seconds(10)));
+    stream.join();
 }

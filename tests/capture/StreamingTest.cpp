@@ -27,6 +27,10 @@ public:
         ++frames;
         return CCaptureVideo::BufferCB(time, buffer, length);
     }
+    int deliverConverted(double time, int width, int height, bool turned) override {
+        ++frames;
+        return CCaptureVideo::deliverConverted(time, width, height, turned);
+    }
     std::atomic<int> frames{0};
 };
 
@@ -135,6 +139,44 @@ TEST_F(Streaming, DeviceFormatPreferenceAtTheRequestedSize) {
         EXPECT_TRUE(waitFor([&] { return frameMatches(capture, true, c.tolerance); }));
         capture.stop();
         expectReleased(*io, "/dev/video0");
+    }
+}
+
+// A mirror that turns the picture first is drawn by the YUYV conversion itself; other formats
+// and mirrors that double the picture first are drawn by the chain. Either way the frame comes
+// out as the chain says.
+TEST_F(Streaming, MirrorComesOutTheSameWhoeverDrawsIt) {
+    struct Case {
+        const char *what;
+        std::string formats;
+        const char *dside;
+        bool turned; // the picture comes out turned left-right (else doubled from its left half)
+    };
+    const std::vector<Case> cases = {
+        {"YUYV, turned in the conversion", "format YUYV\nsize 1280x720 15\n", "false", true},
+        {"motion JPEG, turned by the chain", "format MJPG compressed\nsize 1280x720 30\n", "false",
+         true},
+        {"YUYV, doubled before the turn", "format YUYV\nsize 1280x720 15\n", "true", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto io = replay(cameraNode(0, "Camera", c.formats));
+        CountingCapture capture(io);
+        capture.applyEffect(
+            {EffectKind::Mirror, {{"hflip", "true"}, {"dside", c.dside}}, EffectOp::Add});
+        capture.setFrameSize(1280, 720);
+        ASSERT_EQ(capture.start("Camera", nullptr, false, 1280, 720), 0);
+        // Doubling first copies the left half turned onto the right; the turn then swaps them.
+        const ReplayColour left = c.turned ? ReplayFrames::kTopRight : ReplayFrames::kTopLeft;
+        const ReplayColour right = ReplayFrames::kTopLeft;
+        EXPECT_TRUE(waitFor([&] {
+            std::lock_guard<CCodecMutex> hold(capture.frameLock());
+            return capture.frames >= 2 &&
+                   near(pixelAt(capture.frame1280, 1280, 720, 320, 180), left, kLossy) &&
+                   near(pixelAt(capture.frame1280, 1280, 720, 960, 180), right, kLossy);
+        }));
+        capture.stop();
+        capture.applyEffect({EffectKind::Mirror, {}, EffectOp::Remove});
     }
 }
 

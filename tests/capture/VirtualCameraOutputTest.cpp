@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <linux/videodev2.h>
+#include <mutex>
 #include <thread>
 
 using namespace loopbacktest;
@@ -128,6 +129,26 @@ TEST_F(VirtualCamera, DeviceHeldByAReaderKeepsItsSizeAndGetsScaledFrames) {
         EXPECT_EQ(log.containing("keeps 640x480"), 1);
         output->stop();
     }
+}
+
+// A lent picture is converted in place: not while its owner holds the guard (writing it), and
+// what reaches the device is the picture as it is once the guard is free.
+TEST_F(VirtualCamera, LentPictureIsConvertedInPlaceUnderItsGuard) {
+    ASSERT_EQ(output->start(), 0);
+    std::mutex guard;
+    std::vector<unsigned char> picture = solidPicture(640, 480, kRed);
+    {
+        std::unique_lock<std::mutex> writing(guard);
+        ASSERT_EQ(output->lend(picture.data(), 640, 480, guard), 0);
+        std::this_thread::sleep_for(50ms);
+        EXPECT_EQ(io->state(kOurs).framesWritten, 0);
+        const std::vector<unsigned char> blue = solidPicture(640, 480, kBlue);
+        std::copy(blue.begin(), blue.end(), picture.begin());
+    }
+    ASSERT_TRUE(io->waitFrames(kOurs, 1, 5000));
+    EXPECT_TRUE(nearYuv(deviceYuv(320, 240), studioYuv(kBlue), 1));
+    output->stop();
+    EXPECT_EQ(output->lend(picture.data(), 640, 480, guard), -1);
 }
 
 TEST_F(VirtualCamera, LastFrameIsRepeatedWhileNoNewFrameArrives) {

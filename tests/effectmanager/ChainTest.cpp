@@ -188,3 +188,132 @@ TEST_F(Chain, MirrorIsExactAtAnyWidth) {
         }
     }
 }
+
+// Camera frames already widened to four bytes are drawn into in place: every filter gives the
+// colours it gives a three-byte frame, and the fourth byte travels with its pixel under the
+// mirror and is left alone by text and pendants. Widths around the mirror's blocks of four and
+// a full camera width, with a half-transparent pendant and text on a half-transparent band.
+TEST_F(Chain, FourBytePixelsGetTheColoursOfThreeBytePixels) {
+    const std::string pendant = scratchFolder() + "/four-byte-pendant.png";
+    cv::Mat picture(9, 14, CV_8UC4);
+    for (int y = 0; y < picture.rows; ++y)
+        for (int x = 0; x < picture.cols; ++x)
+            picture.at<cv::Vec4b>(y, x) =
+                cv::Vec4b(static_cast<unsigned char>(x * 17), static_cast<unsigned char>(y * 23),
+                          200, static_cast<unsigned char>((x + y) * 19));
+    ASSERT_TRUE(cv::imwrite(pendant, picture));
+
+    struct Mirror {
+        const char *dside, *hflip, *vflip;
+    } mirrors[] = {{"false", "true", "false"},
+                   {"true", "false", "false"},
+                   {"false", "false", "true"},
+                   {"true", "true", "true"}};
+    for (const Mirror &m : mirrors) {
+        manager()->Clear();
+        manager()->AddFilter("TestMirror", "MirrorFilter",
+                             {{"dside", m.dside}, {"hflip", m.hflip}, {"vflip", m.vflip}});
+        manager()->AddFilter("TestText", "TextFilter",
+                             {{"text", "Wx"},
+                              {"color", "30C0F0FF"},
+                              {"back_color", "20406080"},
+                              {"showback", "true"},
+                              {"font_size", "12"},
+                              {"pos_x", "100"},
+                              {"pos_y", "300"}});
+        manager()->AddFilter("pendant", "OverlayFilter", {{"pictures", pendant + ","}});
+        dynamic_cast<EM::OverlayFilter *>(manager()->Ref("pendant"))->waitForPictures();
+
+        for (int width : {3, 4, 7, 8, 9, 13, 1280}) {
+            const int height = 40;
+            TestFrame narrow(width, height, EM::kRowsBottomUp);
+            std::vector<unsigned char> wide(static_cast<std::size_t>(width) * height * 4);
+            for (int row = 0; row < height; ++row)
+                for (int x = 0; x < width; ++x) {
+                    unsigned char *three =
+                        narrow.bytes.data() + (static_cast<std::size_t>(row) * width + x) * 3;
+                    unsigned char *four =
+                        wide.data() + (static_cast<std::size_t>(row) * width + x) * 4;
+                    for (int c = 0; c < 3; ++c)
+                        three[c] = four[c] = static_cast<unsigned char>(x * 5 + row * 11 + c * 70);
+                    four[3] = static_cast<unsigned char>(x * 3 + row * 7);
+                }
+            EM::EffectImage wideImage = narrow.image;
+            wideImage.pixels = wide.data();
+            wideImage.stride = width * 4;
+            wideImage.pixelFormat = EM::kFormatBgra32;
+            narrow.image.timestamp = wideImage.timestamp = 1000;
+            ASSERT_TRUE(manager()->DoFilter(narrow.image));
+            ASSERT_TRUE(manager()->DoFilter(wideImage));
+
+            const bool dside = std::string(m.dside) == "true";
+            const bool hflip = std::string(m.hflip) == "true";
+            const bool vflip = std::string(m.vflip) == "true";
+            for (int row = 0; row < height; ++row)
+                for (int x = 0; x < width; ++x) {
+                    const unsigned char *three =
+                        narrow.bytes.data() + (static_cast<std::size_t>(row) * width + x) * 3;
+                    const unsigned char *four =
+                        wide.data() + (static_cast<std::size_t>(row) * width + x) * 4;
+                    for (int c = 0; c < 3; ++c)
+                        ASSERT_EQ(four[c], three[c]) << m.dside << m.hflip << m.vflip << " width "
+                                                     << width << " at " << x << "," << row;
+                    // Where the fourth byte came from: the mirror's steps in their order.
+                    int fromX = x;
+                    int fromRow = vflip ? height - 1 - row : row;
+                    if (hflip)
+                        fromX = width - 1 - fromX;
+                    if (dside && fromX >= (width + 1) / 2)
+                        fromX = width - 1 - fromX;
+                    ASSERT_EQ(four[3], static_cast<unsigned char>(fromX * 3 + fromRow * 7))
+                        << m.dside << m.hflip << m.vflip << " width " << width << " at " << x << ","
+                        << row;
+                }
+        }
+    }
+}
+
+// A writer that turns frames left-right while it fills them hands them to DoFilterTurned; the
+// result is DoFilter's on the unturned frame for every chain, also one whose mirror does not
+// start with the turn (the frame is turned back first) and one without a mirror.
+TEST_F(Chain, TurnedFramesComeOutAsUnturnedOnes) {
+    struct Case {
+        const char *dside, *hflip, *vflip; // null: no mirror in the chain
+        bool startsWithTurn;
+    } cases[] = {
+        {"false", "true", "false", true},  {"false", "true", "true", true},
+        {"true", "true", "false", false},  {"true", "false", "false", false},
+        {"false", "false", "true", false}, {nullptr, nullptr, nullptr, false},
+    };
+    constexpr int kWidth = 13, kHeight = 6;
+    for (const Case &c : cases) {
+        manager()->Clear();
+        if (c.dside)
+            manager()->AddFilter("TestMirror", "MirrorFilter",
+                                 {{"dside", c.dside}, {"hflip", c.hflip}, {"vflip", c.vflip}});
+        manager()->AddFilter("TestText", "TextFilter",
+                             {{"text", "W"}, {"font_size", "4"}, {"pos_x", "0"}, {"pos_y", "0"}});
+        EXPECT_EQ(manager()->StartsWithLeftRightTurn(), c.startsWithTurn) << c.dside << c.hflip;
+
+        std::vector<unsigned char> plain(kWidth * kHeight * 4), turned(plain.size());
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x)
+                for (int b = 0; b < 4; ++b) {
+                    const auto value = static_cast<unsigned char>(x * 19 + y * 7 + b * 50);
+                    plain[(y * kWidth + x) * 4 + b] = value;
+                    turned[(y * kWidth + kWidth - 1 - x) * 4 + b] = value;
+                }
+        EM::EffectImage image{};
+        image.width = kWidth;
+        image.height = kHeight;
+        image.stride = kWidth * 4;
+        image.pixelFormat = EM::kFormatBgra32;
+        image.rowOrder = EM::kRowsBottomUp;
+        image.pixels = plain.data();
+        ASSERT_TRUE(manager()->DoFilter(image));
+        image.pixels = turned.data();
+        ASSERT_TRUE(manager()->DoFilterTurned(image));
+        EXPECT_EQ(turned, plain) << (c.dside ? c.dside : "no mirror") << (c.hflip ? c.hflip : "")
+                                 << (c.vflip ? c.vflip : "");
+    }
+}

@@ -32,7 +32,10 @@ constexpr std::int32_t kStorageCaller = 0;           // pixels belong to whoever
 constexpr std::int32_t kStorageLibrary = 0x454D4C42; // pixels and record made by Helper::ReadImage
 
 // Values of EffectImage::pixelFormat.
-constexpr std::int32_t kFormatBgr24 = 0; // the only format the filters draw into
+constexpr std::int32_t kFormatBgr24 = 0; // 3 bytes per pixel: blue, green, red
+// 4 bytes per pixel: blue, green, red and a fourth byte the filters never change (the mirror
+// moves it with its pixel). Camera frames that are widened already are drawn into in place.
+constexpr std::int32_t kFormatBgra32 = 1;
 
 // Values of EffectImage::rowOrder.
 constexpr std::int32_t kRowsTopDown = 0;  // first row in memory is the top of the picture
@@ -43,11 +46,11 @@ struct EffectImage {
     unsigned char *pixels;    // first byte of the first row in memory
     std::int32_t width;       // pixels
     std::int32_t height;      // rows
-    std::int32_t stride;      // bytes from one row to the next, at least 3 x width
+    std::int32_t stride;      // bytes from one row to the next, at least 3 (4) x width
     std::int32_t storage;     // who owns the pixels: kStorageCaller (0) or kStorageLibrary
     std::int32_t userTag;     // free for the caller; the library never reads or writes it
     std::uint32_t timestamp;  // monotonic milliseconds; drives scrolling and animation in DoFilter
-    std::int32_t pixelFormat; // kFormatBgr24 (0); DoFilter leaves other formats untouched
+    std::int32_t pixelFormat; // kFormatBgr24 (0), kFormatBgra32 (1); DoFilter leaves others
     std::int32_t rowOrder;    // kRowsTopDown (0) or kRowsBottomUp (1); read by DoFilter only
     std::int32_t reserved1;   // set to 0
     std::int32_t reserved2;   // set to 0
@@ -63,7 +66,8 @@ public:
     virtual bool SetParam(const ParamMap &params) = 0;
     // "TextFilter", "MirrorFilter" or "OverlayFilter".
     virtual const char *Type() const = 0;
-    // Draws the filter into a frame already checked by the manager (BGR24, positive size).
+    // Draws the filter into a frame already checked by the manager (BGR24 or BGRA32, positive
+    // size).
     virtual void Draw(EffectImage &image) = 0;
 };
 
@@ -125,8 +129,17 @@ public:
     // The live instance, or null. Valid until that instance is deleted or replaced.
     IFilter *Ref(const std::string &name);
     // Draws every filter into the pixels in place. False when the record is unusable (null
-    // pixels, size not positive, stride too small, format not kFormatBgr24); nothing is drawn.
+    // pixels, size not positive, stride too small, format neither kFormatBgr24 nor kFormatBgra32);
+    // nothing is drawn.
     bool DoFilter(EffectImage &image);
+    // True when the first filter drawn is a mirror whose first step turns the picture
+    // left-right, so a writer that fills frames row by row may write them turned already and
+    // hand them to DoFilterTurned, saving a pass over the frame.
+    bool StartsWithLeftRightTurn() const;
+    // DoFilter for a frame its writer turned left-right already: the result is the one DoFilter
+    // gives the frame unturned, whatever the chain holds by now (a frame turned for a mirror
+    // that was changed meanwhile is turned back first).
+    bool DoFilterTurned(EffectImage &image);
 
     // Names of the live instances in drawing order.
     std::vector<std::string> Names() const;
@@ -139,6 +152,8 @@ public:
 private:
     EffectManager();
     ~EffectManager();
+    // Draws the filters from the one at `first` on.
+    void drawFrom(std::size_t first, EffectImage &image);
     struct Entry {
         std::string name;
         int rank;

@@ -14,9 +14,11 @@ namespace {
 
 // Drawing rank of each type: the mirror acts on the camera picture only, so text and
 // pendants drawn after it stay readable and in place.
+constexpr int kMirrorRank = 0;
+
 int rankOf(const std::string &type) {
     if (type == "MirrorFilter")
-        return 0;
+        return kMirrorRank;
     if (type == "TextFilter")
         return 1;
     if (type == "OverlayFilter")
@@ -94,13 +96,36 @@ IFilter *EffectManager::Ref(const std::string &name) {
 bool EffectManager::DoFilter(EffectImage &image) {
     if (!isDrawable(image))
         return false;
-    for (Entry &entry : m_entries) {
+    drawFrom(0, image);
+    return true;
+}
+
+void EffectManager::drawFrom(std::size_t first, EffectImage &image) {
+    for (std::size_t i = first; i < m_entries.size(); ++i) {
         try {
-            entry.filter->Draw(image);
+            m_entries[i].filter->Draw(image);
         } catch (...) {
             // A filter that fails leaves the frame as it was drawn so far; the others still run.
         }
     }
+}
+
+bool EffectManager::StartsWithLeftRightTurn() const {
+    return !m_entries.empty() && m_entries.front().rank == kMirrorRank &&
+           static_cast<const MirrorFilter &>(*m_entries.front().filter).startsWithLeftRightTurn();
+}
+
+bool EffectManager::DoFilterTurned(EffectImage &image) {
+    if (!isDrawable(image))
+        return false;
+    if (StartsWithLeftRightTurn()) {
+        static_cast<MirrorFilter &>(*m_entries.front().filter).drawAfterLeftRightTurn(image);
+        drawFrom(1, image);
+        return true;
+    }
+    MirrorFilter undo({});
+    undo.turnLeftRight(image);
+    drawFrom(0, image);
     return true;
 }
 

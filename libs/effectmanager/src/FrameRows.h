@@ -15,11 +15,17 @@ inline unsigned char *uprightRow(const EffectImage &image, int y) {
     return image.pixels + static_cast<long long>(memoryRow) * image.stride;
 }
 
-// True when the record describes a BGR24 picture whose rows all fit in its stride.
+// Bytes of one pixel: 3 for BGR24, 4 for BGRA32.
+inline int pixelBytes(const EffectImage &image) {
+    return image.pixelFormat == kFormatBgra32 ? 4 : 3;
+}
+
+// True when the record describes a BGR24 or BGRA32 picture whose rows all fit in its stride.
 inline bool isDrawable(const EffectImage &image) {
     return image.pixels != nullptr && image.width > 0 && image.height > 0 &&
-           static_cast<long long>(image.stride) >= 3LL * image.width &&
-           image.pixelFormat == kFormatBgr24;
+           (image.pixelFormat == kFormatBgr24 || image.pixelFormat == kFormatBgra32) &&
+           static_cast<long long>(image.stride) >=
+               static_cast<long long>(pixelBytes(image)) * image.width;
 }
 
 } // namespace EM

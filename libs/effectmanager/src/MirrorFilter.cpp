@@ -1,5 +1,6 @@
 #include "MirrorFilter.h"
 
+#include "FrameRows.h"
 #include "ParamText.h"
 
 #include <cstring>
@@ -52,6 +53,48 @@ void reverseCopy(const unsigned char *source, unsigned char *target, int count) 
 }
 #endif
 
+// The same for 4-byte pixels, which move whole: four pixels per 16-byte step, reversed by one
+// 32-bit shuffle (SSE2, always there on x86-64).
+void reverseCopy4(const unsigned char *source, unsigned char *target, int count) {
+    int done = 0;
+#if defined(__x86_64__)
+    for (; done + 4 <= count; done += 4) {
+        const unsigned char *from = source + static_cast<std::size_t>(count - done - 4) * 4;
+        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(target + static_cast<std::size_t>(done) * 4),
+                         _mm_shuffle_epi32(pixels, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+#endif
+    for (; done < count; ++done)
+        std::memcpy(target + static_cast<std::size_t>(done) * 4,
+                    source + static_cast<std::size_t>(count - 1 - done) * 4, 4);
+}
+
+// Reverses a row of 4-byte pixels in place: blocks of four from both ends trade places, the
+// middle that is left is swapped pixel by pixel. No row copy first.
+void reverseInPlace4(unsigned char *row, int count) {
+    int left = 0;
+    int right = count - 4; // first pixel of the right-hand block
+#if defined(__x86_64__)
+    for (; left + 4 <= right; left += 4, right -= 4) {
+        auto *a = reinterpret_cast<__m128i *>(row + static_cast<std::size_t>(left) * 4);
+        auto *b = reinterpret_cast<__m128i *>(row + static_cast<std::size_t>(right) * 4);
+        const __m128i leftPixels = _mm_loadu_si128(a);
+        const __m128i rightPixels = _mm_loadu_si128(b);
+        _mm_storeu_si128(a, _mm_shuffle_epi32(rightPixels, _MM_SHUFFLE(0, 1, 2, 3)));
+        _mm_storeu_si128(b, _mm_shuffle_epi32(leftPixels, _MM_SHUFFLE(0, 1, 2, 3)));
+    }
+#endif
+    for (int i = left, j = right + 3; i < j; ++i, --j) {
+        unsigned char *p = row + static_cast<std::size_t>(i) * 4;
+        unsigned char *q = row + static_cast<std::size_t>(j) * 4;
+        unsigned char held[4];
+        std::memcpy(held, p, 4);
+        std::memcpy(p, q, 4);
+        std::memcpy(q, held, 4);
+    }
+}
+
 } // namespace
 
 MirrorFilter::MirrorFilter(const ParamMap &params) {
@@ -68,33 +111,54 @@ bool MirrorFilter::SetParam(const ParamMap &params) {
 // Left-right and top-bottom are symmetric operations, so the row order of the buffer does not
 // matter here.
 void MirrorFilter::Draw(EffectImage &image) {
-    const int width = image.width;
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 3;
-    if ((m_hflip || m_vflip) && m_row.size() < rowBytes + 16)
-        m_row.resize(rowBytes + 16); // once per frame width; the tail keeps reads in bounds
     if (m_doubleSide) {
+        const int width = image.width;
+        const int bytes = pixelBytes(image);
+        const auto reverse = bytes == 4 ? reverseCopy4 : reverseCopy;
         // The right half becomes the left half reversed; the left half is read one byte past
         // its end, which is still inside the row.
         for (int y = 0; y < image.height; ++y) {
             unsigned char *row = image.pixels + static_cast<long long>(y) * image.stride;
-            reverseCopy(row, row + static_cast<std::size_t>((width + 1) / 2) * 3, width / 2);
+            reverse(row, row + static_cast<std::size_t>((width + 1) / 2) * bytes, width / 2);
         }
     }
-    if (m_hflip) {
-        for (int y = 0; y < image.height; ++y) {
-            unsigned char *row = image.pixels + static_cast<long long>(y) * image.stride;
-            std::memcpy(m_row.data(), row, rowBytes);
-            reverseCopy(m_row.data(), row, width);
+    if (m_hflip)
+        turnLeftRight(image);
+    drawAfterLeftRightTurn(image);
+}
+
+void MirrorFilter::drawAfterLeftRightTurn(EffectImage &image) {
+    if (m_vflip)
+        turnTopBottom(image);
+}
+
+void MirrorFilter::turnLeftRight(EffectImage &image) {
+    const int width = image.width;
+    const int bytes = pixelBytes(image);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * bytes;
+    if (bytes == 3 && m_row.size() < rowBytes + 16)
+        m_row.resize(rowBytes + 16); // once per frame width; the tail keeps reads in bounds
+    for (int y = 0; y < image.height; ++y) {
+        unsigned char *row = image.pixels + static_cast<long long>(y) * image.stride;
+        if (bytes == 4) {
+            reverseInPlace4(row, width);
+            continue;
         }
+        std::memcpy(m_row.data(), row, rowBytes);
+        reverseCopy(m_row.data(), row, width);
     }
-    if (m_vflip) {
-        for (int top = 0, bottom = image.height - 1; top < bottom; ++top, --bottom) {
-            unsigned char *a = image.pixels + static_cast<long long>(top) * image.stride;
-            unsigned char *b = image.pixels + static_cast<long long>(bottom) * image.stride;
-            std::memcpy(m_row.data(), a, rowBytes);
-            std::memcpy(a, b, rowBytes);
-            std::memcpy(b, m_row.data(), rowBytes);
-        }
+}
+
+void MirrorFilter::turnTopBottom(EffectImage &image) {
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * pixelBytes(image);
+    if (m_row.size() < rowBytes + 16)
+        m_row.resize(rowBytes + 16);
+    for (int top = 0, bottom = image.height - 1; top < bottom; ++top, --bottom) {
+        unsigned char *a = image.pixels + static_cast<long long>(top) * image.stride;
+        unsigned char *b = image.pixels + static_cast<long long>(bottom) * image.stride;
+        std::memcpy(m_row.data(), a, rowBytes);
+        std::memcpy(a, b, rowBytes);
+        std::memcpy(b, m_row.data(), rowBytes);
     }
 }
 

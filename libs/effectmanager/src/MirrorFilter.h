@@ -13,7 +13,16 @@ public:
     const char *Type() const override { return "MirrorFilter"; }
     void Draw(EffectImage &image) override;
 
+    // True when the filter's first step is the left-right turn (no doubling before it), so a
+    // frame written turned already needs only the rest (drawAfterLeftRightTurn).
+    bool startsWithLeftRightTurn() const { return m_hflip && !m_doubleSide; }
+    void drawAfterLeftRightTurn(EffectImage &image);
+    // Turns the whole frame left-right.
+    void turnLeftRight(EffectImage &image);
+
 private:
+    void turnTopBottom(EffectImage &image);
+
     bool m_hflip = false;
     bool m_vflip = false;
     bool m_doubleSide = false;

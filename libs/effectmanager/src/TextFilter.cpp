@@ -185,18 +185,19 @@ void TextFilter::fillBand(EffectImage &image, int top, int height) const {
         blendG[under] = static_cast<unsigned char>(blend(under, g, alpha));
         blendR[under] = static_cast<unsigned char>(blend(under, r, alpha));
     }
+    const int step = pixelBytes(image);
     for (int y = top; y < top + height; ++y) {
         unsigned char *pixel = uprightRow(image, y);
-        unsigned char *end = pixel + image.width * 3;
+        unsigned char *end = pixel + static_cast<std::size_t>(image.width) * step;
         if (alpha == 255) {
-            for (; pixel < end; pixel += 3) {
+            for (; pixel < end; pixel += step) {
                 pixel[0] = static_cast<unsigned char>(b);
                 pixel[1] = static_cast<unsigned char>(g);
                 pixel[2] = static_cast<unsigned char>(r);
             }
             continue;
         }
-        for (; pixel < end; pixel += 3) {
+        for (; pixel < end; pixel += step) {
             pixel[0] = blendB[pixel[0]];
             pixel[1] = blendG[pixel[1]];
             pixel[2] = blendR[pixel[2]];
@@ -211,6 +212,7 @@ void TextFilter::drawRun(EffectImage &image, int penX, int baseline, std::uint32
     const unsigned b = channel(colour, 24);
     const unsigned g = channel(colour, 16);
     const unsigned r = channel(colour, 8);
+    const int step = pixelBytes(image);
     int pen = penX;
     for (const Glyph *glyph : m_run) {
         const int left = pen + glyph->left;
@@ -223,8 +225,8 @@ void TextFilter::drawRun(EffectImage &image, int penX, int baseline, std::uint32
         for (int row = std::max(0, -top); row < glyph->rows && top + row < image.height; ++row) {
             const unsigned char *coverage =
                 glyph->coverage.data() + static_cast<std::size_t>(row) * glyph->width;
-            unsigned char *pixel = uprightRow(image, top + row) + (left + firstColumn) * 3;
-            for (int column = firstColumn; column < lastColumn; ++column, pixel += 3) {
+            unsigned char *pixel = uprightRow(image, top + row) + (left + firstColumn) * step;
+            for (int column = firstColumn; column < lastColumn; ++column, pixel += step) {
                 const unsigned cover = coverage[column];
                 if (cover == 0)
                     continue;
