@@ -42,7 +42,7 @@ Recorder::~Recorder() {
 }
 
 void Recorder::rememberLibraryLine(const char *line) {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::lock_guard<std::mutex> lock(m_linesMutex);
     m_lastLibraryLine = line;
     // The library's own lines say what went wrong first; FFmpeg's ("[aac] ...") are what
     // closing the encoders after that failure says, and would hide it.
@@ -93,6 +93,9 @@ int Recorder::startRecord() {
         m_stopRequested = false;
         m_codecHandle = 0;
         m_lastResult = 1;
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_linesMutex);
         m_lastLibraryLine.clear();
         m_firstLibraryLine.clear();
     }
@@ -177,7 +180,7 @@ void Recorder::recordingThread() {
     m_lastResult = result < 0 ? result : 0;
     std::string reason;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
+        std::lock_guard<std::mutex> lock(m_linesMutex);
         reason = failureText(result, m_firstLibraryLine, m_lastLibraryLine);
     }
     if (result < 0 && !stopped)

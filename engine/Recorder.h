@@ -95,7 +95,7 @@ private:
     Hooks m_hooks;
     std::thread m_thread;
 
-    mutable std::mutex m_mutex; // guards everything below
+    mutable std::mutex m_mutex; // guards the fields below, up to the library's lines
     bool m_stopRequested = false;
     int m_codecHandle = 0;
     std::string m_timestampName;
@@ -106,6 +106,10 @@ private:
     std::minstd_rand m_random;
     std::atomic<int> m_lastResult{1};
     std::atomic<bool> m_threadRunning{false};
-    std::string m_lastLibraryLine;  // guarded by m_mutex
-    std::string m_firstLibraryLine; // guarded by m_mutex
+
+    // The library's log lines have a lock of their own: the library may log from inside any of
+    // its calls, some of which are made while m_mutex is held.
+    std::mutex m_linesMutex;
+    std::string m_lastLibraryLine;  // guarded by m_linesMutex
+    std::string m_firstLibraryLine; // guarded by m_linesMutex
 };

@@ -131,6 +131,8 @@ struct FakeLibrary {
     int closedHandle = 0;
     std::vector<std::string> arguments;
     CODECLIB_LogHandler log = nullptr;
+    // When set, creating a codec logs this line and fails, as the library does out of memory.
+    std::string createFailure;
     // FailAfterLines: the lines the library writes, then what it returns.
     std::vector<std::string> lines;
     int failure = -1;
@@ -145,6 +147,10 @@ struct FakeLibrary {
         entry.setLogHandler = [](CODECLIB_LogHandler handler) { current->log = handler; };
         entry.createCodec = [] {
             std::lock_guard<std::mutex> lock(current->mutex);
+            if (!current->createFailure.empty()) {
+                current->log(current->createFailure.c_str());
+                return -12;
+            }
             return 40 + ++current->creates;
         };
         entry.exec = [](int handle, int argc, const char *const *argv, CODECLIB_Callback cb) {
@@ -328,6 +334,18 @@ TEST_F(RecorderWithFakeLibrary, FailureIsToldByItsFirstCause) {
         EXPECT_EQ(reasons().back(), c.reason) << c.failure;
     }
     EXPECT_EQ(ends(), std::vector<RecordingEnd>(4, RecordingEnd::Failed));
+}
+
+// The library may log from inside the call that creates the codec, which the recorder makes
+// while holding its own lock: the line is kept, and nothing waits on itself.
+TEST_F(RecorderWithFakeLibrary, LineLoggedWhileCreatingTheCodecIsKept) {
+    m_fake.createFailure = "recording 0 ended: out of memory";
+    Recorder recorder(m_library, m_recording, hooks());
+    ASSERT_EQ(recorder.startRecord(), 0);
+    recorder.waitForRecordingEnd();
+    ASSERT_FALSE(reasons().empty());
+    EXPECT_EQ(reasons().back(), m_fake.createFailure);
+    EXPECT_EQ(ends(), std::vector<RecordingEnd>{RecordingEnd::Failed});
 }
 
 TEST_F(RecorderWithFakeLibrary, NoNewRecordingWhileThePreviousOneFinishesItsFile) {
