@@ -31,6 +31,14 @@ bool usable(const unsigned char *frame, int width, int height) {
 
 } // namespace
 
+void LatestFrameHandOff::markWaiting(int width, int height) {
+    m_width = width;
+    m_height = height;
+    m_hasFrame = true;
+    if (m_wake)
+        m_wake();
+}
+
 int LatestFrameHandOff::lend(const unsigned char *bgrBottomUp, int width, int height,
                              std::mutex &guard) {
     if (!usable(bgrBottomUp, width, height))
@@ -41,11 +49,7 @@ int LatestFrameHandOff::lend(const unsigned char *bgrBottomUp, int width, int he
             return -1;
         m_lent = bgrBottomUp;
         m_lentGuard = &guard;
-        m_width = width;
-        m_height = height;
-        m_hasFrame = true;
-        if (m_wake)
-            m_wake();
+        markWaiting(width, height);
     }
     m_changed.notify_one();
     return 0;
@@ -80,11 +84,7 @@ int LatestFrameHandOff::put(const unsigned char *bgrBottomUp, int width, int hei
         std::memcpy(m_frame.data(), bgrBottomUp, bytes);
         m_lent = nullptr;
         m_lentGuard = nullptr;
-        m_width = width;
-        m_height = height;
-        m_hasFrame = true;
-        if (m_wake)
-            m_wake();
+        markWaiting(width, height);
     }
     m_changed.notify_one();
     return 0;

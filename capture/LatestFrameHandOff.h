@@ -48,6 +48,9 @@ public:
     Wait waitFor(Clock::time_point deadline);
 
 private:
+    // With m_lock held: a frame of this size waits now, and the writer is woken.
+    void markWaiting(int width, int height);
+
     const std::function<void()> m_wake;
     std::mutex m_lock; // everything below
     std::condition_variable m_changed;
