@@ -42,6 +42,23 @@ PEER_PENDANTS = [("guajian/dianguanzhu_pendant/guanzhu300", 0, 0),
 PEER_FONT = "/usr/share/fonts/truetype/wqy/wqy-microhei.ttc"
 
 
+def missing_effect_data(home):
+    """The program's own warning when a face-effects file cannot be used, or None."""
+    logs = os.path.join(home, ".config", "VantorelleHelper", "Log")
+    try:
+        names = os.listdir(logs)
+    except OSError:
+        return None
+    for name in sorted(names):
+        if not name.startswith("TorvaneLog_"):
+            continue
+        with open(os.path.join(logs, name), encoding="utf-8", errors="replace") as f:
+            for line in f:
+                if "资源文件缺失" in line:
+                    return line.strip()
+    return None
+
+
 def cpu_seconds(pid):
     with open(f"/proc/{pid}/stat") as f:
         fields = f.read().rsplit(")", 1)[1].split()
@@ -218,7 +235,7 @@ def main():
                 break
             time.sleep(0.05)
         started = time.monotonic()
-        program = subprocess.Popen([args.program], env=env, cwd=scratch,
+        program = subprocess.Popen([os.path.abspath(args.program)], env=env, cwd=scratch,
                                    stdout=open(os.path.join(scratch, "program.out"), "w"),
                                    stderr=subprocess.STDOUT)
         # Frames reach the device once the camera runs.
@@ -248,6 +265,10 @@ def main():
         rss2 = rss_mib(program.pid)
         if program.poll() is not None:
             sys.exit("the program ended during the run")
+        missing = missing_effect_data(home)
+        if missing:
+            sys.exit("the face effects did not load, so these are not the figures of the whole "
+                     f"work (a program copied away from its data folder?): {missing}")
         if perf:
             perf.send_signal(signal.SIGINT)
             perf.wait()
