@@ -94,12 +94,47 @@ void logLine(const std::string &line) {
 
 } // namespace
 
-FrameFeed::FrameFeed()
-    : m_picture1280(kLargeBytes, 0), m_picture640(kSmallBytes, 0), m_idle640(kSmallBytes, 0),
-      m_idle1280(kLargeBytes, 0) {
+FrameFeed::FrameFeed() : m_idle640(kSmallBytes, 0), m_idle1280(kLargeBytes, 0) {
     openRegion(m_flag);
     openRegion(m_large);
     openRegion(m_small);
+    if (!m_large.memory.isOpen())
+        m_picture1280.assign(kLargeBytes, 0);
+    if (!m_small.memory.isOpen())
+        m_picture640.assign(kSmallBytes, 0);
+}
+
+unsigned char *FrameFeed::picture(bool large) {
+    Region &region = large ? m_large : m_small;
+    if (region.memory.isOpen())
+        return region.memory.data();
+    return large ? m_picture1280.data() : m_picture640.data();
+}
+
+std::unique_lock<std::mutex> FrameFeed::lockPictures() {
+    std::unique_lock<std::mutex> writing(m_pictureLock);
+    keepWhole(m_large);
+    keepWhole(m_small);
+    return writing;
+}
+
+void FrameFeed::keepWhole(Region &region) {
+    if (!region.memory.isOpen())
+        return;
+    bool wasCut = false;
+    if (!region.memory.keepWhole(&wasCut)) {
+        if (!region.writeFailed) {
+            region.writeFailed = true;
+            logLine("frame feed: " + platform::NamedSharedMemory::systemName(region.name) +
+                    " was cut short and cannot be restored: " + std::strerror(errno));
+        }
+        return;
+    }
+    if (wasCut && !region.cutLogged) {
+        region.cutLogged = true;
+        logLine("frame feed: " + platform::NamedSharedMemory::systemName(region.name) +
+                " was cut short by another program while a picture was written; restored");
+    }
 }
 
 FrameFeed::~FrameFeed() {
@@ -193,16 +228,13 @@ void FrameFeed::toCamera(const unsigned char *picture, bool large) {
 }
 
 void FrameFeed::publishPicture(bool large, bool camera) {
-    const unsigned char *picture = large ? picture1280() : picture640();
-    Region &region = large ? m_large : m_small;
-    if (region.memory.isOpen() && !region.memory.writeAt(0, picture, region.size) &&
-        !region.writeFailed) {
-        region.writeFailed = true;
-        logLine("frame feed: " + platform::NamedSharedMemory::systemName(region.name) +
-                " cannot be written: " + std::strerror(errno));
+    // The picture is in its object already; what remains is to notice a cut during the write.
+    {
+        std::lock_guard<std::mutex> restoring(m_pictureLock);
+        keepWhole(large ? m_large : m_small);
     }
     if (camera)
-        toCamera(picture, large);
+        toCamera(picture(large), large);
 }
 
 void FrameFeed::pictureWritten(bool large) {
@@ -216,7 +248,7 @@ int FrameFeed::publishFrame(const unsigned char *frame, int width, int height) {
     if (!large && !(width == kSmallWidth && height == kSmallHeight))
         return -1;
     {
-        std::lock_guard<std::mutex> writing(m_pictureLock);
+        const auto writing = lockPictures();
         dropAlpha(frame, large ? picture1280() : picture640(),
                   static_cast<std::size_t>(width) * height);
     }
@@ -261,14 +293,14 @@ int FrameFeed::publishStartupPicture(const std::string &path) {
         return -1;
     setFlag(kFlagLarge);
     {
-        std::lock_guard<std::mutex> writing(m_pictureLock);
+        const auto writing = lockPictures();
         std::memcpy(picture1280(), m_idle1280.data(), kLargeBytes);
     }
     // The camera gets the 640 x 480 version only, as the flag ends on it.
     publishPicture(true, false);
     setFlag(kFlagSmall);
     {
-        std::lock_guard<std::mutex> writing(m_pictureLock);
+        const auto writing = lockPictures();
         std::memcpy(picture640(), m_idle640.data(), kSmallBytes);
     }
     publishPicture(false);
@@ -279,7 +311,7 @@ int FrameFeed::showIdlePicture(const std::string &path, bool large) {
     if (prepareIdlePicture(path) != 0)
         return -1;
     {
-        std::lock_guard<std::mutex> writing(m_pictureLock);
+        const auto writing = lockPictures();
         if (large)
             std::memcpy(picture1280(), m_idle1280.data(), kLargeBytes);
         else
@@ -294,7 +326,7 @@ int FrameFeed::replaceIdlePicture(const std::string &path) {
     if (prepareIdlePicture(path) != 0)
         return -1;
     {
-        std::lock_guard<std::mutex> writing(m_pictureLock);
+        const auto writing = lockPictures();
         std::memcpy(picture640(), m_idle640.data(), kSmallBytes);
     }
     publishPicture(false);

@@ -3,11 +3,11 @@
 // objects, opened once for the life of the feed. Names, sizes, flag values and the picture
 // layout are in platform/FeedLayout.h, shared with the recorder.
 //
-// Writers fill the feed's own copies of the pictures (picture1280, picture640), and a finished
-// picture goes to its object with one pwrite. Nothing of ours ever touches the objects through
-// a mapping: any program of this user can shrink them at any time, and a store past the new end
-// would end the program (SIGBUS), however recently the size was checked. The extra copy costs
-// about as much as the memcpy it replaces (BM_PublishAgainstMemcpy in bench/effectmanager).
+// Writers draw each picture straight into its object's mapping: there is no copy of it in
+// between. Any program of this user can shrink the objects at any time, so the mappings are
+// guarded (platform/MappingGuard.h): a store past a new end lands in private pages instead of
+// ending the program, and the object is grown back and mapped again before the next picture.
+// A picture being written at that moment is lost to the readers, never more.
 //
 // The feed does not lock either: its callers serialise writers (the preview lock, or "no loop
 // runs").
@@ -71,16 +71,15 @@ public:
     // The flag as last set (byte 0 of the flag object). Read only; setFlag changes it.
     const unsigned char *flagByte() const { return m_flagValue; }
     void setFlag(unsigned char value);
-    // The feed's own copies of the pictures, never null, also while their objects are
-    // unavailable (the camera for other programs still gets them). A writer fills one, holding
-    // lockPictures(), and then calls pictureWritten, which publishes it.
-    unsigned char *picture1280() { return m_picture1280.data(); }
-    unsigned char *picture640() { return m_picture640.data(); }
+    // The pictures, never null: the objects' own mappings, or the feed's private pictures
+    // while an object is unavailable (the camera for other programs still gets them). A writer
+    // fills one, holding lockPictures(), and then calls pictureWritten, which publishes it.
+    unsigned char *picture1280() { return picture(true); }
+    unsigned char *picture640() { return picture(false); }
     // Held while a picture is written: the loopback camera's worker converts straight from the
-    // pictures, under the same lock, instead of being handed a copy.
-    std::unique_lock<std::mutex> lockPictures() {
-        return std::unique_lock<std::mutex>(m_pictureLock);
-    }
+    // pictures, under the same lock, instead of being handed a copy. Taking it also grows back
+    // an object that was cut short, so what is written reaches it.
+    std::unique_lock<std::mutex> lockPictures();
     // Whether the object of that size is open, i.e. whether outside readers see the pictures.
     bool objectAvailable(bool large) const;
 
@@ -139,18 +138,23 @@ private:
         platform::NamedSharedMemory memory;
         bool created = false;
         bool writeFailed = false; // logged once
+        bool cutLogged = false;   // the first cut is logged
     };
     void openRegion(Region &region);
     void toCamera(const unsigned char *picture, bool large);
     // The picture of this size into its object (when open) and, unless told not to, to the
     // camera.
     void publishPicture(bool large, bool camera = true);
+    unsigned char *picture(bool large);
+    // Grows back and maps again an object that was cut short; logs the first failure.
+    void keepWhole(Region &region);
 
     Region m_flag{kFlagName, kFlagBytes};
     Region m_large{kLargeName, kLargeBytes};
     Region m_small{kSmallName, kSmallBytes};
     unsigned char m_flagValue[kFlagBytes] = {0, 0};
-    std::mutex m_pictureLock; // while m_picture1280 or m_picture640 is written
+    std::mutex m_pictureLock; // while a picture is written
+    // Only for an object that could not be opened.
     std::vector<unsigned char> m_picture1280;
     std::vector<unsigned char> m_picture640;
     std::string m_unavailableReason;

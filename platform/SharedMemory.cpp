@@ -1,5 +1,7 @@
 #include "platform/SharedMemory.h"
 
+#include "platform/MappingGuard.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -140,10 +142,14 @@ int NamedSharedMemory::map(const std::string &name, std::size_t size, bool creat
     }
     m_data = static_cast<unsigned char *>(address);
     m_size = size;
+    m_guardSlot = MappingGuard::add(m_data, m_size);
+    m_remapPending = false;
     return 0;
 }
 
 void NamedSharedMemory::close() {
+    MappingGuard::remove(m_guardSlot);
+    m_guardSlot = -1;
     if (m_data)
         munmap(m_data, m_size);
     if (m_fd >= 0)
@@ -167,6 +173,33 @@ long long NamedSharedMemory::currentSize() const {
 bool NamedSharedMemory::stillWhole() const {
     const long long size = currentSize();
     return size >= 0 && static_cast<unsigned long long>(size) >= m_size && m_data != nullptr;
+}
+
+bool NamedSharedMemory::keepWhole(bool *wasCut) {
+    if (wasCut)
+        *wasCut = false;
+    if (m_data == nullptr || m_fd < 0)
+        return false;
+    const long long size = currentSize();
+    if (size < 0 || (static_cast<unsigned long long>(size) < m_size &&
+                     ftruncate(m_fd, static_cast<off_t>(m_size)) != 0))
+        return false;
+    if (MappingGuard::takeCut(m_guardSlot)) {
+        m_remapPending = true;
+        if (wasCut)
+            *wasCut = true;
+    }
+    if (m_remapPending) {
+        void *again = mmap(m_data, m_size, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_FIXED, m_fd, 0);
+        if (again == MAP_FAILED) {
+            // A failed fixed mapping may leave a hole; private pages keep every access safe.
+            mmap(m_data, m_size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED,
+                 -1, 0);
+            return false;
+        }
+        m_remapPending = false;
+    }
+    return true;
 }
 
 bool NamedSharedMemory::readAt(std::size_t offset, void *target, std::size_t length) const {

@@ -46,11 +46,17 @@ public:
     // Why the last open failed, in words for a log; empty after a successful open.
     const std::string &error() const { return m_error; }
 
-    // Another process that owns the object can shrink it at any time, and touching a page past
-    // its new end kills the toucher (SIGBUS); a check before touching still races with the
-    // shrink. So data() is for tests and trusted readers only: a writer uses writeAt and a
-    // reader readAt, which go through the descriptor and cannot fault at all.
+    // Another program of this user can shrink the object at any time, and touching a page past
+    // its new end raises SIGBUS; a check before touching still races with the shrink. So the
+    // mapping is guarded (platform/MappingGuard.h): a fault there lands in private pages instead
+    // of ending the program. A writer through data() calls keepWhole() before and after
+    // writing; readers of other programs' objects use readAt, which goes through the
+    // descriptor.
     bool stillWhole() const;
+    // Grows a shrunk object back to its size and maps it again where a fault replaced the
+    // mapping. False when the object cannot be restored (no memory); `wasCut` tells whether a
+    // write since the last call went to private pages instead of the object.
+    bool keepWhole(bool *wasCut = nullptr);
     // Copies `length` bytes to `offset` through the descriptor. A shrunk object grows back to
     // hold them. False when the system refused (no memory for the object).
     bool writeAt(std::size_t offset, const void *source, std::size_t length);
@@ -79,6 +85,8 @@ private:
     unsigned char *m_data = nullptr;
     std::size_t m_size = 0;
     int m_fd = -1;
+    int m_guardSlot = -1;
+    bool m_remapPending = false; // a fault replaced the mapping; keepWhole maps the object again
     bool m_created = false;
     Failure m_failure = Failure::None;
     std::string m_error;

@@ -4,6 +4,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -296,6 +298,44 @@ TEST(FrameFeed, ObjectsCutShortUnderTheWritersDoNotEndTheProgram) {
             feed.publishStartupPicture(picture);
             return OutsideReader(FrameFeed::kLargeName).size() == FrameFeed::kLargeBytes ? 0 : 5;
         }(); // the feed removes the objects it made
+        _exit(result);
+    });
+    EXPECT_EQ(ended, "exit 0");
+}
+
+// The same while the writer is in the middle of its pictures: another program keeps cutting the
+// large object to nothing. Every store that faults is absorbed, the writer goes on, and once the
+// cutting stops the next picture reaches the object whole.
+TEST(FrameFeed, ObjectCutShortWhileAPictureIsWrittenIsRestored) {
+    const std::string ended = runInChild([] {
+        const int result = [] {
+            FrameFeed feed;
+            const int fd = shm_open(
+                platform::NamedSharedMemory::systemName(FrameFeed::kLargeName).c_str(), O_RDWR, 0);
+            if (fd < 0)
+                return 4;
+            std::atomic<bool> writing{true};
+            std::thread cutter([&] {
+                while (writing.load())
+                    if (ftruncate(fd, 0) != 0)
+                        break;
+            });
+            std::vector<unsigned char> frame(1280 * 720 * 4);
+            for (int i = 0; i < 100; ++i) {
+                std::memset(frame.data(), i, frame.size());
+                feed.publishFrame(frame.data(), 1280, 720);
+            }
+            writing = false;
+            cutter.join();
+            close(fd);
+            std::memset(frame.data(), 0x5A, frame.size());
+            feed.publishFrame(frame.data(), 1280, 720);
+            OutsideReader large(FrameFeed::kLargeName);
+            if (large.size() != FrameFeed::kLargeBytes)
+                return 5;
+            return large.data()[FrameFeed::kLargeBytes - 1] == 0x5A && large.data()[0] == 0x5A ? 0
+                                                                                               : 6;
+        }();
         _exit(result);
     });
     EXPECT_EQ(ended, "exit 0");

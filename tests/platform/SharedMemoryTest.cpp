@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -120,6 +121,79 @@ TEST(SharedMemory, ObjectCutShortUnderUsIsNoticed) {
     EXPECT_TRUE(reader.readAt(0, copy.data(), 1000)) << "what is still there can be read";
     EXPECT_EQ(reader.currentSize(), 1000);
     platform::NamedSharedMemory::unlink("unit_shrink");
+}
+
+namespace {
+
+void cutShort(const char *name, off_t size) {
+    const int fd = shm_open(platform::NamedSharedMemory::systemName(name).c_str(), O_RDWR, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, size), 0);
+    close(fd);
+}
+
+} // namespace
+
+// A writer stores through the mapping. A store past a new end lands in private pages instead of
+// ending the process; keepWhole() then brings the object back, grown and mapped again, and the
+// next stores reach it. Without a fault, a shrunk object is grown back before the store.
+TEST(SharedMemory, StoresIntoAnObjectCutShortAreAbsorbedAndTheObjectComesBack) {
+    constexpr std::size_t kSize = 921600;
+    platform::NamedSharedMemory writer, reader;
+    ASSERT_EQ(writer.openOrCreate("unit_guard", kSize), 0);
+    ASSERT_EQ(reader.openExisting("unit_guard", kSize), 0);
+    std::vector<unsigned char> seen(kSize);
+
+    cutShort("unit_guard", 1000);
+    writer.data()[kSize - 1] = 7; // past the end: absorbed
+    bool wasCut = false;
+    ASSERT_TRUE(writer.keepWhole(&wasCut));
+    EXPECT_TRUE(wasCut);
+    EXPECT_EQ(writer.currentSize(), static_cast<long long>(kSize));
+    writer.data()[kSize - 1] = 8;
+    ASSERT_TRUE(reader.readAt(0, seen.data(), kSize));
+    EXPECT_EQ(seen.back(), 8) << "the mapping reaches the object again";
+
+    cutShort("unit_guard", 0);
+    ASSERT_TRUE(writer.keepWhole(&wasCut));
+    EXPECT_FALSE(wasCut) << "grown back before anything touched it";
+    writer.data()[kSize - 1] = 9;
+    ASSERT_TRUE(reader.readAt(0, seen.data(), kSize));
+    EXPECT_EQ(seen.back(), 9);
+    platform::NamedSharedMemory::unlink("unit_guard");
+}
+
+// Only the guarded mappings are looked after: a bus error anywhere else still ends the process
+// as it always did, also once the guard is installed.
+TEST(SharedMemory, BusErrorsElsewhereStillEndTheProcess) {
+    platform::NamedSharedMemory guarded;
+    ASSERT_EQ(guarded.openOrCreate("unit_guard_other", 4096), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        char path[] = "/tmp/vh-bus-XXXXXX";
+        const int fd = mkstemp(path);
+        unlink(path);
+        if (fd < 0 || ftruncate(fd, 8192) != 0)
+            _exit(3);
+        auto *plain = static_cast<volatile unsigned char *>(
+            mmap(nullptr, 8192, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0));
+        if (plain == MAP_FAILED || ftruncate(fd, 0) != 0)
+            _exit(4);
+        plain[100] = 1;
+        _exit(0);
+    }
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+#if defined(__SANITIZE_ADDRESS__)
+    // The address checker handled bus errors before the guard came: its report ends the child.
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+#else
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), SIGBUS);
+#endif
+    platform::NamedSharedMemory::unlink("unit_guard_other");
 }
 
 TEST(SharedMemory, InspectTellsOwnerAndSize) {
