@@ -34,8 +34,6 @@ struct Buffers {
     }
 };
 
-double g_copyNanoseconds = 0;
-
 void PlainFrameCopy(benchmark::State &state) {
     Buffers buffers;
     for (auto _ : state) {
@@ -130,13 +128,12 @@ void printBytesWritten() {
     // mirror's turn drawn on the way), the rest of the effect chain draws there (text and
     // pendants on their regions), and the loop takes that frame by a swap; the preview is the
     // 640 x 360 band of its letterbox; the loopback camera's worker converts from the feed's
-    // own picture in place.
+    // picture in place.
     const Stage stages[] = {
         {"capture conversion into the camera's frame (BGRA)", kFrameBytes},
         {"preview picture (band between the bars)",
          static_cast<std::size_t>(picture.bytesPerLine()) * (kHeight / 2)},
-        {"output sink: the feed's own picture (BGR)", FrameFeed::kLargeBytes},
-        {"output sink: the feed object (pwrite)", FrameFeed::kLargeBytes},
+        {"output sink: the feed object, drawn in its mapping (BGR)", FrameFeed::kLargeBytes},
         {"virtual camera: the frame handed to its worker (lent)", 0},
         {"virtual camera: YUYV conversion", static_cast<std::size_t>(kWidth) * kHeight * 2},
         {"virtual camera: the device (write)", static_cast<std::size_t>(kWidth) * kHeight * 2},

@@ -39,8 +39,13 @@ void blendRowOverFourBytes(const unsigned char *from, unsigned char *to, int cou
         value = _mm_add_epi16(value, half);
         return _mm_srli_epi16(_mm_add_epi16(value, _mm_srli_epi16(value, 8)), 8);
     };
+    const __m128i alphaBytes = _mm_set1_epi32(static_cast<int>(0xFF000000u));
     for (; done + 4 <= count; done += 4, from += 16, to += 16) {
         const __m128i over = _mm_loadu_si128(reinterpret_cast<const __m128i *>(from));
+        // Pendants are mostly clear around their figure: four clear pixels leave the frame as
+        // it is, and that is most of the work saved.
+        if (_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(over, alphaBytes), zero)) == 0xFFFF)
+            continue;
         const __m128i under = _mm_loadu_si128(reinterpret_cast<const __m128i *>(to));
         const __m128i low = mix(_mm_unpacklo_epi8(over, zero), _mm_unpacklo_epi8(under, zero));
         const __m128i high = mix(_mm_unpackhi_epi8(over, zero), _mm_unpackhi_epi8(under, zero));
