@@ -305,38 +305,34 @@ TEST(FrameFeed, ObjectsCutShortUnderTheWritersDoNotEndTheProgram) {
 
 // The same while the writer is in the middle of its pictures: another program keeps cutting the
 // large object to nothing. Every store that faults is absorbed, the writer goes on, and once the
-// cutting stops the next picture reaches the object whole.
+// cutting stops the next picture reaches the object whole. (A failure ends this test program
+// with SIGBUS.)
 TEST(FrameFeed, ObjectCutShortWhileAPictureIsWrittenIsRestored) {
-    const std::string ended = runInChild([] {
-        const int result = [] {
-            FrameFeed feed;
-            const int fd = shm_open(
-                platform::NamedSharedMemory::systemName(FrameFeed::kLargeName).c_str(), O_RDWR, 0);
-            if (fd < 0)
-                return 4;
-            std::atomic<bool> writing{true};
-            std::thread cutter([&] {
-                while (writing.load())
-                    if (ftruncate(fd, 0) != 0)
-                        break;
-            });
-            std::vector<unsigned char> frame(1280 * 720 * 4);
-            for (int i = 0; i < 100; ++i) {
-                std::memset(frame.data(), i, frame.size());
-                feed.publishFrame(frame.data(), 1280, 720);
-            }
-            writing = false;
-            cutter.join();
-            close(fd);
-            std::memset(frame.data(), 0x5A, frame.size());
-            feed.publishFrame(frame.data(), 1280, 720);
-            OutsideReader large(FrameFeed::kLargeName);
-            if (large.size() != FrameFeed::kLargeBytes)
-                return 5;
-            return large.data()[FrameFeed::kLargeBytes - 1] == 0x5A && large.data()[0] == 0x5A ? 0
-                                                                                               : 6;
-        }();
-        _exit(result);
-    });
-    EXPECT_EQ(ended, "exit 0");
+    FrameFeed feed;
+    const pid_t cutter = fork();
+    if (cutter == 0) {
+        const int fd = shm_open(
+            platform::NamedSharedMemory::systemName(FrameFeed::kLargeName).c_str(), O_RDWR, 0);
+        while (fd >= 0 && ftruncate(fd, 0) == 0) {
+        }
+        _exit(1);
+    }
+    ASSERT_GT(cutter, 0);
+    std::vector<unsigned char> frame(1280 * 720 * 4);
+    for (int i = 0; i < 100; ++i) {
+        std::memset(frame.data(), i, frame.size());
+        feed.publishFrame(frame.data(), 1280, 720);
+    }
+    int status = 0;
+    const bool stillCutting = waitpid(cutter, &status, WNOHANG) == 0;
+    kill(cutter, SIGKILL);
+    waitpid(cutter, &status, 0);
+    EXPECT_TRUE(stillCutting) << "the other program stopped cutting before the writer was done";
+
+    std::memset(frame.data(), 0x5A, frame.size());
+    feed.publishFrame(frame.data(), 1280, 720);
+    OutsideReader large(FrameFeed::kLargeName);
+    ASSERT_EQ(large.size(), FrameFeed::kLargeBytes);
+    EXPECT_EQ(large.data()[0], 0x5A);
+    EXPECT_EQ(large.data()[FrameFeed::kLargeBytes - 1], 0x5A);
 }

@@ -185,10 +185,11 @@ TEST(SharedMemory, BusErrorsElsewhereStillEndTheProcess) {
     ASSERT_GT(child, 0);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
-#if defined(__SANITIZE_ADDRESS__)
-    // The address checker handled bus errors before the guard came: its report ends the child.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A checker handled bus errors before the guard came: its report ends the child.
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_TRUE(WEXITSTATUS(status) != 0 && WEXITSTATUS(status) != 3 && WEXITSTATUS(status) != 4)
+        << "exit " << WEXITSTATUS(status);
 #else
     ASSERT_TRUE(WIFSIGNALED(status)) << "exit " << WEXITSTATUS(status);
     EXPECT_EQ(WTERMSIG(status), SIGBUS);
