@@ -7,6 +7,7 @@
 
 namespace nama {
 
+class AlphaCoverage;
 struct PropItem;
 struct TrackedFace;
 
@@ -15,9 +16,14 @@ public:
     void prepare(int width, int height);
     void draw(const FrameView &frame, const PropItem &prop, const TrackedFace &face,
               long frameNumber);
+    // Warps a premultiplied picture into the region with regionFromPicture (bilinear) and lays
+    // it over the region, passing over the blocks that would only receive transparent pixels.
+    // The region's rows must fit the size given to prepare.
+    void drawPicture(const cv::Mat &picture, const AlphaCoverage &coverage,
+                     const cv::Matx23f &regionFromPicture, cv::Mat region);
 
 private:
-    cv::Mat m_layer;
+    cv::Mat m_layer; // scratch for one run of blocks
 };
 
 } // namespace nama
