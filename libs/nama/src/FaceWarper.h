@@ -18,10 +18,18 @@ public:
     // eye and cheek are the final strengths: level x face_shape_level x tuning.
     void apply(const FrameView &frame, const TrackedFace &face, float eye, float cheek);
 
-    static constexpr int kGrid = 4; // full-resolution pixels per coarse map cell
+    static constexpr int kGrid = 4;      // full-resolution pixels per coarse map cell
+    static constexpr int kBandRows = 16; // rows remapped together
 
 private:
-    cv::Mat m_coarseX, m_coarseY, m_mapX, m_mapY, m_copy;
+    // The source points of columns [x0, x1) (x0 a multiple of kGrid) of rows [y0, y0 + rows)
+    // of the face region, from its coarse displacement (cw columns), into the map buffers.
+    void buildMaps(const cv::Mat &coarseX, const cv::Mat &coarseY, int cw, int x0, int x1, int y0,
+                   int rows);
+
+    cv::Mat m_coarseX, m_coarseY, m_copy;
+    cv::Mat m_coarseWeight;                        // the jaw points' weights summed per coarse cell
+    cv::Mat m_mapXY, m_mapWeights;                 // remap's fixed-point maps of one band of rows
     std::vector<float> m_coarseRowX, m_coarseRowY; // one row's place between two coarse rows
 };
 
