@@ -1,6 +1,7 @@
 #include "SkinRetoucher.h"
 
 #include "BeautySettings.h"
+#include "CpuFeatures.h"
 #include "FaceTracker.h"
 #include "SkinModel.h"
 
@@ -11,7 +12,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -141,6 +144,98 @@ void retouchRow(unsigned char *p, int count, const int *column, const float *col
     }
 #endif
 }
+
+#if defined(__x86_64__)
+// The same pass eight pixels at a time, one pixel in each lane: the eight records are
+// interpolated as retouchRow does and turned into one register per record value, so every
+// value below is computed exactly as retouchRow computes it, lane by lane.
+__attribute__((target("avx2"))) void retouchRowAvx2(unsigned char *p, int count, const int *column,
+                                                    const float *columnWeight, const float *row,
+                                                    const float *slope,
+                                                    const unsigned char *spanActive,
+                                                    const Rosiness *rosy) {
+    const __m256 zero = _mm256_setzero_ps(), white = _mm256_set1_ps(255.0f);
+    const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.0f);
+    const __m256 toUnit = _mm256_set1_ps(1.0f / 255.0f), four = _mm256_set1_ps(4.0f);
+    const __m256 idleBlush = _mm256_set1_ps(kIdleBlush), idleChange = _mm256_set1_ps(kIdleChange);
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256i byte = _mm256_set1_epi32(0xff);
+    const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    int x = 0;
+    for (; x + 8 <= count; x += 8, p += 32) {
+        alignas(32) int active[8];
+        bool any = false;
+        for (int i = 0; i < 8; ++i) {
+            active[i] = spanActive[column[x + i]] != 0 ? -1 : 0;
+            any = any || active[i] != 0;
+        }
+        if (!any)
+            continue;
+        // Record i (gain b g r, blush, offset b g r, unused) into row i, then transposed.
+        __m256 r[8];
+        for (int i = 0; i < 8; ++i) {
+            const int cell = column[x + i];
+            const __m256 w = _mm256_set1_ps(columnWeight[x + i]);
+            r[i] = _mm256_add_ps(_mm256_loadu_ps(row + cell * kPacked),
+                                 _mm256_mul_ps(w, _mm256_loadu_ps(slope + cell * kPacked)));
+        }
+        const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+        const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+        const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+        const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+        const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 gain[3] = {_mm256_permute2f128_ps(u0, u4, 0x20),
+                                _mm256_permute2f128_ps(u1, u5, 0x20),
+                                _mm256_permute2f128_ps(u2, u6, 0x20)};
+        const __m256 blush = _mm256_permute2f128_ps(u3, u7, 0x20);
+        const __m256 offset[3] = {_mm256_permute2f128_ps(u0, u4, 0x31),
+                                  _mm256_permute2f128_ps(u1, u5, 0x31),
+                                  _mm256_permute2f128_ps(u2, u6, 0x31)};
+        // A pixel of an idle span, or whose record changes nothing, keeps its value.
+        const __m256 change = _mm256_add_ps(_mm256_andnot_ps(sign, _mm256_sub_ps(gain[0], one)),
+                                            _mm256_andnot_ps(sign, offset[0]));
+        const __m256 idle = _mm256_and_ps(_mm256_cmp_ps(blush, idleBlush, _CMP_LE_OQ),
+                                          _mm256_cmp_ps(change, idleChange, _CMP_LT_OQ));
+        const __m256i keep = _mm256_or_si256(
+            _mm256_castps_si256(idle),
+            _mm256_cmpeq_epi32(_mm256_load_si256(reinterpret_cast<const __m256i *>(active)),
+                               _mm256_setzero_si256()));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(keep)) == 0xff)
+            continue;
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        __m256i result = _mm256_and_si256(pixels, alphaBits);
+        for (int c = 0; c < 3; ++c) {
+            const __m256 level =
+                _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(pixels, 8 * c), byte));
+            __m256 v = _mm256_add_ps(_mm256_mul_ps(level, gain[c]), offset[c]);
+            v = _mm256_min_ps(_mm256_max_ps(v, zero), white); // the maximum also turns NaN into 0
+            if (rosy != nullptr) {
+                const __m256 unit = _mm256_mul_ps(v, toUnit);
+                const __m256 mid =
+                    _mm256_mul_ps(four, _mm256_mul_ps(unit, _mm256_sub_ps(one, unit)));
+                const __m256 share =
+                    _mm256_min_ps(_mm256_mul_ps(_mm256_set1_ps(rosy->pull[c]), mid), one);
+                v = _mm256_add_ps(
+                    v, _mm256_mul_ps(
+                           blush, _mm256_mul_ps(
+                                      share, _mm256_sub_ps(_mm256_set1_ps(rosy->target[c]), v))));
+            }
+            v = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(v, half), zero), white);
+            result = _mm256_or_si256(result, _mm256_slli_epi32(_mm256_cvttps_epi32(v), 8 * c));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p),
+                            _mm256_blendv_epi8(result, pixels, keep));
+    }
+    retouchRow(p, count - x, column + x, columnWeight + x, row, slope, spanActive, rosy);
+}
+#endif
 
 cv::Point toLow(float x, float bufferY, const cv::Rect &roi, float factor) {
     return cv::Point(static_cast<int>(std::lround((x - roi.x) * factor * (1 << kShift))),
@@ -478,8 +573,16 @@ void SkinRetoucher::applyCoefficients(const FrameView &frame, const Region &r, b
         // for every pixel between the two.
         for (int i = 0; i < (lw - 1) * kPacked; ++i)
             slope[i] = row[i + kPacked] - row[i];
+        const Rosiness *rosy = blush ? &m_rosiness : nullptr;
+#if defined(__x86_64__)
+        if (hasAvx2()) {
+            retouchRowAvx2(region.ptr<unsigned char>(y), r.roi.width, m_column.data(),
+                           m_columnWeight.data(), row, slope, spanActive, rosy);
+            continue;
+        }
+#endif
         retouchRow(region.ptr<unsigned char>(y), r.roi.width, m_column.data(),
-                   m_columnWeight.data(), row, slope, spanActive, blush ? &m_rosiness : nullptr);
+                   m_columnWeight.data(), row, slope, spanActive, rosy);
     }
 }
 
