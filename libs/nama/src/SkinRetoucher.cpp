@@ -548,7 +548,9 @@ void SkinRetoucher::applyCoefficients(const FrameView &frame, const Region &r, b
     float *slope = m_slope.data();
     unsigned char *spanActive = m_activeSpan.data(); // cells x0 and x0 + 1 of both rows
     int spanRow = -1;
-    bool rowActive = false;
+    // The active spans of the current pair of working rows lie in [first, last]; the pixels
+    // that blend them are [xBegin, xEnd).
+    int first = 0, last = -1, xBegin = 0, xEnd = 0;
     for (int y = 0; y < r.roi.height; ++y) {
         const float ly = std::clamp((y + 0.5f) * sy - 0.5f, 0.0f, lh - 1.0f);
         const int y0 = std::min(static_cast<int>(ly), lh - 2);
@@ -556,33 +558,48 @@ void SkinRetoucher::applyCoefficients(const FrameView &frame, const Region &r, b
             spanRow = y0;
             const unsigned char *a = m_activeCell.data() + static_cast<std::size_t>(y0) * lw;
             const unsigned char *b = a + lw;
-            rowActive = false;
+            first = lw;
+            last = -1;
             for (int x = 0; x + 1 < lw; ++x) {
                 spanActive[x] = a[x] | a[x + 1] | b[x] | b[x + 1];
-                rowActive = rowActive || spanActive[x] != 0;
+                if (spanActive[x] != 0) {
+                    first = std::min(first, x);
+                    last = x;
+                }
+            }
+            if (last >= 0) {
+                xBegin = static_cast<int>(
+                    std::lower_bound(m_column.begin(), m_column.begin() + r.roi.width, first) -
+                    m_column.begin());
+                xEnd = static_cast<int>(
+                    std::upper_bound(m_column.begin(), m_column.begin() + r.roi.width, last) -
+                    m_column.begin());
             }
         }
-        if (!rowActive)
+        if (last < 0)
             continue;
         const float wy = ly - y0;
         const float *r0 = packed.ptr<float>(y0);
         const float *r1 = packed.ptr<float>(y0 + 1);
-        for (int i = 0; i < lw * kPacked; ++i)
+        // Only the cells the active spans blend: first .. last + 1.
+        for (int i = first * kPacked; i < (last + 2) * kPacked; ++i)
             row[i] = r0[i] + wy * (r1[i] - r0[i]);
         // Each working cell's step to its right neighbour, taken once per row rather than once
         // for every pixel between the two.
-        for (int i = 0; i < (lw - 1) * kPacked; ++i)
+        for (int i = first * kPacked; i < (last + 1) * kPacked; ++i)
             slope[i] = row[i + kPacked] - row[i];
         const Rosiness *rosy = blush ? &m_rosiness : nullptr;
+        unsigned char *pixels = region.ptr<unsigned char>(y) + 4 * xBegin;
+        const int *column = m_column.data() + xBegin;
+        const float *columnWeight = m_columnWeight.data() + xBegin;
 #if defined(__x86_64__)
         if (hasAvx2()) {
-            retouchRowAvx2(region.ptr<unsigned char>(y), r.roi.width, m_column.data(),
-                           m_columnWeight.data(), row, slope, spanActive, rosy);
+            retouchRowAvx2(pixels, xEnd - xBegin, column, columnWeight, row, slope, spanActive,
+                           rosy);
             continue;
         }
 #endif
-        retouchRow(region.ptr<unsigned char>(y), r.roi.width, m_column.data(),
-                   m_columnWeight.data(), row, slope, spanActive, rosy);
+        retouchRow(pixels, xEnd - xBegin, column, columnWeight, row, slope, spanActive, rosy);
     }
 }
 
