@@ -13,14 +13,12 @@
 namespace {
 
 // Two soft opaque blobs far apart with transparent picture between and around them, made
-// premultiplied, and a lone half-transparent dot; the colours vary smoothly, as drawn art does.
+// premultiplied, and a lone half-transparent dot; colours of every level next to each other.
 cv::Mat stickerPicture() {
     cv::Mat picture(180, 400, CV_8UC4, cv::Scalar::all(0));
     cv::RNG rng(3);
     cv::Mat colour(picture.size(), CV_8UC3);
     rng.fill(colour, cv::RNG::UNIFORM, 0, 256);
-    cv::GaussianBlur(colour, colour, cv::Size(0, 0), 2);
-    cv::normalize(colour, colour, 0, 255, cv::NORM_MINMAX);
     cv::Mat alpha(picture.size(), CV_8UC1, cv::Scalar(0));
     cv::ellipse(alpha, cv::Point(60, 90), cv::Size(45, 70), 10, 0, 360, cv::Scalar(255),
                 cv::FILLED);
@@ -87,13 +85,8 @@ TEST(PropRenderer, DrawsAsAPlainWarpAndBlendOfTheWholePicture) {
         cv::Mat expected = frame.clone(), drawn = frame.clone();
         drawPlainly(picture, regionFromPicture, expected);
         renderer.drawPicture(picture, coverage, regionFromPicture, drawn);
-        // Each run of blocks is warped from a shifted matrix, whose fixed-point rounding may
-        // move a sample by a thirty-second of a pixel: a level or two where the colour changes
-        // fast, never a block left out or drawn twice.
-        cv::Mat difference;
-        cv::absdiff(drawn, expected, difference);
-        EXPECT_LE(cv::norm(difference, cv::NORM_INF), 2.0);
-        EXPECT_LT(cv::countNonZero(difference.reshape(1) > 1), 50);
+        // Sampled with the warp's own fixed-point steps: the same pixels, not merely close.
+        EXPECT_EQ(0.0, cv::norm(drawn, expected, cv::NORM_INF));
         EXPECT_GT(cv::norm(drawn, frame, cv::NORM_L1), 0.0); // something was drawn
         std::vector<cv::Mat> before, after;
         cv::split(frame, before);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -71,10 +72,63 @@ void blendRun(const unsigned char *l, unsigned char *p, int count) {
     }
 }
 
+// Picture positions as an affine warp keeps them: 1/1024 pixel, then whole pixels and
+// 1/32 steps rounded half a step up; bilinear weights (32 - f) and f per axis, 1024 in all.
+// A pixel sampled here is the pixel a warp of the whole picture would give it.
+constexpr int kPositionScale = 1 << 10;
+constexpr int kSubpixelBits = 5;
+constexpr int kSubpixels = 1 << kSubpixelBits;
+constexpr int kPositionRounding = kPositionScale / kSubpixels / 2;
+constexpr int kPositionShift = 10 - kSubpixelBits; // 1/1024 pixel to 1/32
+
+// The premultiplied picture at (X, Y), in 1/32 pixels; transparent beyond its edges.
+std::uint32_t samplePicture(const cv::Mat &picture, int X, int Y) {
+    const int ix = X >> kSubpixelBits, iy = Y >> kSubpixelBits;
+    if (ix < -1 || iy < -1 || ix >= picture.cols || iy >= picture.rows)
+        return 0;
+    const int fx = X & (kSubpixels - 1), fy = Y & (kSubpixels - 1);
+    const int w00 = (kSubpixels - fx) * (kSubpixels - fy), w01 = fx * (kSubpixels - fy);
+    const int w10 = (kSubpixels - fx) * fy, w11 = fx * fy;
+#if defined(__SSE2__)
+    if (ix >= 0 && iy >= 0 && ix + 1 < picture.cols && iy + 1 < picture.rows) {
+        // The two pixels of a row side by side per channel, times their two weights.
+        const __m128i zero = _mm_setzero_si128();
+        auto pairs = [&](const unsigned char *p) {
+            const __m128i both = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
+            return _mm_unpacklo_epi8(_mm_unpacklo_epi8(both, _mm_srli_si128(both, 4)), zero);
+        };
+        const __m128i top = _mm_madd_epi16(pairs(picture.ptr<unsigned char>(iy) + 4 * ix),
+                                           _mm_set1_epi32(w00 | (w01 << 16)));
+        const __m128i bottom = _mm_madd_epi16(pairs(picture.ptr<unsigned char>(iy + 1) + 4 * ix),
+                                              _mm_set1_epi32(w10 | (w11 << 16)));
+        const __m128i sum =
+            _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(top, bottom), _mm_set1_epi32(512)), 10);
+        const __m128i words = _mm_packs_epi32(sum, sum);
+        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+    }
+#endif
+    const int weights[4] = {w00, w01, w10, w11};
+    int sums[4] = {512, 512, 512, 512};
+    for (int tap = 0; tap < 4; ++tap) {
+        const int tx = ix + (tap & 1), ty = iy + (tap >> 1);
+        if (tx < 0 || ty < 0 || tx >= picture.cols || ty >= picture.rows)
+            continue;
+        const unsigned char *p = picture.ptr<unsigned char>(ty) + 4 * tx;
+        for (int c = 0; c < 4; ++c)
+            sums[c] += p[c] * weights[tap];
+    }
+    std::uint32_t pixel = 0;
+    for (int c = 0; c < 4; ++c)
+        pixel |= static_cast<std::uint32_t>(sums[c] >> 10) << (8 * c);
+    return pixel;
+}
+
 } // namespace
 
 void PropRenderer::prepare(int width, int height) {
-    m_layer.create(height, width, CV_8UC4);
+    m_layer.assign(width, 0);
+    m_columnX.assign(width, 0);
+    m_columnY.assign(width, 0);
 }
 
 void PropRenderer::drawPicture(const cv::Mat &picture, const AlphaCoverage &coverage,
@@ -100,18 +154,25 @@ void PropRenderer::drawPicture(const cv::Mat &picture, const AlphaCoverage &cove
         return coverage.anyShown(static_cast<float>(u0 - 2), static_cast<float>(v0 - 2),
                                  static_cast<float>(u1 + 2), static_cast<float>(v1 + 2));
     };
-    // Warping part of the layer with the whole picture as the source gives the same pixels as
-    // warping all of it: only the destination's offset changes.
+    // Each column's share of the picture position, and each row's, as the warp keeps them.
+    const double *m = pictureFromRegion.val;
+    for (int x = 0; x < region.cols; ++x) {
+        m_columnX[x] = cv::saturate_cast<int>(m[0] * x * kPositionScale);
+        m_columnY[x] = cv::saturate_cast<int>(m[3] * x * kPositionScale);
+    }
     auto drawRun = [&](int x0, int x1, int y0, int rows) {
-        cv::Mat layer = m_layer(cv::Rect(0, 0, x1 - x0, rows));
-        cv::Matx23f shifted = regionFromPicture;
-        shifted(0, 2) -= static_cast<float>(x0);
-        shifted(1, 2) -= static_cast<float>(y0);
-        cv::warpAffine(picture, layer, shifted, layer.size(), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
-                       cv::Scalar::all(0));
-        for (int y = 0; y < rows; ++y)
-            blendRun(layer.ptr<unsigned char>(y), region.ptr<unsigned char>(y0 + y) + 4 * x0,
-                     x1 - x0);
+        std::uint32_t *layer = m_layer.data();
+        for (int y = y0; y < y0 + rows; ++y) {
+            const int rowX =
+                cv::saturate_cast<int>((m[1] * y + m[2]) * kPositionScale) + kPositionRounding;
+            const int rowY =
+                cv::saturate_cast<int>((m[4] * y + m[5]) * kPositionScale) + kPositionRounding;
+            for (int x = x0; x < x1; ++x)
+                layer[x - x0] = samplePicture(picture, (rowX + m_columnX[x]) >> kPositionShift,
+                                              (rowY + m_columnY[x]) >> kPositionShift);
+            blendRun(reinterpret_cast<const unsigned char *>(layer),
+                     region.ptr<unsigned char>(y) + 4 * x0, x1 - x0);
+        }
     };
     for (int y0 = 0; y0 < region.rows; y0 += kBandRows) {
         const int rows = std::min(kBandRows, region.rows - y0);

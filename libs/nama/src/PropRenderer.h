@@ -5,6 +5,9 @@
 
 #include <opencv2/core.hpp>
 
+#include <cstdint>
+#include <vector>
+
 namespace nama {
 
 class AlphaCoverage;
@@ -18,12 +21,13 @@ public:
               long frameNumber);
     // Warps a premultiplied picture into the region with regionFromPicture (bilinear) and lays
     // it over the region, passing over the blocks that would only receive transparent pixels.
-    // The region's rows must fit the size given to prepare.
+    // The region must be no wider than the width given to prepare.
     void drawPicture(const cv::Mat &picture, const AlphaCoverage &coverage,
                      const cv::Matx23f &regionFromPicture, cv::Mat region);
 
 private:
-    cv::Mat m_layer; // scratch for one run of blocks
+    std::vector<std::uint32_t> m_layer;    // one row of a run of blocks, sampled
+    std::vector<int> m_columnX, m_columnY; // see drawPicture
 };
 
 } // namespace nama
