@@ -1,5 +1,6 @@
 #include "PropRenderer.h"
 
+#include "CpuFeatures.h"
 #include "FaceGeometry.h"
 #include "FaceTracker.h"
 #include "PropItem.h"
@@ -11,7 +12,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -20,8 +23,8 @@ namespace {
 
 // The region is drawn in bands of rows, each cut into blocks; a block whose pixels all sample
 // transparent picture is neither warped nor blended.
-constexpr int kBandRows = 16;
-constexpr int kBlockColumns = 32;
+constexpr int kBandRows = 8;
+constexpr int kBlockColumns = 8;
 
 // Lays premultiplied layer pixels over frame pixels: each colour becomes
 // layer + frame x (255 - alpha) / 255, rounded to nearest; the frame's alpha stays, and a
@@ -123,6 +126,91 @@ std::uint32_t samplePicture(const cv::Mat &picture, int X, int Y) {
     return pixel;
 }
 
+// One row of samples: pixel x of the row at (rowX + columnX[x], rowY + columnY[x]), in
+// 1/1024 pixels.
+void sampleRow(const cv::Mat &picture, int rowX, int rowY, const int *columnX, const int *columnY,
+               int count, std::uint32_t *out) {
+    for (int x = 0; x < count; ++x)
+        out[x] = samplePicture(picture, (rowX + columnX[x]) >> kPositionShift,
+                               (rowY + columnY[x]) >> kPositionShift);
+}
+
+#if defined(__x86_64__)
+// The same eight samples at a time, each lane computing what samplePicture computes; eight
+// whose four neighbours are not all inside the picture are left to samplePicture.
+template <int channel>
+__attribute__((target("avx2"))) inline __m256i pairOf(__m256i left, __m256i right) {
+    // The channel of the left pixel in the low half of each lane, the right one's above it.
+    const __m256i low = _mm256_set1_epi32(0xff), high = _mm256_set1_epi32(0xff0000);
+    const __m256i a = _mm256_and_si256(_mm256_srli_epi32(left, 8 * channel), low);
+    const __m256i b = channel < 2 ? _mm256_slli_epi32(right, 16 - 8 * channel)
+                                  : _mm256_srli_epi32(right, 8 * channel - 16);
+    return _mm256_or_si256(a, _mm256_and_si256(b, high));
+}
+
+template <int channel>
+__attribute__((target("avx2"))) inline __m256i
+blendChannel(__m256i p00, __m256i p01, __m256i p10, __m256i p11, __m256i top, __m256i bottom) {
+    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(pairOf<channel>(p00, p01), top),
+                                         _mm256_madd_epi16(pairOf<channel>(p10, p11), bottom));
+    return _mm256_slli_epi32(_mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(512)), 10),
+                             8 * channel);
+}
+
+__attribute__((target("avx2"))) void sampleRowAvx2(const cv::Mat &picture, int rowX, int rowY,
+                                                   const int *columnX, const int *columnY,
+                                                   int count, std::uint32_t *out) {
+    const int *base = reinterpret_cast<const int *>(picture.data);
+    const int stride = static_cast<int>(picture.step[0] / 4);
+    const __m256i shiftedX = _mm256_set1_epi32(rowX), shiftedY = _mm256_set1_epi32(rowY);
+    const __m256i lastX = _mm256_set1_epi32(picture.cols - 2);
+    const __m256i lastY = _mm256_set1_epi32(picture.rows - 2);
+    const __m256i fraction = _mm256_set1_epi32(kSubpixels - 1);
+    const __m256i steps = _mm256_set1_epi32(kSubpixels);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i down = _mm256_set1_epi32(stride), right = _mm256_set1_epi32(1);
+    int x = 0;
+    for (; x + 8 <= count; x += 8) {
+        const __m256i X = _mm256_srai_epi32(
+            _mm256_add_epi32(shiftedX,
+                             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(columnX + x))),
+            kPositionShift);
+        const __m256i Y = _mm256_srai_epi32(
+            _mm256_add_epi32(shiftedY,
+                             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(columnY + x))),
+            kPositionShift);
+        const __m256i ix = _mm256_srai_epi32(X, kSubpixelBits);
+        const __m256i iy = _mm256_srai_epi32(Y, kSubpixelBits);
+        const __m256i outside = _mm256_or_si256(
+            _mm256_or_si256(_mm256_cmpgt_epi32(ix, lastX), _mm256_cmpgt_epi32(zero, ix)),
+            _mm256_or_si256(_mm256_cmpgt_epi32(iy, lastY), _mm256_cmpgt_epi32(zero, iy)));
+        if (!_mm256_testz_si256(outside, outside)) {
+            sampleRow(picture, rowX, rowY, columnX + x, columnY + x, 8, out + x);
+            continue;
+        }
+        const __m256i fx = _mm256_and_si256(X, fraction), fy = _mm256_and_si256(Y, fraction);
+        const __m256i gx = _mm256_sub_epi32(steps, fx), gy = _mm256_sub_epi32(steps, fy);
+        // Weights side by side as the pairs are: (left, right) of the top row and of the bottom.
+        const __m256i top = _mm256_or_si256(_mm256_mullo_epi16(gx, gy),
+                                            _mm256_slli_epi32(_mm256_mullo_epi16(fx, gy), 16));
+        const __m256i bottom = _mm256_or_si256(_mm256_mullo_epi16(gx, fy),
+                                               _mm256_slli_epi32(_mm256_mullo_epi16(fx, fy), 16));
+        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iy, down), ix);
+        const __m256i below = _mm256_add_epi32(at, down);
+        const __m256i p00 = _mm256_i32gather_epi32(base, at, 4);
+        const __m256i p01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(at, right), 4);
+        const __m256i p10 = _mm256_i32gather_epi32(base, below, 4);
+        const __m256i p11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(below, right), 4);
+        __m256i pixels = blendChannel<0>(p00, p01, p10, p11, top, bottom);
+        pixels = _mm256_or_si256(pixels, blendChannel<1>(p00, p01, p10, p11, top, bottom));
+        pixels = _mm256_or_si256(pixels, blendChannel<2>(p00, p01, p10, p11, top, bottom));
+        pixels = _mm256_or_si256(pixels, blendChannel<3>(p00, p01, p10, p11, top, bottom));
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + x), pixels);
+    }
+    sampleRow(picture, rowX, rowY, columnX + x, columnY + x, count - x, out + x);
+}
+#endif
+
 } // namespace
 
 void PropRenderer::prepare(int width, int height) {
@@ -167,9 +255,12 @@ void PropRenderer::drawPicture(const cv::Mat &picture, const AlphaCoverage &cove
                 cv::saturate_cast<int>((m[1] * y + m[2]) * kPositionScale) + kPositionRounding;
             const int rowY =
                 cv::saturate_cast<int>((m[4] * y + m[5]) * kPositionScale) + kPositionRounding;
-            for (int x = x0; x < x1; ++x)
-                layer[x - x0] = samplePicture(picture, (rowX + m_columnX[x]) >> kPositionShift,
-                                              (rowY + m_columnY[x]) >> kPositionShift);
+#if defined(__x86_64__)
+            if (hasAvx2())
+                sampleRowAvx2(picture, rowX, rowY, &m_columnX[x0], &m_columnY[x0], x1 - x0, layer);
+            else
+#endif
+                sampleRow(picture, rowX, rowY, &m_columnX[x0], &m_columnY[x0], x1 - x0, layer);
             blendRun(reinterpret_cast<const unsigned char *>(layer),
                      region.ptr<unsigned char>(y) + 4 * x0, x1 - x0);
         }
