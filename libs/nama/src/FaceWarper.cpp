@@ -1,5 +1,6 @@
 #include "FaceWarper.h"
 
+#include "BilinearRow.h"
 #include "FaceGeometry.h"
 #include "FaceTracker.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -23,39 +25,23 @@ struct Lens {
     float cx, cy, radius, strength;
 };
 
-constexpr int kSubpixels = cv::INTER_TAB_SIZE;
-constexpr int kSubpixelBits = 5;
-static_assert(1 << kSubpixelBits == kSubpixels, "remap's sub-pixel steps");
-
-// Source points in remap's fixed-point form: whole pixels x, y side by side and the index
-// (y step x kSubpixels + x step) of the bilinear weights.
-void storeSourcePoints(const float *sx, const float *sy, int count, short *xy,
-                       unsigned short *weights) {
+// Source points in the sampler's fixed-point steps, rounded to nearest as OpenCV's remap
+// rounds float maps (the processor's default mode), so the picture is the one a remap with
+// float maps gives.
+void storeSourcePoints(const float *sx, const float *sy, int count, int *x, int *y) {
     int i = 0;
 #if defined(__SSE2__)
-    // Rounded to nearest as remap rounds its float maps (the processor's default mode).
-    const __m128 steps = _mm_set1_ps(static_cast<float>(kSubpixels));
-    const __m128i fraction = _mm_set1_epi32(kSubpixels - 1);
+    const __m128 steps = _mm_set1_ps(static_cast<float>(kSampleSubpixels));
     for (; i + 4 <= count; i += 4) {
-        const __m128i x = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(sx + i), steps));
-        const __m128i y = _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(sy + i), steps));
-        const __m128i wholeX = _mm_srai_epi32(x, kSubpixelBits);
-        const __m128i wholeY = _mm_srai_epi32(y, kSubpixelBits);
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(xy + 2 * i),
-                         _mm_packs_epi32(_mm_unpacklo_epi32(wholeX, wholeY),
-                                         _mm_unpackhi_epi32(wholeX, wholeY)));
-        const __m128i index = _mm_or_si128(
-            _mm_slli_epi32(_mm_and_si128(y, fraction), kSubpixelBits), _mm_and_si128(x, fraction));
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(weights + i), _mm_packs_epi32(index, index));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(x + i),
+                         _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(sx + i), steps)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(y + i),
+                         _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(sy + i), steps)));
     }
 #endif
     for (; i < count; ++i) {
-        const int x = static_cast<int>(std::lrint(sx[i] * kSubpixels));
-        const int y = static_cast<int>(std::lrint(sy[i] * kSubpixels));
-        xy[2 * i] = cv::saturate_cast<short>(x >> kSubpixelBits);
-        xy[2 * i + 1] = cv::saturate_cast<short>(y >> kSubpixelBits);
-        weights[i] = static_cast<unsigned short>((y & (kSubpixels - 1)) * kSubpixels +
-                                                 (x & (kSubpixels - 1)));
+        x[i] = static_cast<int>(std::lrint(sx[i] * kSampleSubpixels));
+        y[i] = static_cast<int>(std::lrint(sy[i] * kSampleSubpixels));
     }
 }
 
@@ -68,8 +54,9 @@ void FaceWarper::prepare(int width, int height) {
     m_coarseWeight.create(coarse, CV_32FC1);
     m_coarseRowX.assign(coarse.width, 0.0f);
     m_coarseRowY.assign(coarse.width, 0.0f);
-    m_mapXY.create(kBandRows, width, CV_16SC2);
-    m_mapWeights.create(kBandRows, width, CV_16UC1);
+    m_sourceX.assign(static_cast<std::size_t>(kBandRows) * width, 0);
+    m_sourceY.assign(static_cast<std::size_t>(kBandRows) * width, 0);
+    m_samples.assign(width, 0);
     m_copy.create(height, width, CV_8UC4);
 }
 
@@ -211,8 +198,8 @@ void FaceWarper::apply(const FrameView &frame, const TrackedFace &face, float ey
     cv::Mat region = buffer(roi);
     cv::Mat copy = m_copy(cv::Rect(0, 0, roi.width, roi.height));
     region.copyTo(copy);
-    // Where the displacement is zero the remap would copy each pixel onto itself: each band
-    // of rows is remapped only between the first and the last coarse column that moves in it.
+    // Where the displacement is zero a pixel would be sampled onto itself: each band of rows
+    // is warped only between the first and the last coarse column that moves in it.
     for (int y0 = 0; y0 < roi.height; y0 += kBandRows) {
         const int rows = std::min(kBandRows, roi.height - y0);
         const int g0 = y0 / kGrid, g1 = std::min(ch - 1, (y0 + rows - 1) / kGrid + 1);
@@ -234,10 +221,14 @@ void FaceWarper::apply(const FrameView &frame, const TrackedFace &face, float ey
         if (x1 <= x0)
             continue;
         buildMaps(coarseX, coarseY, cw, x0, x1, y0, rows);
-        cv::Mat mapXY = m_mapXY(cv::Rect(0, 0, x1 - x0, rows));
-        cv::Mat mapWeights = m_mapWeights(cv::Rect(0, 0, x1 - x0, rows));
-        cv::remap(copy, region(cv::Rect(x0, y0, x1 - x0, rows)), mapXY, mapWeights,
-                  cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        const int count = x1 - x0;
+        for (int r = 0; r < rows; ++r) {
+            const std::size_t at = static_cast<std::size_t>(r) * count;
+            sampleBilinearRow(copy, PictureEdge::Replicate, &m_sourceX[at], &m_sourceY[at], count,
+                              m_samples.data());
+            std::memcpy(region.ptr<unsigned char>(y0 + r) + 4 * x0, m_samples.data(),
+                        4 * static_cast<std::size_t>(count));
+        }
     }
 }
 
@@ -245,9 +236,7 @@ void FaceWarper::buildMaps(const cv::Mat &coarseX, const cv::Mat &coarseY, int c
                            int y0, int rows) {
     // Spread to full resolution (coarse cell g sits on pixel g * kGrid) and add the grid: each
     // row first takes its place between two coarse rows, then every run of kGrid pixels
-    // between two coarse columns, with the same kGrid weights for every run. The source point
-    // is kept as remap keeps float maps: whole pixels and 1/kSubpixels steps, rounded to
-    // nearest, so the picture is the same as from float maps.
+    // between two coarse columns, with the same kGrid weights for every run.
     float weight[kGrid], ramp[kGrid];
     for (int i = 0; i < kGrid; ++i) {
         weight[i] = static_cast<float>(i) / kGrid;
@@ -267,8 +256,8 @@ void FaceWarper::buildMaps(const cv::Mat &coarseX, const cv::Mat &coarseY, int c
             rowX[g] = ax0[g] + (ax1[g] - ax0[g]) * wy;
             rowY[g] = ay0[g] + (ay1[g] - ay0[g]) * wy;
         }
-        short *xy = m_mapXY.ptr<short>(r);
-        unsigned short *weights = m_mapWeights.ptr<unsigned short>(r);
+        int *sourceX = &m_sourceX[static_cast<std::size_t>(r) * (x1 - x0)];
+        int *sourceY = &m_sourceY[static_cast<std::size_t>(r) * (x1 - x0)];
         for (int run = 0; run < fullRuns; ++run) {
             const int g = g0 + run;
             const float left = rowX[g] + static_cast<float>(g * kGrid),
@@ -279,7 +268,7 @@ void FaceWarper::buildMaps(const cv::Mat &coarseX, const cv::Mat &coarseY, int c
                 sx[i] = left + ramp[i] + stepX * weight[i];
                 sy[i] = top + stepY * weight[i];
             }
-            storeSourcePoints(sx, sy, kGrid, xy + 2 * run * kGrid, weights + run * kGrid);
+            storeSourcePoints(sx, sy, kGrid, sourceX + run * kGrid, sourceY + run * kGrid);
         }
         const int done = fullRuns * kGrid;
         if (x0 + done < x1) {
@@ -292,7 +281,7 @@ void FaceWarper::buildMaps(const cv::Mat &coarseX, const cv::Mat &coarseY, int c
                 sx[i] = x + rowX[g] + (rowX[g + 1] - rowX[g]) * w;
                 sy[i] = y + rowY[g] + (rowY[g + 1] - rowY[g]) * w;
             }
-            storeSourcePoints(sx, sy, n, xy + 2 * done, weights + done);
+            storeSourcePoints(sx, sy, n, sourceX + done, sourceY + done);
         }
     }
 }

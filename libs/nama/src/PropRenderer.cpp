@@ -1,6 +1,6 @@
 #include "PropRenderer.h"
 
-#include "CpuFeatures.h"
+#include "BilinearRow.h"
 #include "FaceGeometry.h"
 #include "FaceTracker.h"
 #include "PropItem.h"
@@ -12,9 +12,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
-#include <immintrin.h>
-#elif defined(__SSE2__)
+#if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -75,141 +73,12 @@ void blendRun(const unsigned char *l, unsigned char *p, int count) {
     }
 }
 
-// Picture positions as an affine warp keeps them: 1/1024 pixel, then whole pixels and
-// 1/32 steps rounded half a step up; bilinear weights (32 - f) and f per axis, 1024 in all.
-// A pixel sampled here is the pixel a warp of the whole picture would give it.
-constexpr int kPositionScale = 1 << 10;
-constexpr int kSubpixelBits = 5;
-constexpr int kSubpixels = 1 << kSubpixelBits;
-constexpr int kPositionRounding = kPositionScale / kSubpixels / 2;
-constexpr int kPositionShift = 10 - kSubpixelBits; // 1/1024 pixel to 1/32
-
-// The premultiplied picture at (X, Y), in 1/32 pixels; transparent beyond its edges.
-std::uint32_t samplePicture(const cv::Mat &picture, int X, int Y) {
-    const int ix = X >> kSubpixelBits, iy = Y >> kSubpixelBits;
-    if (ix < -1 || iy < -1 || ix >= picture.cols || iy >= picture.rows)
-        return 0;
-    const int fx = X & (kSubpixels - 1), fy = Y & (kSubpixels - 1);
-    const int w00 = (kSubpixels - fx) * (kSubpixels - fy), w01 = fx * (kSubpixels - fy);
-    const int w10 = (kSubpixels - fx) * fy, w11 = fx * fy;
-#if defined(__SSE2__)
-    if (ix >= 0 && iy >= 0 && ix + 1 < picture.cols && iy + 1 < picture.rows) {
-        // The two pixels of a row side by side per channel, times their two weights.
-        const __m128i zero = _mm_setzero_si128();
-        auto pairs = [&](const unsigned char *p) {
-            const __m128i both = _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p));
-            return _mm_unpacklo_epi8(_mm_unpacklo_epi8(both, _mm_srli_si128(both, 4)), zero);
-        };
-        const __m128i top = _mm_madd_epi16(pairs(picture.ptr<unsigned char>(iy) + 4 * ix),
-                                           _mm_set1_epi32(w00 | (w01 << 16)));
-        const __m128i bottom = _mm_madd_epi16(pairs(picture.ptr<unsigned char>(iy + 1) + 4 * ix),
-                                              _mm_set1_epi32(w10 | (w11 << 16)));
-        const __m128i sum =
-            _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(top, bottom), _mm_set1_epi32(512)), 10);
-        const __m128i words = _mm_packs_epi32(sum, sum);
-        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-    }
-#endif
-    const int weights[4] = {w00, w01, w10, w11};
-    int sums[4] = {512, 512, 512, 512};
-    for (int tap = 0; tap < 4; ++tap) {
-        const int tx = ix + (tap & 1), ty = iy + (tap >> 1);
-        if (tx < 0 || ty < 0 || tx >= picture.cols || ty >= picture.rows)
-            continue;
-        const unsigned char *p = picture.ptr<unsigned char>(ty) + 4 * tx;
-        for (int c = 0; c < 4; ++c)
-            sums[c] += p[c] * weights[tap];
-    }
-    std::uint32_t pixel = 0;
-    for (int c = 0; c < 4; ++c)
-        pixel |= static_cast<std::uint32_t>(sums[c] >> 10) << (8 * c);
-    return pixel;
-}
-
-// One row of samples: pixel x of the row at (rowX + columnX[x], rowY + columnY[x]), in
-// 1/1024 pixels.
-void sampleRow(const cv::Mat &picture, int rowX, int rowY, const int *columnX, const int *columnY,
-               int count, std::uint32_t *out) {
-    for (int x = 0; x < count; ++x)
-        out[x] = samplePicture(picture, (rowX + columnX[x]) >> kPositionShift,
-                               (rowY + columnY[x]) >> kPositionShift);
-}
-
-#if defined(__x86_64__)
-// The same eight samples at a time, each lane computing what samplePicture computes; eight
-// whose four neighbours are not all inside the picture are left to samplePicture.
-template <int channel>
-__attribute__((target("avx2"))) inline __m256i pairOf(__m256i left, __m256i right) {
-    // The channel of the left pixel in the low half of each lane, the right one's above it.
-    const __m256i low = _mm256_set1_epi32(0xff), high = _mm256_set1_epi32(0xff0000);
-    const __m256i a = _mm256_and_si256(_mm256_srli_epi32(left, 8 * channel), low);
-    const __m256i b = channel < 2 ? _mm256_slli_epi32(right, 16 - 8 * channel)
-                                  : _mm256_srli_epi32(right, 8 * channel - 16);
-    return _mm256_or_si256(a, _mm256_and_si256(b, high));
-}
-
-template <int channel>
-__attribute__((target("avx2"))) inline __m256i
-blendChannel(__m256i p00, __m256i p01, __m256i p10, __m256i p11, __m256i top, __m256i bottom) {
-    const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(pairOf<channel>(p00, p01), top),
-                                         _mm256_madd_epi16(pairOf<channel>(p10, p11), bottom));
-    return _mm256_slli_epi32(_mm256_srli_epi32(_mm256_add_epi32(sum, _mm256_set1_epi32(512)), 10),
-                             8 * channel);
-}
-
-__attribute__((target("avx2"))) void sampleRowAvx2(const cv::Mat &picture, int rowX, int rowY,
-                                                   const int *columnX, const int *columnY,
-                                                   int count, std::uint32_t *out) {
-    const int *base = reinterpret_cast<const int *>(picture.data);
-    const int stride = static_cast<int>(picture.step[0] / 4);
-    const __m256i shiftedX = _mm256_set1_epi32(rowX), shiftedY = _mm256_set1_epi32(rowY);
-    const __m256i lastX = _mm256_set1_epi32(picture.cols - 2);
-    const __m256i lastY = _mm256_set1_epi32(picture.rows - 2);
-    const __m256i fraction = _mm256_set1_epi32(kSubpixels - 1);
-    const __m256i steps = _mm256_set1_epi32(kSubpixels);
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i down = _mm256_set1_epi32(stride), right = _mm256_set1_epi32(1);
-    int x = 0;
-    for (; x + 8 <= count; x += 8) {
-        const __m256i X = _mm256_srai_epi32(
-            _mm256_add_epi32(shiftedX,
-                             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(columnX + x))),
-            kPositionShift);
-        const __m256i Y = _mm256_srai_epi32(
-            _mm256_add_epi32(shiftedY,
-                             _mm256_loadu_si256(reinterpret_cast<const __m256i *>(columnY + x))),
-            kPositionShift);
-        const __m256i ix = _mm256_srai_epi32(X, kSubpixelBits);
-        const __m256i iy = _mm256_srai_epi32(Y, kSubpixelBits);
-        const __m256i outside = _mm256_or_si256(
-            _mm256_or_si256(_mm256_cmpgt_epi32(ix, lastX), _mm256_cmpgt_epi32(zero, ix)),
-            _mm256_or_si256(_mm256_cmpgt_epi32(iy, lastY), _mm256_cmpgt_epi32(zero, iy)));
-        if (!_mm256_testz_si256(outside, outside)) {
-            sampleRow(picture, rowX, rowY, columnX + x, columnY + x, 8, out + x);
-            continue;
-        }
-        const __m256i fx = _mm256_and_si256(X, fraction), fy = _mm256_and_si256(Y, fraction);
-        const __m256i gx = _mm256_sub_epi32(steps, fx), gy = _mm256_sub_epi32(steps, fy);
-        // Weights side by side as the pairs are: (left, right) of the top row and of the bottom.
-        const __m256i top = _mm256_or_si256(_mm256_mullo_epi16(gx, gy),
-                                            _mm256_slli_epi32(_mm256_mullo_epi16(fx, gy), 16));
-        const __m256i bottom = _mm256_or_si256(_mm256_mullo_epi16(gx, fy),
-                                               _mm256_slli_epi32(_mm256_mullo_epi16(fx, fy), 16));
-        const __m256i at = _mm256_add_epi32(_mm256_mullo_epi32(iy, down), ix);
-        const __m256i below = _mm256_add_epi32(at, down);
-        const __m256i p00 = _mm256_i32gather_epi32(base, at, 4);
-        const __m256i p01 = _mm256_i32gather_epi32(base, _mm256_add_epi32(at, right), 4);
-        const __m256i p10 = _mm256_i32gather_epi32(base, below, 4);
-        const __m256i p11 = _mm256_i32gather_epi32(base, _mm256_add_epi32(below, right), 4);
-        __m256i pixels = blendChannel<0>(p00, p01, p10, p11, top, bottom);
-        pixels = _mm256_or_si256(pixels, blendChannel<1>(p00, p01, p10, p11, top, bottom));
-        pixels = _mm256_or_si256(pixels, blendChannel<2>(p00, p01, p10, p11, top, bottom));
-        pixels = _mm256_or_si256(pixels, blendChannel<3>(p00, p01, p10, p11, top, bottom));
-        _mm256_storeu_si256(reinterpret_cast<__m256i *>(out + x), pixels);
-    }
-    sampleRow(picture, rowX, rowY, columnX + x, columnY + x, count - x, out + x);
-}
-#endif
+// Picture positions as an affine warp keeps them: 1/1024 pixel, then 1/32 steps rounded
+// half a step up, so the samples are the pixels a warp of the whole picture would give.
+constexpr int kPositionBits = 10;
+constexpr int kPositionScale = 1 << kPositionBits;
+constexpr int kPositionShift = kPositionBits - kSampleSubpixelBits;
+constexpr int kPositionRounding = (1 << kPositionShift) / 2;
 
 } // namespace
 
@@ -217,6 +86,8 @@ void PropRenderer::prepare(int width, int height) {
     m_layer.assign(width, 0);
     m_columnX.assign(width, 0);
     m_columnY.assign(width, 0);
+    m_sampleX.assign(width, 0);
+    m_sampleY.assign(width, 0);
 }
 
 void PropRenderer::drawPicture(const cv::Mat &picture, const AlphaCoverage &coverage,
@@ -255,12 +126,12 @@ void PropRenderer::drawPicture(const cv::Mat &picture, const AlphaCoverage &cove
                 cv::saturate_cast<int>((m[1] * y + m[2]) * kPositionScale) + kPositionRounding;
             const int rowY =
                 cv::saturate_cast<int>((m[4] * y + m[5]) * kPositionScale) + kPositionRounding;
-#if defined(__x86_64__)
-            if (hasAvx2())
-                sampleRowAvx2(picture, rowX, rowY, &m_columnX[x0], &m_columnY[x0], x1 - x0, layer);
-            else
-#endif
-                sampleRow(picture, rowX, rowY, &m_columnX[x0], &m_columnY[x0], x1 - x0, layer);
+            for (int x = x0; x < x1; ++x) {
+                m_sampleX[x - x0] = (rowX + m_columnX[x]) >> kPositionShift;
+                m_sampleY[x - x0] = (rowY + m_columnY[x]) >> kPositionShift;
+            }
+            sampleBilinearRow(picture, PictureEdge::Transparent, m_sampleX.data(), m_sampleY.data(),
+                              x1 - x0, layer);
             blendRun(reinterpret_cast<const unsigned char *>(layer),
                      region.ptr<unsigned char>(y) + 4 * x0, x1 - x0);
         }

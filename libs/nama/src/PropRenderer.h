@@ -28,6 +28,7 @@ public:
 private:
     std::vector<std::uint32_t> m_layer;    // one row of a run of blocks, sampled
     std::vector<int> m_columnX, m_columnY; // see drawPicture
+    std::vector<int> m_sampleX, m_sampleY; // picture positions of one row of a run
 };
 
 } // namespace nama
