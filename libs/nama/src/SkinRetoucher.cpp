@@ -260,6 +260,7 @@ void SkinRetoucher::prepare(int width, int height) {
     m_blushMask.create(full, CV_32FC1);
     m_packed.create(full, CV_32FC(kPacked));
     m_column.assign(width, 0);
+    m_rowColours.assign(static_cast<std::size_t>(width) * 3, 0.0f);
     m_columnWeight.assign(width, 0.0f);
     m_row.assign(static_cast<std::size_t>(width) * kPacked, 0.0f);
     m_slope.assign(static_cast<std::size_t>(width) * kPacked, 0.0f);
@@ -361,34 +362,55 @@ bool SkinRetoucher::finishMask(const FrameView &frame, const Region &r, const Tr
         }
     }
     cv::Mat blushMask = head(m_blushMask, r.lowWidth, r.lowHeight);
-    float strongest = 0.0f;
+    bool any = false;
+    if (face != nullptr) {
+        // A row's colours as three runs of floats first, so that the weighing below runs in
+        // vector registers; each value is computed as for one pixel on its own.
+        float *blue = m_rowColours.data(), *green = blue + r.lowWidth, *red = green + r.lowWidth;
+        for (int y = 0; y < r.lowHeight; ++y) {
+            const unsigned char *c = lowBgr.ptr<unsigned char>(y);
+            for (int x = 0; x < r.lowWidth; ++x, c += 3) {
+                blue[x] = c[0];
+                green[x] = c[1];
+                red[x] = c[2];
+            }
+            const float *m = paint.ptr<float>(y);
+            float *out = mask.ptr<float>(y);
+            float *blush = blushMask.ptr<float>(y);
+            for (int x = 0; x < r.lowWidth; ++x) {
+                const float luma = 0.114f * blue[x] + 0.587f * green[x] + 0.299f * red[x];
+                const float cb = 0.564f * (blue[x] - luma), cr = 0.713f * (red[x] - luma);
+                const float db = cb - meanCb, dr = cr - meanCr;
+                const float d2 = db * db * icbcb + 2 * db * dr * icbcr + dr * dr * icrcr;
+                // Full weight within 2 standard deviations, none beyond 3.
+                const float w = std::clamp((9.0f - d2) / 5.0f, 0.0f, 1.0f);
+                // Fair hair can share the skin's hue; being much darker than the face tells
+                // it apart. Shading on the skin is darker too, so this only holds back the
+                // colour change, while smoothing, which leaves strong edges alone, goes on.
+                const float dark = std::clamp(2.5f - (meanY - luma) / spreadY, 0.0f, 1.0f);
+                out[x] = m[x] * w;
+                blush[x] = out[x] * dark;
+            }
+            for (int x = 0; x < r.lowWidth; ++x)
+                any |= out[x] > 0.0f;
+        }
+        return any;
+    }
     for (int y = 0; y < r.lowHeight; ++y) {
         const unsigned char *c = lowBgr.ptr<unsigned char>(y);
         const float *m = paint.ptr<float>(y);
         float *out = mask.ptr<float>(y);
         float *blush = blushMask.ptr<float>(y);
         for (int x = 0; x < r.lowWidth; ++x, c += 3) {
-            float w = 1.0f, dark = 1.0f;
-            if (face != nullptr) {
-                float cb, cr, luma;
-                chroma(c, cb, cr, luma);
-                const float db = cb - meanCb, dr = cr - meanCr;
-                const float d2 = db * db * icbcb + 2 * db * dr * icbcr + dr * dr * icrcr;
-                // Full weight within 2 standard deviations, none beyond 3.
-                w = std::clamp((9.0f - d2) / 5.0f, 0.0f, 1.0f);
-                // Fair hair can share the skin's hue; being much darker than the face tells
-                // it apart. Shading on the skin is darker too, so this only holds back the
-                // colour change, while smoothing, which leaves strong edges alone, goes on.
-                dark = std::clamp(2.5f - (meanY - luma) / spreadY, 0.0f, 1.0f);
-            } else if (skin != nullptr) {
+            float w = 1.0f;
+            if (skin != nullptr)
                 w = std::min(1.0f, 1.5f * skin->weight(c[0], c[1], c[2]) / 255.0f);
-            }
             out[x] = m[x] * w;
-            blush[x] = out[x] * dark;
-            strongest = std::max(strongest, out[x]);
+            blush[x] = out[x];
+            any |= out[x] > 0.0f;
         }
     }
-    return strongest > 0.0f;
+    return any;
 }
 
 void SkinRetoucher::paintFaceMask(const FrameView &frame, const TrackedFace &face,
