@@ -9,12 +9,18 @@
 // all-effects case: 1.0 is the whole 5.5 ms), and a picture without a face costing no more
 // than one with a face (x_one_face, the no-face case: its CPU time over the one-face case's
 // of the same run; at most 1.0).
+// BM_ProgramScene720 plays what the running program asks of the library in its scene with
+// every effect on: the sliders at their upper ends, the fresh-settings colour look, the first
+// prop, on the mirrored frames of the moving face clip ($VH_FACE_CLIP, else the build tree's).
+#include "effects/BeautyLevels.h"
+
 #include <funama.h>
 
 #include <benchmark/benchmark.h>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
 
 #include <chrono>
 #include <cstdlib>
@@ -76,6 +82,28 @@ cv::Mat frame(int width, int height, bool withFace) {
     return bgra;
 }
 
+// Every frame of the face clip as the camera loop hands it over: mirrored left to right (the
+// scene's mirror), 4 bytes per pixel, rows bottom-up. Empty when the clip cannot be read.
+const std::vector<cv::Mat> &clipFrames() {
+    static const std::vector<cv::Mat> frames = [] {
+        std::vector<cv::Mat> r;
+        const char *env = std::getenv("VH_FACE_CLIP");
+        cv::VideoCapture clip(env != nullptr ? env : VH_BENCH_FACE_CLIP);
+        cv::Mat decoded;
+        while (clip.isOpened() && clip.read(decoded)) {
+            if (decoded.cols != 1280 || decoded.rows != 720 || decoded.type() != CV_8UC3)
+                return std::vector<cv::Mat>();
+            cv::Mat bgra;
+            cv::cvtColor(decoded, bgra, cv::COLOR_BGR2BGRA);
+            // Both flips at once: left-right for the mirror, top-bottom for the row order.
+            cv::flip(bgra, bgra, -1);
+            r.push_back(bgra);
+        }
+        return r;
+    }();
+    return frames;
+}
+
 // CPU time of every thread of the process: on a busy machine the wall clock also counts the
 // time other programs had the processor.
 double processCpuMs() {
@@ -120,6 +148,12 @@ Setup setUp() {
     return s;
 }
 
+// The first prop of the program's catalogue (effects/EffectCatalogues.cpp, prop 1).
+int programProp() {
+    static const int handle = item("BeagleDog.bundle");
+    return handle;
+}
+
 enum Effects { kAll, kSmoothingOnly, kWarpsOnly, kColourOnly, kPropOnly };
 
 void configure(const Setup &s, Effects effects) {
@@ -135,23 +169,36 @@ void configure(const Setup &s, Effects effects) {
     fuItemSetParamd(s.looks, "filter_level", all || effects == kColourOnly ? 1.0 : 0.0);
 }
 
-// Returns the CPU milliseconds per frame (0 when nothing ran).
-double runFrames(benchmark::State &state, int width, int height, Effects effects, bool withFace) {
-    const Setup s = setUp();
-    const cv::Mat source = frame(width, height, withFace);
-    if (!s.ok || source.empty()) {
-        state.SkipWithError("bundles or test portrait missing");
-        return 0.0;
-    }
-    configure(s, effects);
-    std::vector<int> items = {s.looks, s.beauty};
-    if (effects == kAll || effects == kPropOnly)
-        items.push_back(s.prop);
-    cv::Mat work = source.clone();
+// The program's scene, set as the program's face-beauty renderer sets it: every slider level
+// at its upper end in the program's scale, rosiness left at 0, the look item at full strength
+// and the look named by the beauty item ("slowlived", the look a fresh settings file selects:
+// engine/SettingsTable.h).
+void configureProgramScene(const Setup &s) {
+    fuItemSetParamd(s.beauty, "red_level", 0.0);
+    fuItemSetParamd(s.beauty, "face_shape_level", 1.0);
+    fuItemSetParamd(s.beauty, "filter_level", 1.0);
+    for (const BeautyLevelKey &key : beautylevels::kKeys)
+        fuItemSetParamd(s.beauty, key.key, key.maximum / beautylevels::kScale);
+    fuItemSetParams(s.beauty, "filter_name", "slowlived");
+    fuItemSetParamd(s.looks, "filter_level", 1.0);
+}
+
+// Draws the items into the frames in turn (one frame again and again when there is one) and
+// sets the counters. Returns the CPU milliseconds per frame (0 when nothing ran).
+double runFrames(benchmark::State &state, const std::vector<cv::Mat> &sources,
+                 const std::vector<int> &items) {
+    const int width = sources.front().cols, height = sources.front().rows;
+    cv::Mat work = sources.front().clone();
+    std::size_t next = 0;
+    auto nextSource = [&]() -> const cv::Mat & {
+        const cv::Mat &m = sources[next];
+        next = (next + 1) % sources.size();
+        return m;
+    };
     fuResetTracking();
     // Let tracking find the face and settle, as on a running camera.
     for (int i = 0; i < 20; ++i) {
-        source.copyTo(work);
+        nextSource().copyTo(work);
         fuRenderItems(0, work.data, width, height, 1, items.data(), static_cast<int>(items.size()));
     }
     double stages[5] = {0, 0, 0, 0, 0};
@@ -159,7 +206,7 @@ double runFrames(benchmark::State &state, int width, int height, Effects effects
     long frames = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        source.copyTo(work);
+        nextSource().copyTo(work);
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
         const double cpuStart = processCpuMs();
@@ -186,6 +233,20 @@ double runFrames(benchmark::State &state, int width, int height, Effects effects
     return totalCpuMs / frames;
 }
 
+double runFrames(benchmark::State &state, int width, int height, Effects effects, bool withFace) {
+    const Setup s = setUp();
+    const cv::Mat source = frame(width, height, withFace);
+    if (!s.ok || source.empty()) {
+        state.SkipWithError("bundles or test portrait missing");
+        return 0.0;
+    }
+    configure(s, effects);
+    std::vector<int> items = {s.looks, s.beauty};
+    if (effects == kAll || effects == kPropOnly)
+        items.push_back(s.prop);
+    return runFrames(state, {source}, items);
+}
+
 void BM_FrameCopy720(benchmark::State &state) {
     std::vector<unsigned char> a(1280 * 720 * 4, 1), b(a.size());
     for (auto _ : state) {
@@ -205,6 +266,25 @@ void BM_AllEffects720(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_AllEffects720)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ProgramScene720(benchmark::State &state) {
+    const Setup s = setUp();
+    if (!s.ok || programProp() <= 0) {
+        state.SkipWithError("bundles missing");
+        return;
+    }
+    const std::vector<cv::Mat> &frames = clipFrames();
+    if (frames.empty()) {
+        state.SkipWithError("face clip missing or unreadable (build target vh_face_clip)");
+        return;
+    }
+    configureProgramScene(s);
+    // The order the program's renderer lists them in: look, beauty, prop.
+    const double cpuMs = runFrames(state, frames, {s.looks, s.beauty, programProp()});
+    if (cpuMs > 0.0)
+        state.counters["of_goal"] = cpuMs / kAllEffectsGoalMs;
+}
+BENCHMARK(BM_ProgramScene720)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AllEffects480(benchmark::State &state) {
     runFrames(state, 640, 480, kAll, true);

@@ -202,6 +202,25 @@ TEST_F(Tracking, TwoFacesAreFollowedAtOnce) {
     EXPECT_NEAR(a[1], b[1], 2.0);
 }
 
+TEST_F(Tracking, ASecondFaceThatComesWhileOneIsFollowedIsFound) {
+    const cv::Mat one = uprightPicture({720, 720});
+    cv::Mat alone(720, 1280, CV_8UC3, cv::Scalar(90, 120, 150));
+    one(cv::Rect(40, 0, 640, 720)).copyTo(alone(cv::Rect(0, 0, 640, 720)));
+    cv::Mat both = alone.clone();
+    one(cv::Rect(40, 0, 640, 720)).copyTo(both(cv::Rect(640, 0, 640, 720)));
+    render(noisy(toFrame(alone), 2.0, 5), items(), 60);
+    ASSERT_EQ(1, fuIsTracking());
+    // The search slows down while the first face is followed steadily, but still passes over
+    // every scale of the picture.
+    const cv::Mat frame = noisy(toFrame(both), 2.0, 6);
+    int frames = 0;
+    while (fuIsTracking() < 2 && frames < 600) {
+        render(frame, items());
+        ++frames;
+    }
+    EXPECT_EQ(2, fuIsTracking()) << "after " << frames << " frames";
+}
+
 TEST_F(Tracking, BadgesAndFlagsAreNotTakenForFaces) {
     // Long enough for the search to pass over every scale of the picture several times; the
     // mission badge on the suit and the flag look a little like faces to the detector.

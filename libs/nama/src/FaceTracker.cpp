@@ -220,12 +220,13 @@ bool FaceTracker::compensateMotion(const FrameView &frame, TrackedFace &face, do
     return true;
 }
 
-bool FaceTracker::confirmFace(const FrameView &frame, TrackedFace &face) {
+bool FaceTracker::confirmFace(const FrameView &frame, TrackedFace &face, bool sureMotion) {
     extract(frame, boxCrop(face.box, 0.0f, FaceAppearance::kSize), m_lookBgra, m_lookGrey);
     // A face that no longer looks as it did when last confirmed is checked at once and then
     // more often: it may only have changed its expression, or a hand may be over it.
     const double share = face.appearance.visibleShare(m_lookGrey);
     const bool changed = share < m_tuning.changedShare;
+    face.steady = sureMotion && !changed && !face.covered && face.misses == 0;
     const bool checkNow =
         (changed && !face.changed) || face.sinceCheck >= m_tuning.checkInterval ||
         ((changed || face.covered) && face.sinceCheck >= m_tuning.changedCheckInterval);
@@ -243,6 +244,7 @@ bool FaceTracker::confirmFace(const FrameView &frame, TrackedFace &face) {
         return true;
     }
     ++face.misses;
+    face.steady = false;
     face.covered =
         share >= m_tuning.coveredShare && m_frame - face.confirmedFrame <= m_tuning.longestCover;
     return face.misses < 2 || face.covered;
@@ -253,7 +255,7 @@ bool FaceTracker::followFace(const FrameView &frame, TrackedFace &face) {
     double likeness = 0;
     if (!compensateMotion(frame, face, likeness))
         face.sinceCheck = m_tuning.checkInterval; // looks lost: let the detector decide now
-    if (!confirmFace(frame, face))
+    if (!confirmFace(frame, face, likeness >= kSureLikeness))
         return false;
     if (face.covered && likeness < kSureLikeness)
         face.box = before; // a hand coming or going looks like motion; only a sure match moves
@@ -289,6 +291,7 @@ void FaceTracker::startFace(const FrameView &frame, const BoxFrame &box) {
     face.misses = 0;
     face.covered = false;
     face.changed = false;
+    face.steady = false;
     m_models->landmarks.predict(frame, box, face.raw, m_scratch);
     finishFace(face, true);
     takeTemplate(frame, face);
@@ -369,7 +372,10 @@ void FaceTracker::removeFace(int i) {
 bool FaceTracker::scanDue() {
     if (m_count > 0) {
         m_framesWithoutFace = 0;
-        return m_frame % m_tuning.scanInterval == 0;
+        bool steady = true;
+        for (int i = 0; i < m_count; ++i)
+            steady = steady && m_faces[i]->steady;
+        return m_frame % (steady ? m_tuning.steadyScanInterval : m_tuning.scanInterval) == 0;
     }
     ++m_framesWithoutFace;
     const long eager = 2 * static_cast<long>(m_tasks.size());

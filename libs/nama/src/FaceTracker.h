@@ -27,6 +27,7 @@ struct TrackedFace {
     long confirmedFrame = 0; // the last frame in which the detector saw the face
     bool covered = false;    // partly hidden: the detector misses it, most of it is in view
     bool changed = false;    // looks unlike the face last confirmed
+    bool steady = false;     // found again surely by its motion and looking as confirmed
     float raw[2 * kLandmarkCount] = {};
     float smooth[2 * kLandmarkCount] = {};
     FacePose pose;
@@ -53,6 +54,11 @@ struct TrackerTuning {
     OneEuroParams eyeOffset{0.01f, 1.0f, 0.1f};
     int checkInterval = 6; // frames between detector checks of a followed face
     int scanInterval = 8;  // frames between search slices while faces are followed
+    // The search's pace while every followed face is steady (TrackedFace::steady): the search
+    // only looks for faces that come later, and those can wait a few seconds longer. The
+    // detector's checks keep their pace: checked less often, faces in soft or noisy pictures
+    // lose some of their steadiness.
+    int steadyScanInterval = 16;
     // With no face in view the search runs on every frame through two whole sweeps (a face
     // that just went, or a new start, is found again quickly), then on every
     // `idleScanInterval`th frame, so an empty picture costs little.
@@ -96,7 +102,8 @@ private:
     bool scanDue();
     bool checkFace(const FrameView &frame, const TrackedFace &face);
     // Runs the detector's check when it is due; false when the face is to be dropped.
-    bool confirmFace(const FrameView &frame, TrackedFace &face);
+    // sureMotion: the motion search found the face's picture again with a sure match.
+    bool confirmFace(const FrameView &frame, TrackedFace &face, bool sureMotion);
     bool followFace(const FrameView &frame, TrackedFace &face);
     // Moves the face's box by the motion of its picture since the last frame; false when the
     // picture no longer resembles the face it followed.

@@ -1,5 +1,6 @@
 #include "FaceWarper.h"
 
+#include "BilinearRow.h"
 #include "FaceGeometry.h"
 #include "FaceTracker.h"
 
@@ -7,6 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace nama {
 namespace {
@@ -19,16 +25,38 @@ struct Lens {
     float cx, cy, radius, strength;
 };
 
+// Source points in the sampler's fixed-point steps, rounded to nearest as OpenCV's remap
+// rounds float maps (the processor's default mode), so the picture is the one a remap with
+// float maps gives.
+void storeSourcePoints(const float *sx, const float *sy, int count, int *x, int *y) {
+    int i = 0;
+#if defined(__SSE2__)
+    const __m128 steps = _mm_set1_ps(static_cast<float>(kSampleSubpixels));
+    for (; i + 4 <= count; i += 4) {
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(x + i),
+                         _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(sx + i), steps)));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(y + i),
+                         _mm_cvtps_epi32(_mm_mul_ps(_mm_loadu_ps(sy + i), steps)));
+    }
+#endif
+    for (; i < count; ++i) {
+        x[i] = static_cast<int>(std::lrint(sx[i] * kSampleSubpixels));
+        y[i] = static_cast<int>(std::lrint(sy[i] * kSampleSubpixels));
+    }
+}
+
 } // namespace
 
 void FaceWarper::prepare(int width, int height) {
     const cv::Size coarse(width / kGrid + 2, height / kGrid + 2);
     m_coarseX.create(coarse, CV_32FC1);
     m_coarseY.create(coarse, CV_32FC1);
+    m_coarseWeight.create(coarse, CV_32FC1);
     m_coarseRowX.assign(coarse.width, 0.0f);
     m_coarseRowY.assign(coarse.width, 0.0f);
-    m_mapX.create(height, width, CV_32FC1);
-    m_mapY.create(height, width, CV_32FC1);
+    m_sourceX.assign(static_cast<std::size_t>(kBandRows) * width, 0);
+    m_sourceY.assign(static_cast<std::size_t>(kBandRows) * width, 0);
+    m_samples.assign(width, 0);
     m_copy.create(height, width, CV_8UC4);
 }
 
@@ -92,51 +120,123 @@ void FaceWarper::apply(const FrameView &frame, const TrackedFace &face, float ey
     cv::Mat coarseX = m_coarseX(cv::Rect(0, 0, cw, ch)),
             coarseY = m_coarseY(cv::Rect(0, 0, cw, ch));
     const float jawR2 = jawRadius * jawRadius;
-    for (int gy = 0; gy < ch; ++gy) {
-        float *ox = coarseX.ptr<float>(gy);
-        float *oy = coarseY.ptr<float>(gy);
-        const float y = roi.y + gy * kGrid;
-        for (int gx = 0; gx < cw; ++gx) {
-            const float x = roi.x + gx * kGrid;
-            float sx = 0, sy = 0;
-            if (cheek > 0) {
-                float wsum = 0, ax = 0, ay = 0;
-                for (int k = 0; k < 13; ++k) {
+    coarseX.setTo(0.0f);
+    coarseY.setTo(0.0f);
+    // Each circle visits only the cells of its bounding box; the distance test decides. The
+    // sums of every cell are taken in the same order as one cell at a time would take them.
+    auto cellsAround = [&](float cx, float cy, float r, int &gx0, int &gx1, int &gy0, int &gy1) {
+        auto cell = [](float v, int last) {
+            return static_cast<int>(std::clamp(v / kGrid, -1.0f, static_cast<float>(last) + 1));
+        };
+        gx0 = std::max(0, cell(cx - r - roi.x, cw - 1));
+        gx1 = std::min(cw - 1, cell(cx + r - roi.x, cw - 1) + 1);
+        gy0 = std::max(0, cell(cy - r - roi.y, ch - 1));
+        gy1 = std::min(ch - 1, cell(cy + r - roi.y, ch - 1) + 1);
+    };
+    int gx0, gx1, gy0, gy1;
+    if (cheek > 0) {
+        cv::Mat weights = m_coarseWeight(cv::Rect(0, 0, cw, ch));
+        weights.setTo(0.0f);
+        for (int k = 0; k < 13; ++k) {
+            cellsAround(jx[k], jy[k], jawRadius, gx0, gx1, gy0, gy1);
+            for (int gy = gy0; gy <= gy1; ++gy) {
+                float *wsum = weights.ptr<float>(gy);
+                float *ax = coarseX.ptr<float>(gy);
+                float *ay = coarseY.ptr<float>(gy);
+                const float y = roi.y + gy * kGrid;
+                for (int gx = gx0; gx <= gx1; ++gx) {
+                    const float x = roi.x + gx * kGrid;
                     const float d2 = (x - jx[k]) * (x - jx[k]) + (y - jy[k]) * (y - jy[k]);
                     if (d2 >= jawR2)
                         continue;
                     const float t = 1.0f - d2 / jawR2;
                     const float w = t * t;
-                    wsum += w;
-                    ax += w * dx[k];
-                    ay += w * dy[k];
+                    wsum[gx] += w;
+                    ax[gx] += w * dx[k];
+                    ay[gx] += w * dy[k];
                 }
-                if (wsum > 1.0f) {
-                    ax /= wsum;
-                    ay /= wsum;
-                }
-                sx -= ax;
-                sy -= ay;
             }
-            for (const Lens &l : lenses) {
+        }
+        // The pull is the weighted mean of the jaw points near a cell, fading where few are.
+        for (int gy = 0; gy < ch; ++gy) {
+            const float *wsum = weights.ptr<float>(gy);
+            float *ox = coarseX.ptr<float>(gy);
+            float *oy = coarseY.ptr<float>(gy);
+            for (int gx = 0; gx < cw; ++gx) {
+                float ax = ox[gx], ay = oy[gx];
+                if (wsum[gx] > 1.0f) {
+                    ax /= wsum[gx];
+                    ay /= wsum[gx];
+                }
+                ox[gx] = 0.0f - ax;
+                oy[gx] = 0.0f - ay;
+            }
+        }
+    }
+    for (const Lens &l : lenses) {
+        if (l.strength <= 0)
+            continue;
+        cellsAround(l.cx, l.cy, l.radius, gx0, gx1, gy0, gy1);
+        for (int gy = gy0; gy <= gy1; ++gy) {
+            float *ox = coarseX.ptr<float>(gy);
+            float *oy = coarseY.ptr<float>(gy);
+            const float y = roi.y + gy * kGrid;
+            for (int gx = gx0; gx <= gx1; ++gx) {
+                const float x = roi.x + gx * kGrid;
                 const float rx = x - l.cx, ry = y - l.cy;
                 const float r2 = (rx * rx + ry * ry) / (l.radius * l.radius);
-                if (r2 >= 1.0f || l.strength <= 0)
+                if (r2 >= 1.0f)
                     continue;
                 const float t = 1.0f - r2;
                 const float shrink = l.strength * t * t;
-                sx -= rx * shrink;
-                sy -= ry * shrink;
+                ox[gx] -= rx * shrink;
+                oy[gx] -= ry * shrink;
             }
-            ox[gx] = sx;
-            oy[gx] = sy;
         }
     }
+    cv::Mat buffer(frame.height, frame.width, CV_8UC4, frame.pixels, frame.stride());
+    cv::Mat region = buffer(roi);
+    cv::Mat copy = m_copy(cv::Rect(0, 0, roi.width, roi.height));
+    region.copyTo(copy);
+    // Where the displacement is zero a pixel would be sampled onto itself: each band of rows
+    // is warped only between the first and the last coarse column that moves in it.
+    for (int y0 = 0; y0 < roi.height; y0 += kBandRows) {
+        const int rows = std::min(kBandRows, roi.height - y0);
+        const int g0 = y0 / kGrid, g1 = std::min(ch - 1, (y0 + rows - 1) / kGrid + 1);
+        int first = cw, last = -1;
+        for (int g = g0; g <= g1; ++g) {
+            const float *ox = coarseX.ptr<float>(g), *oy = coarseY.ptr<float>(g);
+            for (int gx = 0; gx < cw; ++gx) {
+                if (ox[gx] != 0.0f || oy[gx] != 0.0f) {
+                    first = std::min(first, gx);
+                    last = std::max(last, gx);
+                }
+            }
+        }
+        if (last < 0)
+            continue;
+        // Pixels between coarse columns first - 1 and last + 1 take some of the motion.
+        const int x0 = std::max(0, (first - 1) * kGrid);
+        const int x1 = std::min(roi.width, (last + 1) * kGrid);
+        if (x1 <= x0)
+            continue;
+        buildMaps(coarseX, coarseY, cw, x0, x1, y0, rows);
+        const int count = x1 - x0;
+        for (int r = 0; r < rows; ++r) {
+            const std::size_t at = static_cast<std::size_t>(r) * count;
+            sampleBilinearRow(copy, PictureEdge::Replicate, &m_sourceX[at], &m_sourceY[at], count,
+                              m_samples.data());
+            std::memcpy(region.ptr<unsigned char>(y0 + r) + 4 * x0, m_samples.data(),
+                        4 * static_cast<std::size_t>(count));
+        }
+    }
+}
+
+void FaceWarper::buildMaps(const cv::Mat &coarseX, const cv::Mat &coarseY, int cw, int x0, int x1,
+                           int y0, int rows) {
     // Spread to full resolution (coarse cell g sits on pixel g * kGrid) and add the grid: each
     // row first takes its place between two coarse rows, then every run of kGrid pixels
     // between two coarse columns, with the same kGrid weights for every run.
-    cv::Mat mapX = m_mapX(cv::Rect(0, 0, roi.width, roi.height));
-    cv::Mat mapY = m_mapY(cv::Rect(0, 0, roi.width, roi.height));
     float weight[kGrid], ramp[kGrid];
     for (int i = 0; i < kGrid; ++i) {
         weight[i] = static_cast<float>(i) / kGrid;
@@ -144,41 +244,46 @@ void FaceWarper::apply(const FrameView &frame, const TrackedFace &face, float ey
     }
     float *rowX = m_coarseRowX.data();
     float *rowY = m_coarseRowY.data();
-    for (int y = 0; y < roi.height; ++y) {
-        const int g0 = y / kGrid;
+    const int g0 = x0 / kGrid; // x0 is a multiple of kGrid
+    const int fullRuns = (x1 - x0) / kGrid;
+    for (int r = 0; r < rows; ++r) {
+        const int y = y0 + r;
+        const int c0 = y / kGrid;
         const float wy = static_cast<float>(y % kGrid) / kGrid;
-        const float *ax0 = coarseX.ptr<float>(g0), *ax1 = coarseX.ptr<float>(g0 + 1);
-        const float *ay0 = coarseY.ptr<float>(g0), *ay1 = coarseY.ptr<float>(g0 + 1);
+        const float *ax0 = coarseX.ptr<float>(c0), *ax1 = coarseX.ptr<float>(c0 + 1);
+        const float *ay0 = coarseY.ptr<float>(c0), *ay1 = coarseY.ptr<float>(c0 + 1);
         for (int g = 0; g < cw; ++g) {
             rowX[g] = ax0[g] + (ax1[g] - ax0[g]) * wy;
             rowY[g] = ay0[g] + (ay1[g] - ay0[g]) * wy;
         }
-        float *mx = mapX.ptr<float>(y);
-        float *my = mapY.ptr<float>(y);
-        const int fullRuns = roi.width / kGrid;
-        for (int g = 0; g < fullRuns; ++g) {
+        int *sourceX = &m_sourceX[static_cast<std::size_t>(r) * (x1 - x0)];
+        int *sourceY = &m_sourceY[static_cast<std::size_t>(r) * (x1 - x0)];
+        for (int run = 0; run < fullRuns; ++run) {
+            const int g = g0 + run;
             const float left = rowX[g] + static_cast<float>(g * kGrid),
                         stepX = rowX[g + 1] - rowX[g];
             const float top = rowY[g] + static_cast<float>(y), stepY = rowY[g + 1] - rowY[g];
-            float *outX = mx + g * kGrid;
-            float *outY = my + g * kGrid;
+            float sx[kGrid], sy[kGrid];
             for (int i = 0; i < kGrid; ++i) {
-                outX[i] = left + ramp[i] + stepX * weight[i];
-                outY[i] = top + stepY * weight[i];
+                sx[i] = left + ramp[i] + stepX * weight[i];
+                sy[i] = top + stepY * weight[i];
             }
+            storeSourcePoints(sx, sy, kGrid, sourceX + run * kGrid, sourceY + run * kGrid);
         }
-        for (int x = fullRuns * kGrid; x < roi.width; ++x) {
-            const int g = x / kGrid;
-            const float w = static_cast<float>(x % kGrid) / kGrid;
-            mx[x] = x + rowX[g] + (rowX[g + 1] - rowX[g]) * w;
-            my[x] = y + rowY[g] + (rowY[g + 1] - rowY[g]) * w;
+        const int done = fullRuns * kGrid;
+        if (x0 + done < x1) {
+            float sx[kGrid], sy[kGrid];
+            const int n = x1 - x0 - done;
+            for (int i = 0; i < n; ++i) {
+                const int x = x0 + done + i;
+                const int g = x / kGrid;
+                const float w = static_cast<float>(x % kGrid) / kGrid;
+                sx[i] = x + rowX[g] + (rowX[g + 1] - rowX[g]) * w;
+                sy[i] = y + rowY[g] + (rowY[g + 1] - rowY[g]) * w;
+            }
+            storeSourcePoints(sx, sy, n, sourceX + done, sourceY + done);
         }
     }
-    cv::Mat buffer(frame.height, frame.width, CV_8UC4, frame.pixels, frame.stride());
-    cv::Mat region = buffer(roi);
-    cv::Mat copy = m_copy(cv::Rect(0, 0, roi.width, roi.height));
-    region.copyTo(copy);
-    cv::remap(copy, region, mapX, mapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
 }
 
 } // namespace nama

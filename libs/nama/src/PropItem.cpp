@@ -48,6 +48,9 @@ bool readImage(const BundleEntry &entry, StickerImage &image, std::string &error
                    cv::INTER_AREA);
         image.levels.push_back(half);
     }
+    image.coverage.clear();
+    for (const cv::Mat &level : image.levels)
+        image.coverage.emplace_back(level);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // A prop: sticker pictures, each pinned to a face anchor with an offset, size and pivot in
 // units of the face scale, so it follows the head's position, size and roll.
+#include "AlphaCoverage.h"
 #include "Bundle.h"
 
 #include <opencv2/core.hpp>
@@ -25,6 +26,7 @@ struct StickerImage {
     // Premultiplied blue-green-red-alpha, upright; level i is half the size of level i-1,
     // so a small drawing samples a picture of about its own size.
     std::vector<cv::Mat> levels;
+    std::vector<AlphaCoverage> coverage; // of each level
 };
 
 struct PropItem {

@@ -1,6 +1,7 @@
 #include "SkinRetoucher.h"
 
 #include "BeautySettings.h"
+#include "CpuFeatures.h"
 #include "FaceTracker.h"
 #include "SkinModel.h"
 
@@ -11,7 +12,9 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__SSE2__)
+#if defined(__x86_64__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
@@ -142,6 +145,98 @@ void retouchRow(unsigned char *p, int count, const int *column, const float *col
 #endif
 }
 
+#if defined(__x86_64__)
+// The same pass eight pixels at a time, one pixel in each lane: the eight records are
+// interpolated as retouchRow does and turned into one register per record value, so every
+// value below is computed exactly as retouchRow computes it, lane by lane.
+__attribute__((target("avx2"))) void retouchRowAvx2(unsigned char *p, int count, const int *column,
+                                                    const float *columnWeight, const float *row,
+                                                    const float *slope,
+                                                    const unsigned char *spanActive,
+                                                    const Rosiness *rosy) {
+    const __m256 zero = _mm256_setzero_ps(), white = _mm256_set1_ps(255.0f);
+    const __m256 half = _mm256_set1_ps(0.5f), one = _mm256_set1_ps(1.0f);
+    const __m256 toUnit = _mm256_set1_ps(1.0f / 255.0f), four = _mm256_set1_ps(4.0f);
+    const __m256 idleBlush = _mm256_set1_ps(kIdleBlush), idleChange = _mm256_set1_ps(kIdleChange);
+    const __m256 sign = _mm256_set1_ps(-0.0f);
+    const __m256i byte = _mm256_set1_epi32(0xff);
+    const __m256i alphaBits = _mm256_set1_epi32(static_cast<int>(0xff000000u));
+    int x = 0;
+    for (; x + 8 <= count; x += 8, p += 32) {
+        alignas(32) int active[8];
+        bool any = false;
+        for (int i = 0; i < 8; ++i) {
+            active[i] = spanActive[column[x + i]] != 0 ? -1 : 0;
+            any = any || active[i] != 0;
+        }
+        if (!any)
+            continue;
+        // Record i (gain b g r, blush, offset b g r, unused) into row i, then transposed.
+        __m256 r[8];
+        for (int i = 0; i < 8; ++i) {
+            const int cell = column[x + i];
+            const __m256 w = _mm256_set1_ps(columnWeight[x + i]);
+            r[i] = _mm256_add_ps(_mm256_loadu_ps(row + cell * kPacked),
+                                 _mm256_mul_ps(w, _mm256_loadu_ps(slope + cell * kPacked)));
+        }
+        const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+        const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+        const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+        const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+        const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 gain[3] = {_mm256_permute2f128_ps(u0, u4, 0x20),
+                                _mm256_permute2f128_ps(u1, u5, 0x20),
+                                _mm256_permute2f128_ps(u2, u6, 0x20)};
+        const __m256 blush = _mm256_permute2f128_ps(u3, u7, 0x20);
+        const __m256 offset[3] = {_mm256_permute2f128_ps(u0, u4, 0x31),
+                                  _mm256_permute2f128_ps(u1, u5, 0x31),
+                                  _mm256_permute2f128_ps(u2, u6, 0x31)};
+        // A pixel of an idle span, or whose record changes nothing, keeps its value.
+        const __m256 change = _mm256_add_ps(_mm256_andnot_ps(sign, _mm256_sub_ps(gain[0], one)),
+                                            _mm256_andnot_ps(sign, offset[0]));
+        const __m256 idle = _mm256_and_ps(_mm256_cmp_ps(blush, idleBlush, _CMP_LE_OQ),
+                                          _mm256_cmp_ps(change, idleChange, _CMP_LT_OQ));
+        const __m256i keep = _mm256_or_si256(
+            _mm256_castps_si256(idle),
+            _mm256_cmpeq_epi32(_mm256_load_si256(reinterpret_cast<const __m256i *>(active)),
+                               _mm256_setzero_si256()));
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(keep)) == 0xff)
+            continue;
+        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+        __m256i result = _mm256_and_si256(pixels, alphaBits);
+        for (int c = 0; c < 3; ++c) {
+            const __m256 level =
+                _mm256_cvtepi32_ps(_mm256_and_si256(_mm256_srli_epi32(pixels, 8 * c), byte));
+            __m256 v = _mm256_add_ps(_mm256_mul_ps(level, gain[c]), offset[c]);
+            v = _mm256_min_ps(_mm256_max_ps(v, zero), white); // the maximum also turns NaN into 0
+            if (rosy != nullptr) {
+                const __m256 unit = _mm256_mul_ps(v, toUnit);
+                const __m256 mid =
+                    _mm256_mul_ps(four, _mm256_mul_ps(unit, _mm256_sub_ps(one, unit)));
+                const __m256 share =
+                    _mm256_min_ps(_mm256_mul_ps(_mm256_set1_ps(rosy->pull[c]), mid), one);
+                v = _mm256_add_ps(
+                    v, _mm256_mul_ps(
+                           blush, _mm256_mul_ps(
+                                      share, _mm256_sub_ps(_mm256_set1_ps(rosy->target[c]), v))));
+            }
+            v = _mm256_min_ps(_mm256_max_ps(_mm256_add_ps(v, half), zero), white);
+            result = _mm256_or_si256(result, _mm256_slli_epi32(_mm256_cvttps_epi32(v), 8 * c));
+        }
+        _mm256_storeu_si256(reinterpret_cast<__m256i *>(p),
+                            _mm256_blendv_epi8(result, pixels, keep));
+    }
+    retouchRow(p, count - x, column + x, columnWeight + x, row, slope, spanActive, rosy);
+}
+#endif
+
 cv::Point toLow(float x, float bufferY, const cv::Rect &roi, float factor) {
     return cv::Point(static_cast<int>(std::lround((x - roi.x) * factor * (1 << kShift))),
                      static_cast<int>(std::lround((bufferY - roi.y) * factor * (1 << kShift))));
@@ -165,6 +260,7 @@ void SkinRetoucher::prepare(int width, int height) {
     m_blushMask.create(full, CV_32FC1);
     m_packed.create(full, CV_32FC(kPacked));
     m_column.assign(width, 0);
+    m_rowColours.assign(static_cast<std::size_t>(width) * 3, 0.0f);
     m_columnWeight.assign(width, 0.0f);
     m_row.assign(static_cast<std::size_t>(width) * kPacked, 0.0f);
     m_slope.assign(static_cast<std::size_t>(width) * kPacked, 0.0f);
@@ -266,34 +362,55 @@ bool SkinRetoucher::finishMask(const FrameView &frame, const Region &r, const Tr
         }
     }
     cv::Mat blushMask = head(m_blushMask, r.lowWidth, r.lowHeight);
-    float strongest = 0.0f;
+    bool any = false;
+    if (face != nullptr) {
+        // A row's colours as three runs of floats first, so that the weighing below runs in
+        // vector registers; each value is computed as for one pixel on its own.
+        float *blue = m_rowColours.data(), *green = blue + r.lowWidth, *red = green + r.lowWidth;
+        for (int y = 0; y < r.lowHeight; ++y) {
+            const unsigned char *c = lowBgr.ptr<unsigned char>(y);
+            for (int x = 0; x < r.lowWidth; ++x, c += 3) {
+                blue[x] = c[0];
+                green[x] = c[1];
+                red[x] = c[2];
+            }
+            const float *m = paint.ptr<float>(y);
+            float *out = mask.ptr<float>(y);
+            float *blush = blushMask.ptr<float>(y);
+            for (int x = 0; x < r.lowWidth; ++x) {
+                const float luma = 0.114f * blue[x] + 0.587f * green[x] + 0.299f * red[x];
+                const float cb = 0.564f * (blue[x] - luma), cr = 0.713f * (red[x] - luma);
+                const float db = cb - meanCb, dr = cr - meanCr;
+                const float d2 = db * db * icbcb + 2 * db * dr * icbcr + dr * dr * icrcr;
+                // Full weight within 2 standard deviations, none beyond 3.
+                const float w = std::clamp((9.0f - d2) / 5.0f, 0.0f, 1.0f);
+                // Fair hair can share the skin's hue; being much darker than the face tells
+                // it apart. Shading on the skin is darker too, so this only holds back the
+                // colour change, while smoothing, which leaves strong edges alone, goes on.
+                const float dark = std::clamp(2.5f - (meanY - luma) / spreadY, 0.0f, 1.0f);
+                out[x] = m[x] * w;
+                blush[x] = out[x] * dark;
+            }
+            for (int x = 0; x < r.lowWidth; ++x)
+                any |= out[x] > 0.0f;
+        }
+        return any;
+    }
     for (int y = 0; y < r.lowHeight; ++y) {
         const unsigned char *c = lowBgr.ptr<unsigned char>(y);
         const float *m = paint.ptr<float>(y);
         float *out = mask.ptr<float>(y);
         float *blush = blushMask.ptr<float>(y);
         for (int x = 0; x < r.lowWidth; ++x, c += 3) {
-            float w = 1.0f, dark = 1.0f;
-            if (face != nullptr) {
-                float cb, cr, luma;
-                chroma(c, cb, cr, luma);
-                const float db = cb - meanCb, dr = cr - meanCr;
-                const float d2 = db * db * icbcb + 2 * db * dr * icbcr + dr * dr * icrcr;
-                // Full weight within 2 standard deviations, none beyond 3.
-                w = std::clamp((9.0f - d2) / 5.0f, 0.0f, 1.0f);
-                // Fair hair can share the skin's hue; being much darker than the face tells
-                // it apart. Shading on the skin is darker too, so this only holds back the
-                // colour change, while smoothing, which leaves strong edges alone, goes on.
-                dark = std::clamp(2.5f - (meanY - luma) / spreadY, 0.0f, 1.0f);
-            } else if (skin != nullptr) {
+            float w = 1.0f;
+            if (skin != nullptr)
                 w = std::min(1.0f, 1.5f * skin->weight(c[0], c[1], c[2]) / 255.0f);
-            }
             out[x] = m[x] * w;
-            blush[x] = out[x] * dark;
-            strongest = std::max(strongest, out[x]);
+            blush[x] = out[x];
+            any |= out[x] > 0.0f;
         }
     }
-    return strongest > 0.0f;
+    return any;
 }
 
 void SkinRetoucher::paintFaceMask(const FrameView &frame, const TrackedFace &face,
@@ -453,7 +570,9 @@ void SkinRetoucher::applyCoefficients(const FrameView &frame, const Region &r, b
     float *slope = m_slope.data();
     unsigned char *spanActive = m_activeSpan.data(); // cells x0 and x0 + 1 of both rows
     int spanRow = -1;
-    bool rowActive = false;
+    // The active spans of the current pair of working rows lie in [first, last]; the pixels
+    // that blend them are [xBegin, xEnd).
+    int first = 0, last = -1, xBegin = 0, xEnd = 0;
     for (int y = 0; y < r.roi.height; ++y) {
         const float ly = std::clamp((y + 0.5f) * sy - 0.5f, 0.0f, lh - 1.0f);
         const int y0 = std::min(static_cast<int>(ly), lh - 2);
@@ -461,25 +580,48 @@ void SkinRetoucher::applyCoefficients(const FrameView &frame, const Region &r, b
             spanRow = y0;
             const unsigned char *a = m_activeCell.data() + static_cast<std::size_t>(y0) * lw;
             const unsigned char *b = a + lw;
-            rowActive = false;
+            first = lw;
+            last = -1;
             for (int x = 0; x + 1 < lw; ++x) {
                 spanActive[x] = a[x] | a[x + 1] | b[x] | b[x + 1];
-                rowActive = rowActive || spanActive[x] != 0;
+                if (spanActive[x] != 0) {
+                    first = std::min(first, x);
+                    last = x;
+                }
+            }
+            if (last >= 0) {
+                xBegin = static_cast<int>(
+                    std::lower_bound(m_column.begin(), m_column.begin() + r.roi.width, first) -
+                    m_column.begin());
+                xEnd = static_cast<int>(
+                    std::upper_bound(m_column.begin(), m_column.begin() + r.roi.width, last) -
+                    m_column.begin());
             }
         }
-        if (!rowActive)
+        if (last < 0)
             continue;
         const float wy = ly - y0;
         const float *r0 = packed.ptr<float>(y0);
         const float *r1 = packed.ptr<float>(y0 + 1);
-        for (int i = 0; i < lw * kPacked; ++i)
+        // Only the cells the active spans blend: first .. last + 1.
+        for (int i = first * kPacked; i < (last + 2) * kPacked; ++i)
             row[i] = r0[i] + wy * (r1[i] - r0[i]);
         // Each working cell's step to its right neighbour, taken once per row rather than once
         // for every pixel between the two.
-        for (int i = 0; i < (lw - 1) * kPacked; ++i)
+        for (int i = first * kPacked; i < (last + 1) * kPacked; ++i)
             slope[i] = row[i + kPacked] - row[i];
-        retouchRow(region.ptr<unsigned char>(y), r.roi.width, m_column.data(),
-                   m_columnWeight.data(), row, slope, spanActive, blush ? &m_rosiness : nullptr);
+        const Rosiness *rosy = blush ? &m_rosiness : nullptr;
+        unsigned char *pixels = region.ptr<unsigned char>(y) + 4 * xBegin;
+        const int *column = m_column.data() + xBegin;
+        const float *columnWeight = m_columnWeight.data() + xBegin;
+#if defined(__x86_64__)
+        if (hasAvx2()) {
+            retouchRowAvx2(pixels, xEnd - xBegin, column, columnWeight, row, slope, spanActive,
+                           rosy);
+            continue;
+        }
+#endif
+        retouchRow(pixels, xEnd - xBegin, column, columnWeight, row, slope, spanActive, rosy);
     }
 }
 

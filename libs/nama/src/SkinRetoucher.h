@@ -67,6 +67,7 @@ private:
     cv::Mat m_mask, m_blushMask, m_packed;
     std::vector<int> m_column;
     std::vector<float> m_columnWeight, m_row, m_slope;
+    std::vector<float> m_rowColours; // one working row's blue, green and red, see finishMask
     std::vector<unsigned char> m_activeCell, m_activeSpan; // see applyCoefficients
 };
 
