@@ -195,7 +195,9 @@ void RegionCaptureTest::smallPictureBesideTheCameraThenSwapped() {
     const QRect large = ScreenFit::grabRect(capture.frame()->geometry());
     QTRY_VERIFY_WITH_TIMEOUT(showsArea(output(), large, letterboxedArea(large.size()), 4, box),
                              10000);
-    QVERIFY(showsCamera(output(), box));
+    // The box takes the camera with the small source's next picture, which may come a little
+    // after the desktop's.
+    QTRY_VERIFY_WITH_TIMEOUT(showsCamera(output(), box), 10000);
     sizes.clear();
     drag(capture.frame(), QPoint(799, 649), QPoint(751, 601));
     QCOMPARE(sizes.count(), 0);
