@@ -105,7 +105,7 @@ extern "C" {
 
 DIR *opendir(const char *name) {
     DIR *dir = real<DIR *(*)(const char *)>("opendir")(name);
-    if (dir != nullptr && !t_inside && name != nullptr && std::strcmp(name, "/dev") == 0) {
+    if (dir != nullptr && !t_inside && std::strcmp(name, "/dev") == 0) {
         std::lock_guard<std::mutex> hold(g_dirLock);
         g_devDirs.insert(dir);
     }

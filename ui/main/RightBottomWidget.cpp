@@ -40,9 +40,8 @@ RightBottomWidget::RightBottomWidget(QWidget *parent) : QWidget(parent) {
         mapper->setMapping(button, entry.id);
         m_tabs.insert(entry.id, button);
     }
-    connect(mapper, QOverload<int>::of(&QSignalMapper::mapped), this, &RightBottomWidget::turnPage);
-    connect(mapper, QOverload<int>::of(&QSignalMapper::mapped), this,
-            &RightBottomWidget::triggerRestoreButton);
+    connect(mapper, &QSignalMapper::mappedInt, this, &RightBottomWidget::turnPage);
+    connect(mapper, &QSignalMapper::mappedInt, this, &RightBottomWidget::triggerRestoreButton);
     m_tabs.value(1)->setAccessibleName(tr("画面"));
     m_tabs.value(2)->setAccessibleName(tr("特效"));
     m_tabs.value(1)->setPressed();

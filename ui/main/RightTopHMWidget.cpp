@@ -58,10 +58,8 @@ RightTopHMWidget::RightTopHMWidget(QWidget *beauty, QWidget *props, QWidget *pen
     layout->addLayout(row);
     layout->addWidget(m_stack);
 
-    connect(mapper, QOverload<int>::of(&QSignalMapper::mapped), this,
-            &RightTopHMWidget::turnWidget);
-    connect(mapper, QOverload<int>::of(&QSignalMapper::mapped), this,
-            &RightTopHMWidget::triggerRestoreButton);
+    connect(mapper, &QSignalMapper::mappedInt, this, &RightTopHMWidget::turnWidget);
+    connect(mapper, &QSignalMapper::mappedInt, this, &RightTopHMWidget::triggerRestoreButton);
 
     m_tabs.value(1)->setAccessibleName(tr("美颜"));
     m_tabs.value(2)->setAccessibleName(tr("贴图"));

@@ -54,9 +54,8 @@ RightTopTXWidget::RightTopTXWidget(QWidget *pictures, QWidget *subtitle, QWidget
     layout->addLayout(row);
     layout->addWidget(m_stack);
 
-    connect(mapper, QOverload<int>::of(&QSignalMapper::mapped), this, &RightTopTXWidget::turnPage);
-    connect(mapper, QOverload<int>::of(&QSignalMapper::mapped), this,
-            &RightTopTXWidget::triggerStoreButton);
+    connect(mapper, &QSignalMapper::mappedInt, this, &RightTopTXWidget::turnPage);
+    connect(mapper, &QSignalMapper::mappedInt, this, &RightTopTXWidget::triggerStoreButton);
 
     m_tabs.value(1)->setAccessibleName(tr("图片"));
     m_tabs.value(2)->setAccessibleName(tr("字幕"));

@@ -158,8 +158,8 @@ void FeedbackDialogTest::pictureShowsAndCancelledChoiceRemovesIt() {
     auto *preview = dialog.findChild<QLabel *>(QStringLiteral("previewLabel"));
     QCOMPARE(dialog.size(), QSize(380, 400));
     QVERIFY(preview->isVisible());
-    QVERIFY(preview->pixmap() && preview->pixmap()->width() <= 80 &&
-            preview->pixmap()->height() <= 80);
+    const QPixmap shown = preview->pixmap(Qt::ReturnByValue);
+    QVERIFY(!shown.isNull() && shown.width() <= 80 && shown.height() <= 80);
     QCOMPARE(dialog.picturePath(), path);
     QTest::qWait(50);
     saveScreenshot(dialog, QStringLiteral("feedback-picture.png"));
