@@ -11,8 +11,9 @@ and left out of the budget figure; its frame rate; and its memory.
 
 Then, in the same run and on the same clip, the peer: FFmpeg's own filter graph doing the
 non-face part of the work (decode, mirror, a colour curve, the same scrolling subtitle text,
-three of our pendant pictures as overlays at their places, conversion to YUYV), and the ratio of
-our CPU per frame (decoder left out) to the graph's.
+three of our pendant pictures as overlays at their places, conversion to YUYV), run alone before
+and after the program (the machine's speed drifts over minutes), and the ratio of our CPU per
+frame (decoder left out) to the mean of the two.
 
     program_bench [--first SECONDS] [--total SECONDS] [--warmup SECONDS] [--long]
 
@@ -149,8 +150,8 @@ def ffmpeg_cpu_per_frame(command):
     return cpu * 1000.0 / frames, frames
 
 
-def run_peer(args):
-    """The peer graph on the same clip: (its ms per frame, decoding alone ms per frame, frames)."""
+def peer_commands(args):
+    """The peer graph on the same clip, and the clip's decoding alone."""
     pictures = [first_picture(os.path.join(args.data, folder))
                 for folder, _, _ in PEER_PENDANTS]
     (_, x0, y0), (_, x1, y1), (_, x2, y2) = PEER_PENDANTS
@@ -163,10 +164,9 @@ def run_peer(args):
     for picture in pictures:
         command += ["-i", picture]
     command += ["-filter_complex", graph, "-f", "rawvideo", "-y", "/dev/null"]
-    graph_ms, frames = ffmpeg_cpu_per_frame(command)
-    decode_ms, _ = ffmpeg_cpu_per_frame([args.ffmpeg, "-nostdin", "-hide_banner", *loop, "-i",
-                                         args.clip, "-f", "null", "-"])
-    return graph_ms, decode_ms, frames
+    decoding = [args.ffmpeg, "-nostdin", "-hide_banner", *loop, "-i", args.clip, "-f", "null",
+                "-"]
+    return command, decoding
 
 
 def free_display():
@@ -200,6 +200,13 @@ def main():
         args.first, args.total = 60.0, 600.0
     if not os.path.isfile(args.clip):
         sys.exit(f"face clip missing: {args.clip} (build target vh_face_clip)")
+
+    # The machine's speed drifts over minutes, so the graph runs both before and after the
+    # program, each time alone, and the ratio takes the mean of the two.
+    graph_before = None
+    if not args.no_peer:
+        graph_command, decoding_command = peer_commands(args)
+        graph_before, peer_frames = ffmpeg_cpu_per_frame(graph_command)
 
     scratch = tempfile.mkdtemp(prefix="vh-program-bench.")
     home = os.path.join(scratch, "home")
@@ -319,9 +326,12 @@ def main():
     if args.no_peer:
         return
     # After the program has ended, so the two do not share the cores.
-    graph_ms, decode_ms, peer_frames = run_peer(args)
-    print(f"FFmpeg peer graph on the same clip: {graph_ms:.2f} ms CPU per frame "
-          f"({peer_frames} frames; its decoding alone {decode_ms:.2f} ms)")
+    graph_after, peer_frames = ffmpeg_cpu_per_frame(graph_command)
+    decode_ms, _ = ffmpeg_cpu_per_frame(decoding_command)
+    graph_ms = (graph_before + graph_after) / 2.0
+    print(f"FFmpeg peer graph on the same clip: {graph_ms:.2f} ms CPU per frame, the mean of "
+          f"{graph_before:.2f} before and {graph_after:.2f} after ours ({peer_frames} frames; "
+          f"its decoding alone {decode_ms:.2f} ms)")
     ratio = ours_ms / graph_ms
     print(f"ours (decoder left out) / the graph: {ratio:.2f} (goal <= 1.0) "
           f"{'OK' if ratio <= 1.0 else 'OVER'}")
