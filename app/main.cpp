@@ -45,6 +45,9 @@ int main(int argc, char *argv[]) {
     }
     // The tray keeps the program alive with every window hidden; only quitting ends it.
     app.setQuitOnLastWindowClosed(false);
+    // Taken over before anything is shown: a session that ends while the program starts still
+    // gets the quit sequence, not the default end.
+    TerminationSignals termination;
 
     // The studio's language follows the user's locale; Qt's own windows speak it too.
     const bool translated = QtLanguage::install(app);
@@ -82,7 +85,7 @@ int main(int argc, char *argv[]) {
     StartupNotices notices(first);
     notices.start();
     // Ctrl+C or a session ending runs the quit sequence without waiting for anyone's answer.
-    TerminationSignals termination;
+    // A signal taken before this point waits in the handler's socket until the event loop runs.
     QObject::connect(&termination, &TerminationSignals::terminationRequested,
                      [&windows] { windows.quitForSessionEnd(); });
     const int status = app.exec();
