@@ -256,9 +256,10 @@ int Recording::record(const std::function<void()> &onStarted) {
     bool started = false;
     while (AVFrame *picture = m_pictures.take()) {
         const std::int64_t pts = picture->pts;
-        // Frame times without a picture (the encoder fell behind): constant rate repeats a
-        // picture for them, variable rate leaves them out.
-        if (fillGaps && started) {
+        // Frame times without a picture (the encoder fell behind, or the first picture came
+        // after the first frame time): constant rate repeats a picture for them, variable rate
+        // leaves them out. The file then starts with a picture at time 0 and keeps its rate.
+        if (fillGaps) {
             for (; next < pts && status == 0; ++next) {
                 status = sendVideo(picture, next);
             }
