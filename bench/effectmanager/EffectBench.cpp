@@ -134,9 +134,9 @@ void BM_PublishAgainstMemcpy(benchmark::State &state) {
 }
 BENCHMARK(BM_PublishAgainstMemcpy)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The feed's write through the descriptor (a copy into its own picture, then pwrite) against
-// the older write straight into a mapping of the object, which another program could make fatal
-// by shrinking the object.
+// The feed's guarded write (the alpha drop straight into its object's mapping, with the checks
+// that keep a shrunk object whole) against a plain alpha drop into a mapping: what the guard
+// costs a frame.
 void BM_PublishAgainstMappedWrite(benchmark::State &state) {
     const std::string prefix = "vhbench" + std::to_string(getpid()) + "_";
     setenv("VH_SHM_PREFIX", prefix.c_str(), 1);
