@@ -33,9 +33,11 @@ std::string cardNameFor(const std::string &file) {
 }
 
 // The usual sizes, so that the program finds its own, and the file's, when it is sensible;
-// each at 30 or 15 frames per second.
-std::vector<CameraSize> sizesFor(const FileFrameSource &source) {
-    const std::vector<CameraInterval> rates = {{1, 30}, {1, 15}};
+// each at 30 or 15 frames per second, or at onlyRate alone when it is positive.
+std::vector<CameraSize> sizesFor(const FileFrameSource &source, int onlyRate) {
+    const std::vector<CameraInterval> rates =
+        onlyRate > 0 ? std::vector<CameraInterval>{{1, static_cast<std::uint32_t>(onlyRate)}}
+                     : std::vector<CameraInterval>{{1, 30}, {1, 15}};
     std::vector<CameraSize> sizes = {{640, 480, rates}, {1280, 720, rates}};
     const auto ownWidth = static_cast<std::uint32_t>(source.width()) & ~1u;
     const auto ownHeight = static_cast<std::uint32_t>(source.height());
@@ -56,7 +58,7 @@ std::vector<CameraSize> sizesFor(const FileFrameSource &source) {
 
 std::shared_ptr<FileCameraVideoIo> FileCameraVideoIo::create(std::shared_ptr<VideoIo> inner,
                                                              const std::string &file,
-                                                             std::string *error) {
+                                                             std::string *error, int onlyRate) {
     auto source = std::make_shared<FileFrameSource>();
     std::string why;
     if (source->open(file, &why) != 0) {
@@ -67,12 +69,12 @@ std::shared_ptr<FileCameraVideoIo> FileCameraVideoIo::create(std::shared_ptr<Vid
     if (!inner)
         inner = std::make_shared<SystemVideoIo>();
     return std::shared_ptr<FileCameraVideoIo>(
-        new FileCameraVideoIo(std::move(inner), std::move(source), file));
+        new FileCameraVideoIo(std::move(inner), std::move(source), file, onlyRate));
 }
 
 FileCameraVideoIo::FileCameraVideoIo(std::shared_ptr<VideoIo> inner,
                                      std::shared_ptr<FileFrameSource> source,
-                                     const std::string &file)
+                                     const std::string &file, int onlyRate)
     : EmulatedCameraVideoIo(std::move(inner)), m_cardName(cardNameFor(file)) {
     EmulatedCamera camera;
     camera.path = kNodePath;
@@ -84,7 +86,7 @@ FileCameraVideoIo::FileCameraVideoIo(std::shared_ptr<VideoIo> inner,
     CameraFormat yuyv;
     yuyv.pixelFormat = V4L2_PIX_FMT_YUYV;
     yuyv.description = "YUYV 4:2:2";
-    yuyv.sizes = sizesFor(*source);
+    yuyv.sizes = sizesFor(*source, onlyRate);
     camera.formats = {yuyv};
     camera.currentFormat = V4L2_PIX_FMT_YUYV;
     camera.currentWidth = 640;

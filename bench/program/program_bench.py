@@ -16,9 +16,12 @@ and after the program (the machine's speed drifts over minutes), and the ratio o
 frame (decoder left out) to the mean of the two.
 
     program_bench [--first SECONDS] [--total SECONDS] [--warmup SECONDS] [--long]
+                  [--source-fps N]
 
 The default is a short try (60 s); --long is the ten-minute run, which also prints the memory
-growth from minute one to the end.
+growth from minute one to the end. --source-fps makes the file camera offer N frames a second
+only (as webcams whose larger sizes come at one rate), so the source is faster than the 15 the
+program asks for; with N >= 20 it shows whether the program holds its 20 frames a second.
 """
 import argparse
 import collections
@@ -33,6 +36,7 @@ import time
 
 TICKS = os.sysconf("SC_CLK_TCK")
 BUDGET_MS = 12.5
+RATE_GOAL = 20.0  # frames a second held when the source gives at least as many
 DECODER_THREAD = "vh-file-camera"
 # The developer scene's subtitle (the subtitle's default text) and the pendants it shows (kinds
 # 0..2 at 1280 x 720: the first frame of each, at the pendants' default places).
@@ -195,6 +199,8 @@ def main():
                         help="the ten-minute run (--first 60 --total 600)")
     parser.add_argument("--perf", action="store_true", help="record a perf profile of the run")
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder (log)")
+    parser.add_argument("--source-fps", type=int, default=0,
+                        help="the file camera's only rate (frames a second)")
     args = parser.parse_args()
     if args.long:
         args.first, args.total = 60.0, 600.0
@@ -234,6 +240,8 @@ def main():
         "VH_SCENE": "full", "LD_PRELOAD": os.path.abspath(args.preload),
         "VH_LOOPBACK_MACHINE": os.path.abspath(args.machine), "VH_LOOPBACK_REPORT": report,
     })
+    if args.source_fps > 0:
+        env["VH_CAMERA_FILE_FPS"] = str(args.source_fps)
     program = None
     perf = None
     try:
@@ -301,7 +309,12 @@ def main():
         print(f"CPU per output frame, whole process: {cpu_ms:.2f} ms")
         print(f"CPU per output frame, decoder left out: {ours_ms:.2f} ms (budget {BUDGET_MS} ms) "
               f"{'OK' if ours_ms <= BUDGET_MS else 'OVER'}")
-        print(f"frame rate: {frames / (t2 - t0):.2f} fps")
+        rate = frames / (t2 - t0)
+        if args.source_fps >= RATE_GOAL:
+            print(f"frame rate: {rate:.2f} fps from a {args.source_fps} fps source (goal: "
+                  f"{RATE_GOAL:.0f} held) {'OK' if rate >= RATE_GOAL - 0.5 else 'UNDER'}")
+        else:
+            print(f"frame rate: {rate:.2f} fps")
         print(f"memory (RSS): {rss0:.1f} MiB at warm-up end, {rss1:.1f} MiB at "
               f"{args.first:.0f} s, {rss2:.1f} MiB at {args.total:.0f} s")
         if args.first >= 60 and args.total > args.first:

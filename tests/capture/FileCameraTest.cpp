@@ -597,23 +597,56 @@ TEST(ProgramVideoIo, TheDeveloperOptionAddsExactlyOneCamera) {
     struct Case {
         const char *what;
         const char *setting;
+        const char *rate;
         bool added;
-        std::vector<std::string> logged; // parts of the one log line, if any
+        std::vector<std::string> logged;  // parts of the log, one line each
+        std::vector<std::uint32_t> rates; // offered at 1280 x 720, fastest first
+        std::uint32_t settled;            // the rate a client asking for 15 gets
     };
     const std::vector<Case> cases = {
-        {"not set", nullptr, false, {}},
-        {"empty", "", false, {}},
-        {"a picture", still.c_str(), true, {"VH_CAMERA_FILE", "\"File camera (still.png)\""}},
+        {"not set", nullptr, nullptr, false, {}, {}, 0},
+        {"empty", "", "30", false, {}, {}, 0},
+        {"a picture",
+         still.c_str(),
+         nullptr,
+         true,
+         {"VH_CAMERA_FILE", "\"File camera (still.png)\""},
+         {30, 15},
+         15},
+        {"a picture at one rate",
+         still.c_str(),
+         "30",
+         true,
+         {"\"File camera (still.png)\"", "at 30 frames a second"},
+         {30},
+         30},
+        {"a rate that is no rate",
+         still.c_str(),
+         "fast",
+         true,
+         {"VH_CAMERA_FILE_FPS is ignored: \"fast\"", "\"File camera (still.png)\""},
+         {30, 15},
+         15},
+        {"a rate out of range",
+         still.c_str(),
+         "0",
+         true,
+         {"VH_CAMERA_FILE_FPS", "1 to 120"},
+         {30, 15},
+         15},
         {"a missing file",
          missing.c_str(),
+         nullptr,
          false,
-         {"VH_CAMERA_FILE", "ignored", missing, "No such file or directory"}},
+         {"VH_CAMERA_FILE", "ignored", missing, "No such file or directory"},
+         {},
+         0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         auto devices = webcam();
         std::vector<std::string> lines;
-        auto io = makeProgramVideoIo(devices, c.setting,
+        auto io = makeProgramVideoIo(devices, c.setting, c.rate,
                                      [&](const std::string &line) { lines.push_back(line); });
         std::vector<std::string> expectedNodes = devices->listNodes();
         if (c.added)
@@ -621,9 +654,34 @@ TEST(ProgramVideoIo, TheDeveloperOptionAddsExactlyOneCamera) {
         else
             EXPECT_EQ(io, devices);
         EXPECT_EQ(io->listNodes(), expectedNodes);
-        ASSERT_EQ(lines.size(), c.logged.empty() ? 0u : 1u);
+        std::string log;
+        for (const std::string &line : lines)
+            log += line + "\n";
+        EXPECT_LE(lines.size(), 2u) << log;
+        EXPECT_EQ(lines.empty(), c.logged.empty()) << log;
         for (const std::string &part : c.logged)
-            EXPECT_NE(lines[0].find(part), std::string::npos) << lines[0];
+            EXPECT_NE(log.find(part), std::string::npos) << log;
+        if (!c.added)
+            continue;
+
+        RawCamera camera(*io);
+        std::vector<std::uint32_t> offered;
+        for (std::uint32_t i = 0;; ++i) {
+            v4l2_frmivalenum interval{};
+            interval.index = i;
+            interval.pixel_format = V4L2_PIX_FMT_YUYV;
+            interval.width = 1280;
+            interval.height = 720;
+            if (io->ioctl(camera.fd(), VIDIOC_ENUM_FRAMEINTERVALS, &interval) != 0)
+                break;
+            offered.push_back(interval.discrete.denominator / interval.discrete.numerator);
+        }
+        EXPECT_EQ(offered, c.rates);
+        ASSERT_EQ(camera.configure(1280, 720, 15), 0);
+        v4l2_streamparm parm{};
+        parm.type = V4L2_BUF_TYPE_VIDEO_CAPTURE;
+        ASSERT_EQ(io->ioctl(camera.fd(), VIDIOC_G_PARM, &parm), 0);
+        EXPECT_EQ(parm.parm.capture.timeperframe.denominator, c.settled);
     }
     fs::remove_all(folder);
 }
