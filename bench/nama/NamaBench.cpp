@@ -12,6 +12,10 @@
 // BM_ProgramScene720 plays what the running program asks of the library in its scene with
 // every effect on: the sliders at their upper ends, the fresh-settings colour look, the first
 // prop, on the mirrored frames of the moving face clip ($VH_FACE_CLIP, else the build tree's).
+// BM_ProgramScene720Paced is the same at the program's pace, one frame every 1/15 s with the
+// thread asleep in between: what stayed in the caches from the last frame is then largely gone,
+// as in the running program, where a frame costs up to twice the back-to-back figure
+// (x_back_to_back: its CPU time over the back-to-back case's of the same run).
 #include "effects/BeautyLevels.h"
 
 #include <funama.h>
@@ -28,6 +32,7 @@
 #include <ctime>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -38,6 +43,10 @@ constexpr double kAllEffectsGoalMs = 5.5;
 
 // CPU milliseconds per frame of the one-face all-effects case, once it has run.
 double g_oneFaceCpuMs = 0.0;
+// The same of the program's scene, back to back.
+double g_programSceneCpuMs = 0.0;
+// The camera's pace in the program.
+constexpr auto kCameraPeriod = std::chrono::microseconds(1000000 / 15);
 
 std::string dataDir() {
     const char *env = std::getenv("VH_DATA_DIR");
@@ -184,9 +193,11 @@ void configureProgramScene(const Setup &s) {
 }
 
 // Draws the items into the frames in turn (one frame again and again when there is one) and
-// sets the counters. Returns the CPU milliseconds per frame (0 when nothing ran).
+// sets the counters. With a period, each frame starts a period after the one before, the thread
+// asleep in between (not timed). Returns the CPU milliseconds per frame (0 when nothing ran).
 double runFrames(benchmark::State &state, const std::vector<cv::Mat> &sources,
-                 const std::vector<int> &items) {
+                 const std::vector<int> &items,
+                 std::chrono::microseconds period = std::chrono::microseconds(0)) {
     const int width = sources.front().cols, height = sources.front().rows;
     cv::Mat work = sources.front().clone();
     std::size_t next = 0;
@@ -204,8 +215,13 @@ double runFrames(benchmark::State &state, const std::vector<cv::Mat> &sources,
     double stages[5] = {0, 0, 0, 0, 0};
     double totalMs = 0, totalCpuMs = 0;
     long frames = 0;
+    Clock::time_point slot = Clock::now();
     for (auto _ : state) {
         state.PauseTiming();
+        if (period.count() > 0) {
+            slot += period;
+            std::this_thread::sleep_until(slot);
+        }
         nextSource().copyTo(work);
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
@@ -267,24 +283,37 @@ void BM_AllEffects720(benchmark::State &state) {
 }
 BENCHMARK(BM_AllEffects720)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_ProgramScene720(benchmark::State &state) {
+double runProgramScene(benchmark::State &state, std::chrono::microseconds period) {
     const Setup s = setUp();
     if (!s.ok || programProp() <= 0) {
         state.SkipWithError("bundles missing");
-        return;
+        return 0.0;
     }
     const std::vector<cv::Mat> &frames = clipFrames();
     if (frames.empty()) {
         state.SkipWithError("face clip missing or unreadable (build target vh_face_clip)");
-        return;
+        return 0.0;
     }
     configureProgramScene(s);
     // The order the program's renderer lists them in: look, beauty, prop.
-    const double cpuMs = runFrames(state, frames, {s.looks, s.beauty, programProp()});
+    const double cpuMs = runFrames(state, frames, {s.looks, s.beauty, programProp()}, period);
     if (cpuMs > 0.0)
         state.counters["of_goal"] = cpuMs / kAllEffectsGoalMs;
+    return cpuMs;
+}
+
+void BM_ProgramScene720(benchmark::State &state) {
+    g_programSceneCpuMs = runProgramScene(state, std::chrono::microseconds(0));
 }
 BENCHMARK(BM_ProgramScene720)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Registered after the back-to-back case, so that a run of both compares them.
+void BM_ProgramScene720Paced(benchmark::State &state) {
+    const double cpuMs = runProgramScene(state, kCameraPeriod);
+    if (cpuMs > 0.0 && g_programSceneCpuMs > 0.0)
+        state.counters["x_back_to_back"] = cpuMs / g_programSceneCpuMs;
+}
+BENCHMARK(BM_ProgramScene720Paced)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_AllEffects480(benchmark::State &state) {
     runFrames(state, 640, 480, kAll, true);
