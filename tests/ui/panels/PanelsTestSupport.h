@@ -29,7 +29,7 @@ inline Studio makeStudio(bool portraitCamera = false) {
     std::shared_ptr<VideoIo> io;
     if (portraitCamera) {
         const std::string portrait = std::string(std::getenv("VH_TESTDATA_DIR")) + "/astronaut.png";
-        io = makeProgramVideoIo(enginetest::replay("# no camera\n"), portrait.c_str(),
+        io = makeProgramVideoIo(enginetest::replay("# no camera\n"), portrait.c_str(), nullptr,
                                 [](const std::string &) {});
     } else {
         io = ReplayVideoIo::fromFile(std::string(VH_CAPTURE_REPLAY_DIR) + "/uvc-webcam.replay");
