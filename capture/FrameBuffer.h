@@ -1,9 +1,13 @@
 #pragma once
 // The one in-process frame: 4 bytes per pixel (blue, green, red, alpha 255), rows bottom-up,
 // stride 4 x width, no gaps. The geometry is fixed by context (640 x 480 or 1280 x 720).
+#include <sys/mman.h>
+
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 using FrameBuffer = std::shared_ptr<unsigned char[]>;
 
@@ -15,8 +19,16 @@ constexpr std::size_t kFrame640Bytes = 640u * 480u * 4u;   // 1,228,800
 constexpr std::size_t kFrame1280Bytes = 1280u * 720u * 4u; // 3,686,400
 
 // A zero-filled buffer; zeroing also touches every page now rather than in a frame loop.
+// Frames are aligned to and offered as 2 MiB pages where the system gives them on request: a
+// frame crosses several threads and passes each period, and on 4 KiB pages each pass misses the
+// address-translation cache on most of its 900 pages.
 inline FrameBuffer makeFrameBuffer(std::size_t bytes) {
-    FrameBuffer buffer(new unsigned char[bytes]);
-    std::memset(buffer.get(), 0, bytes);
-    return buffer;
+    constexpr std::size_t kHugePage = std::size_t(2) << 20;
+    const std::size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void *block = nullptr;
+    if (posix_memalign(&block, kHugePage, rounded) != 0)
+        throw std::bad_alloc();
+    madvise(block, rounded, MADV_HUGEPAGE);
+    std::memset(block, 0, bytes);
+    return FrameBuffer(static_cast<unsigned char *>(block), [](unsigned char *p) { std::free(p); });
 }
