@@ -37,6 +37,8 @@ void dropAlphaPlain(const unsigned char *source, unsigned char *target, std::siz
 }
 
 #ifdef VH_FEED_HAVE_SSSE3
+constexpr int kReadAhead = 2048;
+
 // Sixteen pixels per step: four byte shuffles squeeze out the alpha bytes, three stores write
 // the 48 bytes. As fast as a memcpy of the output on these machines; the plain loop is 5x slower.
 __attribute__((target("ssse3"))) void dropAlphaSsse3(const unsigned char *source,
@@ -44,6 +46,9 @@ __attribute__((target("ssse3"))) void dropAlphaSsse3(const unsigned char *source
     const __m128i pack = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     std::size_t done = 0;
     for (; done + 16 <= pixels; done += 16, source += 64, target += 48) {
+        // The frame's rows come from memory or the other core; the processor's own read-ahead
+        // stops at every 4 KiB boundary.
+        _mm_prefetch(reinterpret_cast<const char *>(source) + kReadAhead, _MM_HINT_T0);
         const __m128i a =
             _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(source)), pack);
         const __m128i b =
