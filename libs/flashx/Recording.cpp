@@ -297,7 +297,7 @@ int Recording::record(const std::function<void()> &onStarted) {
         m_pictures.release();
     }
     if (m_droppedPictures > 0) {
-        logLine("%lld pictures were left out because the encoder could not keep up",
+        logLine("%lld frame times have no picture of their own: the machine could not keep up",
                 static_cast<long long>(m_droppedPictures.load()));
     }
     return finish(next, status);
@@ -318,8 +318,12 @@ void Recording::captureLoop() {
         // After a long stall the frame time is the current one, not the ones missed.
         const std::int64_t elapsedNs =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - m_start).count();
-        index = std::max(index,
-                         av_rescale_rnd(elapsedNs, rateNum, rateDen * 1000000000, AV_ROUND_DOWN));
+        const std::int64_t current =
+            av_rescale_rnd(elapsedNs, rateNum, rateDen * 1000000000, AV_ROUND_DOWN);
+        if (current > index) {
+            m_droppedPictures += current - index;
+            index = current;
+        }
         AVFrame *picture = m_pictures.acquire();
         if (!picture) {
             ++m_droppedPictures;

@@ -59,6 +59,7 @@ private:
     AVStream *m_audioStream = nullptr;
     FrameQueue m_pictures;
     std::chrono::steady_clock::time_point m_start;
+    // Frame times without a picture of their own: the queue was full or the feed thread late.
     std::atomic<std::int64_t> m_droppedPictures{0};
     std::atomic<bool> m_feedLost{false}; // the feed became unreadable during the recording
     AVPacket *m_packet = nullptr;
