@@ -58,14 +58,25 @@ void GuajianLayerWidget::getTransmittedPos(QPoint lefttop_pos) {
 }
 
 void GuajianLayerWidget::paintEvent(QPaintEvent *) {
+    // The preview under the handle changes with every frame, so the handle is painted with every
+    // frame: its antialiased, graded disc is drawn once for each look and then only copied.
+    const qreal ratio = devicePixelRatioF();
+    if (m_look.isNull() || m_lookAlpha != m_alpha || m_look.devicePixelRatioF() != ratio) {
+        m_look = QImage((QSizeF(size()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        m_look.setDevicePixelRatio(ratio);
+        m_look.fill(Qt::transparent);
+        QPainter look(&m_look);
+        look.setRenderHint(QPainter::Antialiasing);
+        QLinearGradient fill(0, 0, 0, height());
+        fill.setColorAt(0, QColor(255, 255, 255, m_alpha / 2));
+        fill.setColorAt(1, QColor(255, 255, 255, m_alpha));
+        look.setPen(Qt::NoPen);
+        look.setBrush(fill);
+        look.drawRoundedRect(rect(), kSide, kSide);
+        m_lookAlpha = m_alpha;
+    }
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient fill(0, 0, 0, height());
-    fill.setColorAt(0, QColor(255, 255, 255, m_alpha / 2));
-    fill.setColorAt(1, QColor(255, 255, 255, m_alpha));
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(rect(), kSide, kSide);
+    painter.drawImage(0, 0, m_look);
 }
 
 void GuajianLayerWidget::enterEvent(QEvent *) {

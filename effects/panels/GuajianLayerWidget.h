@@ -2,6 +2,7 @@
 // The invisible 100 x 100 handle over the preview by which an active pendant is dragged. It
 // shows faintly under the mouse. On release it stores the new pendant position, in thousandths
 // of the frame, in the pendant's definition and replaces the live overlay.
+#include <QImage>
 #include <QLabel>
 #include <QPoint>
 
@@ -43,4 +44,6 @@ private:
     QPoint m_pressOffset;
     QPoint m_dropPoint;
     int m_alpha = 1;
+    QImage m_look; // the disc as painted at m_lookAlpha, at the screen's pixel ratio
+    int m_lookAlpha = -1;
 };
