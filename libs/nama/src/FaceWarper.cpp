@@ -224,10 +224,16 @@ void FaceWarper::apply(const FrameView &frame, const TrackedFace &face, float ey
         const int count = x1 - x0;
         for (int r = 0; r < rows; ++r) {
             const std::size_t at = static_cast<std::size_t>(r) * count;
+            unsigned char *target = region.ptr<unsigned char>(y0 + r) + 4 * x0;
+            // Samples go straight into the frame where its pixels are whole words in memory.
+            const bool wordAligned =
+                reinterpret_cast<std::uintptr_t>(target) % alignof(std::uint32_t) == 0;
+            std::uint32_t *out =
+                wordAligned ? reinterpret_cast<std::uint32_t *>(target) : m_samples.data();
             sampleBilinearRow(copy, PictureEdge::Replicate, &m_sourceX[at], &m_sourceY[at], count,
-                              m_samples.data());
-            std::memcpy(region.ptr<unsigned char>(y0 + r) + 4 * x0, m_samples.data(),
-                        4 * static_cast<std::size_t>(count));
+                              out);
+            if (!wordAligned)
+                std::memcpy(target, m_samples.data(), 4 * static_cast<std::size_t>(count));
         }
     }
 }
