@@ -183,21 +183,10 @@ void configureProgramScene(const Setup &s) {
     fuItemSetParamd(s.looks, "filter_level", 1.0);
 }
 
-// Writes over a buffer larger than this core's caches, so the frame and the library's tables
-// must come back from the shared cache or memory, as in the program, where another thread on
-// another core has just written the frame.
-void pushOutOfCoreCaches() {
-    static std::vector<unsigned char> spill(32u << 20);
-    static unsigned char value = 0;
-    std::memset(spill.data(), ++value, spill.size());
-    benchmark::ClobberMemory();
-}
-
 // Draws the items into the frames in turn (one frame again and again when there is one) and
-// sets the counters. Returns the CPU milliseconds per frame (0 when nothing ran). `cold`: each
-// frame meets caches that hold none of it.
+// sets the counters. Returns the CPU milliseconds per frame (0 when nothing ran).
 double runFrames(benchmark::State &state, const std::vector<cv::Mat> &sources,
-                 const std::vector<int> &items, bool cold = false) {
+                 const std::vector<int> &items) {
     const int width = sources.front().cols, height = sources.front().rows;
     cv::Mat work = sources.front().clone();
     std::size_t next = 0;
@@ -218,8 +207,6 @@ double runFrames(benchmark::State &state, const std::vector<cv::Mat> &sources,
     for (auto _ : state) {
         state.PauseTiming();
         nextSource().copyTo(work);
-        if (cold)
-            pushOutOfCoreCaches();
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
         const double cpuStart = processCpuMs();
@@ -246,8 +233,7 @@ double runFrames(benchmark::State &state, const std::vector<cv::Mat> &sources,
     return totalCpuMs / frames;
 }
 
-double runFrames(benchmark::State &state, int width, int height, Effects effects, bool withFace,
-                 bool cold = false) {
+double runFrames(benchmark::State &state, int width, int height, Effects effects, bool withFace) {
     const Setup s = setUp();
     const cv::Mat source = frame(width, height, withFace);
     if (!s.ok || source.empty()) {
@@ -258,7 +244,7 @@ double runFrames(benchmark::State &state, int width, int height, Effects effects
     std::vector<int> items = {s.looks, s.beauty};
     if (effects == kAll || effects == kPropOnly)
         items.push_back(s.prop);
-    return runFrames(state, {source}, items, cold);
+    return runFrames(state, {source}, items);
 }
 
 void BM_FrameCopy720(benchmark::State &state) {
@@ -327,12 +313,6 @@ void BM_ColourOnly720(benchmark::State &state) {
     runFrames(state, 1280, 720, kColourOnly, true);
 }
 BENCHMARK(BM_ColourOnly720)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// The colour look and whitening on a frame that is in none of this core's caches (colour_ms).
-void BM_ColourColdFrame720(benchmark::State &state) {
-    runFrames(state, 1280, 720, kColourOnly, true, true);
-}
-BENCHMARK(BM_ColourColdFrame720)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PropOnly720(benchmark::State &state) {
     runFrames(state, 1280, 720, kPropOnly, true);

@@ -17,10 +17,6 @@ namespace nama {
 namespace {
 
 constexpr int kCells = 64;
-// How far ahead of the pixels being looked up the frame is asked for. In the program another
-// core has just written the frame; the processor's own read-ahead stops at every page's end
-// and starts again late, and the look-ups wait for the frame in between.
-constexpr int kPrefetchAhead = 2048;
 
 // A pixel read as one little-endian word is blue | green << 8 | red << 16 | alpha << 24.
 // Cells hold at most 252 per channel, so adding the two low bits never carries over.
@@ -49,7 +45,6 @@ __attribute__((target("avx2"))) void applyAvx2(const std::uint32_t *cells, unsig
     const int *table = reinterpret_cast<const int *>(cells);
     std::size_t i = 0;
     for (; i + 8 <= count; i += 8, pixel += 32) {
-        _mm_prefetch(reinterpret_cast<const char *>(pixel) + kPrefetchAhead, _MM_HINT_T0);
         const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(pixel));
         const __m256i index =
             _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_srli_epi32(p, 6), blocks),
