@@ -152,8 +152,13 @@ void BoxMean::run(const cv::Mat &source, cv::Mat &result, int radius) {
     const int w = source.cols, h = source.rows, cn = source.channels();
     const int rowValues = w * cn;
     const int window = 2 * radius + 1;
-    // With room for the two values past the end that sumAcross6 reads and writes.
-    m_across.resize(static_cast<std::size_t>(h) * rowValues + kSlack, 0.0f);
+    // The rows summed across are kept only while the window down the columns needs them: row
+    // v (-radius <= v < h + radius, rows past the edges mirrored) in slot (v + radius) % slots,
+    // each slot with room for the two values past its end that sumAcross6 writes. The window
+    // spans 2 radius + 2 of them as it slides, and rows are summed two at a time.
+    const int slots = window + 2;
+    const std::size_t slotValues = static_cast<std::size_t>(rowValues) + kSlack;
+    m_across.resize(slots * slotValues, 0.0f);
     m_column.resize(rowValues);
     // Where each mirrored edge value of a row comes from.
     m_edgeSource.resize(2 * static_cast<std::size_t>(radius));
@@ -163,9 +168,10 @@ void BoxMean::run(const cv::Mat &source, cv::Mat &result, int radius) {
     }
     const std::size_t paddedValues = static_cast<std::size_t>(w + 2 * radius) * cn + kSlack;
     m_padded.resize(2 * paddedValues, 0.0f);
-    // Row y with its mirrored edges into `padded`.
-    auto pad = [&](int y, float *padded) {
-        const float *in = source.ptr<float>(y);
+    // Row v of the picture mirrored at its top and bottom, with its mirrored edges, into
+    // `padded`.
+    auto pad = [&](int v, float *padded) {
+        const float *in = source.ptr<float>(cv::borderInterpolate(v, h, cv::BORDER_REFLECT));
         for (int j = 0; j < radius; ++j) {
             const float *before = in + m_edgeSource[j] * cn;
             const float *after = in + m_edgeSource[radius + j] * cn;
@@ -176,25 +182,30 @@ void BoxMean::run(const cv::Mat &source, cv::Mat &result, int radius) {
         }
         std::memcpy(padded + radius * cn, in, sizeof(float) * rowValues);
     };
-    auto across = [&](int y) { return m_across.data() + static_cast<std::size_t>(y) * rowValues; };
-    float *padded = m_padded.data(), *paddedNext = padded + paddedValues;
-    int y = 0;
-#if defined(__SSE2__)
-    for (; cn == 6 && y + 1 < h; y += 2) {
-        pad(y, padded);
-        pad(y + 1, paddedNext);
-        sumAcross6Pair(padded, paddedNext, across(y), across(y + 1), w, window);
-    }
-#endif
-    for (; y < h; ++y) {
-        pad(y, padded);
-        sumAcross(padded, across(y), w, window, cn);
-    }
-    auto acrossRow = [&](int y) {
-        return m_across.data() +
-               static_cast<std::size_t>(cv::borderInterpolate(y, h, cv::BORDER_REFLECT)) *
-                   rowValues;
+    auto acrossRow = [&](int v) {
+        return m_across.data() + static_cast<std::size_t>((v + radius) % slots) * slotValues;
     };
+    float *padded = m_padded.data(), *paddedNext = padded + paddedValues;
+    const int lastRow = h - 1 + radius;
+    int summed = -radius; // the next row to sum across
+    auto sumUpTo = [&](int v) {
+        for (; summed <= v;) {
+#if defined(__SSE2__)
+            if (cn == 6 && summed + 1 <= lastRow) {
+                pad(summed, padded);
+                pad(summed + 1, paddedNext);
+                sumAcross6Pair(padded, paddedNext, acrossRow(summed), acrossRow(summed + 1), w,
+                               window);
+                summed += 2;
+                continue;
+            }
+#endif
+            pad(summed, padded);
+            sumAcross(padded, acrossRow(summed), w, window, cn);
+            ++summed;
+        }
+    };
+    sumUpTo(radius);
     float *column = m_column.data();
     for (int i = 0; i < rowValues; ++i)
         column[i] = 0.0f;
@@ -211,6 +222,7 @@ void BoxMean::run(const cv::Mat &source, cv::Mat &result, int radius) {
     const bool wide = hasAvx2();
 #endif
     for (int y = 1; y < h; ++y) {
+        sumUpTo(y + radius);
         const float *enter = acrossRow(y + radius);
         const float *leave = acrossRow(y - radius - 1);
         out = result.ptr<float>(y);
