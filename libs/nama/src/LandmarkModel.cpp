@@ -188,6 +188,7 @@ struct CascadeTrees {
 };
 
 constexpr int kTreesAhead = 8;
+constexpr int kSplitsAhead = 2 * kTreesAhead;
 
 inline __attribute__((always_inline)) int leafOf(const CascadeTrees &c, const float *pixel, int t) {
     const LandmarkModel::Split *splits = c.splits + static_cast<std::size_t>(t) * c.splitsPerTree;
@@ -214,6 +215,16 @@ inline __attribute__((always_inline)) void addTrees(const CascadeTrees &c, const
         pending[t] = leafOf(c, pixel, t);
     for (int t = 0; t < c.trees; ++t) {
         const int leaf = pending[t % kTreesAhead];
+        // The splits of the tree walked a few trees later: on a frame after the camera's
+        // pause they come from memory, and each step of a walk waits for the one before.
+        if (t + kSplitsAhead < c.trees) {
+            const char *splits = reinterpret_cast<const char *>(
+                c.splits + static_cast<std::size_t>(t + kSplitsAhead) * c.splitsPerTree);
+            const std::size_t bytes = c.splitsPerTree * sizeof(LandmarkModel::Split);
+            for (std::size_t b = 0; b < bytes; b += 64)
+                __builtin_prefetch(splits + b);
+            __builtin_prefetch(splits + bytes - 1); // the last line, when the tree starts mid-line
+        }
         if (t + kTreesAhead < c.trees)
             pending[t % kTreesAhead] = leafOf(c, pixel, t + kTreesAhead);
         const float scale = c.leaves[leaf].scale;
