@@ -187,7 +187,7 @@ struct CascadeTrees {
     int trees, splitsPerTree, leavesPerTree, values;
 };
 
-constexpr int kTreesAhead = 8;
+constexpr int kTreesAhead = 12;
 constexpr int kSplitsAhead = 2 * kTreesAhead;
 
 inline __attribute__((always_inline)) int leafOf(const CascadeTrees &c, const float *pixel, int t) {
