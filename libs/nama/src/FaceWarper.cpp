@@ -196,7 +196,10 @@ void FaceWarper::apply(const FrameView &frame, const TrackedFace &face, float ey
     }
     cv::Mat buffer(frame.height, frame.width, CV_8UC4, frame.pixels, frame.stride());
     cv::Mat region = buffer(roi);
-    cv::Mat copy = m_copy(cv::Rect(0, 0, roi.width, roi.height));
+    // Rows of the copy side by side at the buffer's start rather than a frame's width apart:
+    // the copy then spans fewer pages, with no half-used cache lines at its row ends.
+    CV_Assert(m_copy.isContinuous() && roi.area() <= static_cast<int>(m_copy.total()));
+    cv::Mat copy(roi.height, roi.width, CV_8UC4, m_copy.data);
     region.copyTo(copy);
     // Where the displacement is zero a pixel would be sampled onto itself: each band of rows
     // is warped only between the first and the last coarse column that moves in it.
