@@ -17,7 +17,7 @@ public:
     void run(const cv::Mat &source, cv::Mat &result, int radius);
 
 private:
-    std::vector<float> m_across;   // each row summed across its window
+    std::vector<float> m_across;   // the rows the column window spans, summed across
     std::vector<float> m_padded;   // one row with its mirrored edges
     std::vector<float> m_column;   // running sums down the columns
     std::vector<int> m_edgeSource; // the column each mirrored edge value copies

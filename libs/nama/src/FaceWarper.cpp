@@ -196,7 +196,10 @@ void FaceWarper::apply(const FrameView &frame, const TrackedFace &face, float ey
     }
     cv::Mat buffer(frame.height, frame.width, CV_8UC4, frame.pixels, frame.stride());
     cv::Mat region = buffer(roi);
-    cv::Mat copy = m_copy(cv::Rect(0, 0, roi.width, roi.height));
+    // Rows of the copy side by side at the buffer's start rather than a frame's width apart:
+    // the copy then spans fewer pages, with no half-used cache lines at its row ends.
+    CV_Assert(m_copy.isContinuous() && roi.area() <= static_cast<int>(m_copy.total()));
+    cv::Mat copy(roi.height, roi.width, CV_8UC4, m_copy.data);
     region.copyTo(copy);
     // Where the displacement is zero a pixel would be sampled onto itself: each band of rows
     // is warped only between the first and the last coarse column that moves in it.
@@ -224,10 +227,16 @@ void FaceWarper::apply(const FrameView &frame, const TrackedFace &face, float ey
         const int count = x1 - x0;
         for (int r = 0; r < rows; ++r) {
             const std::size_t at = static_cast<std::size_t>(r) * count;
+            unsigned char *target = region.ptr<unsigned char>(y0 + r) + 4 * x0;
+            // Samples go straight into the frame where its pixels are whole words in memory.
+            const bool wordAligned =
+                reinterpret_cast<std::uintptr_t>(target) % alignof(std::uint32_t) == 0;
+            std::uint32_t *out =
+                wordAligned ? reinterpret_cast<std::uint32_t *>(target) : m_samples.data();
             sampleBilinearRow(copy, PictureEdge::Replicate, &m_sourceX[at], &m_sourceY[at], count,
-                              m_samples.data());
-            std::memcpy(region.ptr<unsigned char>(y0 + r) + 4 * x0, m_samples.data(),
-                        4 * static_cast<std::size_t>(count));
+                              out);
+            if (!wordAligned)
+                std::memcpy(target, m_samples.data(), 4 * static_cast<std::size_t>(count));
         }
     }
 }

@@ -25,8 +25,10 @@ template <typename T> struct HugePageAllocator {
             throw std::bad_alloc();
         const std::size_t bytes = count * sizeof(T);
         if (bytes < kHugePage) {
-            void *plain = std::malloc(bytes == 0 ? 1 : bytes);
-            if (plain == nullptr)
+            // Records aligned to cache lines keep that alignment in a small block too.
+            void *plain = nullptr;
+            const std::size_t alignment = alignof(T) > sizeof(void *) ? alignof(T) : sizeof(void *);
+            if (posix_memalign(&plain, alignment, bytes == 0 ? 1 : bytes) != 0)
                 throw std::bad_alloc();
             return static_cast<T *>(plain);
         }

@@ -124,8 +124,7 @@ bool LandmarkModel::load(const unsigned char *data, std::size_t size, std::strin
         }
     }
     m.m_splits.resize(cascades * trees * splitsPerTree);
-    m.m_leafScales.resize(cascades * trees * leavesPerTree);
-    m.m_leafValues.resize(m.m_leafScales.size() * values);
+    m.m_leaves.resize(cascades * trees * leavesPerTree);
     std::size_t split = 0, leaf = 0;
     for (std::size_t t = 0; t < cascades * trees; ++t) {
         for (std::size_t s = 0; s < splitsPerTree; ++s, ++split) {
@@ -137,12 +136,12 @@ bool LandmarkModel::load(const unsigned char *data, std::size_t size, std::strin
             }
         }
         for (std::size_t l = 0; l < leavesPerTree; ++l, ++leaf) {
-            if (!r.f32(m.m_leafScales[leaf])) {
+            if (!r.f32(m.m_leaves[leaf].scale)) {
                 error = "landmark model leaf is damaged";
                 return false;
             }
             // The sizes were checked above, so this bulk copy cannot run short.
-            r.take(&m.m_leafValues[leaf * values], values * sizeof(std::int16_t));
+            r.take(m.m_leaves[leaf].value, values * sizeof(std::int16_t));
         }
     }
     float mx = 0, my = 0;
@@ -184,12 +183,12 @@ namespace {
 // their order, so the sums are the same as one tree after the other.
 struct CascadeTrees {
     const LandmarkModel::Split *splits; // the cascade's first tree
-    const float *leafScales;            // the cascade's first leaf
-    const std::int16_t *leafValues;     // the cascade's first leaf
+    const LandmarkModel::Leaf *leaves;  // the cascade's first leaf
     int trees, splitsPerTree, leavesPerTree, values;
 };
 
-constexpr int kTreesAhead = 8;
+constexpr int kTreesAhead = 12;
+constexpr int kSplitsAhead = 2 * kTreesAhead;
 
 inline __attribute__((always_inline)) int leafOf(const CascadeTrees &c, const float *pixel, int t) {
     const LandmarkModel::Split *splits = c.splits + static_cast<std::size_t>(t) * c.splitsPerTree;
@@ -199,10 +198,12 @@ inline __attribute__((always_inline)) int leafOf(const CascadeTrees &c, const fl
         node = pixel[s.a] - pixel[s.b] > s.threshold ? 2 * node + 1 : 2 * node + 2;
     }
     const int leaf = t * c.leavesPerTree + (node - c.splitsPerTree);
-    const char *line =
-        reinterpret_cast<const char *>(c.leafValues + static_cast<std::size_t>(leaf) * c.values);
-    for (int b = 0; b < c.values * 2; b += 64)
-        __builtin_prefetch(line + b);
+    // Into the second-level cache: five lines for each of the trees ahead are more fetches
+    // than the first-level cache keeps in flight, and one waiting for a free slot stalls the
+    // walk of the next tree.
+    const char *line = reinterpret_cast<const char *>(c.leaves + leaf);
+    for (std::size_t b = 0; b < sizeof(LandmarkModel::Leaf); b += 64)
+        __builtin_prefetch(line + b, 0, 2);
     return leaf;
 }
 
@@ -214,10 +215,20 @@ inline __attribute__((always_inline)) void addTrees(const CascadeTrees &c, const
         pending[t] = leafOf(c, pixel, t);
     for (int t = 0; t < c.trees; ++t) {
         const int leaf = pending[t % kTreesAhead];
+        // The splits of the tree walked a few trees later: on a frame after the camera's
+        // pause they come from memory, and each step of a walk waits for the one before.
+        if (t + kSplitsAhead < c.trees) {
+            const char *splits = reinterpret_cast<const char *>(
+                c.splits + static_cast<std::size_t>(t + kSplitsAhead) * c.splitsPerTree);
+            const std::size_t bytes = c.splitsPerTree * sizeof(LandmarkModel::Split);
+            for (std::size_t b = 0; b < bytes; b += 64)
+                __builtin_prefetch(splits + b);
+            __builtin_prefetch(splits + bytes - 1); // the last line, when the tree starts mid-line
+        }
         if (t + kTreesAhead < c.trees)
             pending[t % kTreesAhead] = leafOf(c, pixel, t + kTreesAhead);
-        const float scale = c.leafScales[leaf];
-        const std::int16_t *q = c.leafValues + static_cast<std::size_t>(leaf) * c.values;
+        const float scale = c.leaves[leaf].scale;
+        const std::int16_t *q = c.leaves[leaf].value;
         for (int k = 0; k < c.values; ++k)
             shape[k] += scale * q[k];
     }
@@ -261,8 +272,7 @@ void LandmarkModel::predict(const FrameView &frame, const BoxFrame &box, float *
         const std::size_t treeBase = static_cast<std::size_t>(c) * m_trees;
         const std::size_t leafBase = treeBase * m_leavesPerTree;
         const CascadeTrees trees{&m_splits[treeBase * m_splitsPerTree],
-                                 &m_leafScales[leafBase],
-                                 &m_leafValues[leafBase * values],
+                                 &m_leaves[leafBase],
                                  m_trees,
                                  m_splitsPerTree,
                                  m_leavesPerTree,

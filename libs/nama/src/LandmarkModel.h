@@ -52,6 +52,12 @@ public:
         std::uint16_t a, b;
         float threshold;
     };
+    // A leaf's scale beside its values, the record starting a cache line: a tree's leaf is
+    // then five whole lines read from memory, where a scale kept apart costs a sixth.
+    struct alignas(64) Leaf {
+        std::int16_t value[2 * kLandmarkCount];
+        float scale;
+    };
     struct Source {
         int parts = 0, cascades = 0, treesPerCascade = 0, depth = 0, features = 0;
         std::vector<float> initial;         // 2 * parts
@@ -82,8 +88,7 @@ private:
     std::vector<float> m_deltas;
     // Read at random on every frame: on huge pages (see HugePageAllocator).
     std::vector<Split, HugePageAllocator<Split>> m_splits;
-    std::vector<float, HugePageAllocator<float>> m_leafScales;
-    std::vector<std::int16_t, HugePageAllocator<std::int16_t>> m_leafValues;
+    std::vector<Leaf, HugePageAllocator<Leaf>> m_leaves;
 };
 
 } // namespace nama

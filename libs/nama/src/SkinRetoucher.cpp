@@ -29,6 +29,7 @@ constexpr int kBlush = 3, kOffset = 4;
 // Below these a record leaves its pixels as they are.
 constexpr float kIdleBlush = 0.004f;
 constexpr float kIdleChange = 0.002f;
+constexpr int kRowsAhead = 2; // see applyCoefficients
 
 bool changesPixels(const float *record) {
     return record[kBlush] > kIdleBlush ||
@@ -41,6 +42,13 @@ bool changesPixels(const float *record) {
 cv::Mat head(cv::Mat &m, int w, int h) {
     CV_Assert(m.isContinuous() && static_cast<std::size_t>(w) * h <= m.total());
     return cv::Mat(h, w, m.type(), m.data);
+}
+
+// The same for a buffer that holds pictures of several types in turn.
+cv::Mat head(cv::Mat &m, int w, int h, int type) {
+    CV_Assert(m.isContinuous() &&
+              static_cast<std::size_t>(w) * h * CV_ELEM_SIZE(type) <= m.total() * m.elemSize());
+    return cv::Mat(h, w, type, m.data);
 }
 
 // Four floats handled together (GCC and Clang vectors: SIMD registers where the processor
@@ -250,15 +258,15 @@ void SkinRetoucher::prepare(int width, int height) {
     m_lowBgr.create(full, CV_8UC3);
     // A row to spare: computeCoefficients reads and writes one value past a picture's last
     // pixel. Left untouched until used, so only what the working pictures need is resident.
-    for (cv::Mat *m : {&m_guide, &m_guideMeans, &m_coefficients, &m_coefficientMeans})
-        m->create(cv::Size(width, height + 1), CV_32FC(6));
+    // m_guide holds the widest of its pictures, the packed records.
+    m_guide.create(cv::Size(width, height + 1), CV_32FC(kPacked));
+    m_guideMeans.create(cv::Size(width, height + 1), CV_32FC(6));
     m_halfA.create(cv::Size(width / 2 + 1, height / 2 + 1), CV_8UC4);
     m_halfB.create(cv::Size(width / 4 + 1, height / 4 + 1), CV_8UC4);
     m_maskU8.create(full, CV_8UC1);
     m_paint.create(full, CV_32FC1);
     m_mask.create(full, CV_32FC1);
     m_blushMask.create(full, CV_32FC1);
-    m_packed.create(full, CV_32FC(kPacked));
     m_column.assign(width, 0);
     m_rowColours.assign(static_cast<std::size_t>(width) * 3, 0.0f);
     m_columnWeight.assign(width, 0.0f);
@@ -486,7 +494,7 @@ void SkinRetoucher::computeCoefficients(const Region &r, int radius, float eps, 
     const int count = lw * lh; // the working pictures are dense: one run of pixels
     const float *M = head(m_mask, lw, lh).ptr<float>();
     const float *R = head(m_blushMask, lw, lh).ptr<float>();
-    float *out = head(m_packed, lw, lh).ptr<float>();
+    float *out = head(m_guide, lw, lh, CV_32FC(kPacked)).ptr<float>();
     if (!smooth) {
         for (int i = 0; i < count; ++i, out += kPacked) {
             const float record[kPacked] = {1.0f, 1.0f, 1.0f, R[i], 0.0f, 0.0f, 0.0f, 0.0f};
@@ -497,10 +505,13 @@ void SkinRetoucher::computeCoefficients(const Region &r, int radius, float eps, 
     // Per channel: the guide and its square side by side, then the means of both; the
     // coefficients a and b side by side, then their means. A pixel's three channels are one
     // group of lanes; its fourth lane runs into the next pixel and is written over there (the
-    // buffers have a row to spare for the last pixel's).
-    cv::Mat guide = head(m_guide, lw, lh), guideMeans = head(m_guideMeans, lw, lh);
-    cv::Mat coefficients = head(m_coefficients, lw, lh);
-    cv::Mat means = head(m_coefficientMeans, lw, lh);
+    // buffers have a row to spare for the last pixel's). Two buffers serve all these pictures
+    // in turn, each written once its former picture is spent, and the records are written
+    // last, over the coefficients: a frame touches half the working memory it would otherwise,
+    // and after the camera's pause between frames that memory is what the frame waits for.
+    cv::Mat guide = head(m_guide, lw, lh, CV_32FC(6)), guideMeans = head(m_guideMeans, lw, lh);
+    cv::Mat coefficients = guide;
+    cv::Mat means = guideMeans;
     {
         const unsigned char *in = head(m_lowBgr, lw, lh).ptr<unsigned char>();
         float *g = guide.ptr<float>();
@@ -541,7 +552,7 @@ void SkinRetoucher::computeCoefficients(const Region &r, int radius, float eps, 
 
 void SkinRetoucher::applyCoefficients(const FrameView &frame, const Region &r, bool blush) {
     const int lw = r.lowWidth, lh = r.lowHeight;
-    const cv::Mat packed = head(m_packed, lw, lh);
+    const cv::Mat packed = head(m_guide, lw, lh, CV_32FC(kPacked));
     // Which working cells change their pixels. A pixel is a blend of the four cells around
     // it, so one whose four cells are all idle is idle too: whole rows and runs of skin-free
     // picture are passed over without being interpolated.
@@ -610,6 +621,13 @@ void SkinRetoucher::applyCoefficients(const FrameView &frame, const Region &r, b
         // for every pixel between the two.
         for (int i = first * kPacked; i < (last + 1) * kPacked; ++i)
             slope[i] = row[i + kPacked] - row[i];
+        // The working pictures have pushed the region out of this core's caches since it was
+        // read: a later row's pixels are asked for while this row is retouched.
+        if (y + kRowsAhead < r.roi.height) {
+            const unsigned char *ahead = region.ptr<unsigned char>(y + kRowsAhead);
+            for (int x = 4 * xBegin; x < 4 * xEnd; x += 64)
+                __builtin_prefetch(ahead + x);
+        }
         const Rosiness *rosy = blush ? &m_rosiness : nullptr;
         unsigned char *pixels = region.ptr<unsigned char>(y) + 4 * xBegin;
         const int *column = m_column.data() + xBegin;

@@ -60,11 +60,13 @@ private:
 
     Rosiness m_rosiness;
     cv::Mat m_lowBgra, m_lowBgr;
-    cv::Mat m_guide, m_guideMeans, m_coefficients, m_coefficientMeans; // see computeCoefficients
+    // The guide, then the coefficients, then the packed records; the means of the first two.
+    // See computeCoefficients.
+    cv::Mat m_guide, m_guideMeans;
     BoxMean m_box;
     cv::Mat m_halfA, m_halfB;  // halvings on the way to the working size
     cv::Mat m_maskU8, m_paint; // the drawn face mask; softened, 0..1
-    cv::Mat m_mask, m_blushMask, m_packed;
+    cv::Mat m_mask, m_blushMask;
     std::vector<int> m_column;
     std::vector<float> m_columnWeight, m_row, m_slope;
     std::vector<float> m_rowColours; // one working row's blue, green and red, see finishMask
