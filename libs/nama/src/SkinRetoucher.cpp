@@ -1,5 +1,7 @@
 #include "SkinRetoucher.h"
 
+#include "AreaHalving.h"
+
 #include "BeautySettings.h"
 #include "CpuFeatures.h"
 #include "FaceTracker.h"
@@ -300,7 +302,7 @@ void SkinRetoucher::loadLow(const FrameView &frame, const Region &r) {
     cv::Mat *halves[2] = {&m_halfA, &m_halfB};
     for (int i = 0; i < halvings; ++i) {
         cv::Mat half = head(*halves[i % 2], source.cols / 2, source.rows / 2);
-        cv::resize(source, half, half.size(), 0, 0, cv::INTER_AREA);
+        halveByArea(source, half);
         source = half;
     }
     cv::Mat lowBgra = head(m_lowBgra, r.lowWidth, r.lowHeight);
