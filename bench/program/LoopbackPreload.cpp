@@ -63,9 +63,15 @@ public:
         if (path == nullptr)
             return;
         const ReplayLoopbackIo::State state = m_io->state(kNode);
-        std::ofstream out(path, std::ios::trunc);
-        out << "frames " << state.framesWritten << "\nwidth " << state.width << "\nheight "
-            << state.height << "\nformat_changes " << state.formatChanges << "\n";
+        // Written aside and renamed over the report, so the benchmark, which reads it at any
+        // moment, never finds it emptied for the rewrite (it then counted no frames at all).
+        const std::string whole = path, part = whole + ".part";
+        {
+            std::ofstream out(part, std::ios::trunc);
+            out << "frames " << state.framesWritten << "\nwidth " << state.width << "\nheight "
+                << state.height << "\nformat_changes " << state.formatChanges << "\n";
+        }
+        std::rename(part.c_str(), whole.c_str());
     }
     ~Device() {
         Inside inside;

@@ -289,7 +289,10 @@ def main():
             perf.wait()
             print(f"perf profile: {scratch}/perf.data")
 
-        frames = max(1, f2 - f0)
+        frames = f2 - f0
+        if frames < t2 - t0:
+            sys.exit(f"only {frames} frames reached the virtual camera in {t2 - t0:.0f} s "
+                     "(--keep keeps the program's log)")
         device = device_report(report)
         print(f"virtual camera: {device.get('width')}x{device.get('height')}, "
               f"{f2} frames written")
