@@ -18,6 +18,14 @@ constexpr int kFrameLargeHeight = 720;
 constexpr std::size_t kFrame640Bytes = 640u * 480u * 4u;   // 1,228,800
 constexpr std::size_t kFrame1280Bytes = 1280u * 720u * 4u; // 3,686,400
 
+// Asks for `bytes` from `first` on, one request per cache line, ahead of a pass that reads them:
+// a frame was usually last written on another core, and the processor's own read-ahead stops at
+// every 4 KiB boundary.
+inline void askForBytes(const unsigned char *first, std::size_t bytes) {
+    for (std::size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(first + offset, 0, 3);
+}
+
 // A zero-filled buffer; zeroing also touches every page now rather than in a frame loop.
 // Frames are aligned to and offered as 2 MiB pages where the system gives them on request: a
 // frame crosses several threads and passes each period, and on 4 KiB pages each pass misses the

@@ -1,5 +1,7 @@
 #include "capture/YuyvConverter.h"
 
+#include "capture/FrameBuffer.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <libyuv/convert_argb.h>
@@ -10,14 +12,11 @@ namespace {
 
 constexpr int kBandRows = 16;
 
-// Asks for the rows of the next band while this one is converted: the picture was just written
-// on another core, and the processor's own read-ahead stops at every 4 KiB boundary.
-void prefetchRows(const unsigned char *lastRow, int rows, int stride) {
-    for (int r = 0; r < rows; ++r) {
-        const unsigned char *row = lastRow - static_cast<std::ptrdiff_t>(r) * stride;
-        for (int offset = 0; offset < stride; offset += 64)
-            __builtin_prefetch(row + offset, 0, 3);
-    }
+// Asks for the rows of the next band while this one is converted (rows run upwards in memory
+// from lastRow).
+void askForRows(const unsigned char *lastRow, int rows, int stride) {
+    for (int r = 0; r < rows; ++r)
+        askForBytes(lastRow - static_cast<std::ptrdiff_t>(r) * stride, stride);
 }
 
 } // namespace
@@ -46,8 +45,8 @@ int YuyvConverter::convert(const unsigned char *bgrBottomUp, int width, int heig
         const unsigned char *source =
             bgrBottomUp + static_cast<std::ptrdiff_t>(height - 1 - top) * sourceStride;
         if (top + kBandRows < height)
-            prefetchRows(source - static_cast<std::ptrdiff_t>(kBandRows) * sourceStride,
-                         std::min(kBandRows, height - top - kBandRows), sourceStride);
+            askForRows(source - static_cast<std::ptrdiff_t>(kBandRows) * sourceStride,
+                       std::min(kBandRows, height - top - kBandRows), sourceStride);
         if (libyuv::RGB24ToARGB(source, -sourceStride, m_argb.data(), argbStride, width, rows) !=
                 0 ||
             libyuv::ARGBToYUY2(m_argb.data(), argbStride,

@@ -1,5 +1,6 @@
 #include "engine/PreviewPictureMaker.h"
 
+#include "capture/FrameBuffer.h"
 #include "engine/FrameSettings.h"
 #include "engine/PreviewPicture.h"
 
@@ -40,12 +41,9 @@ void PreviewPictureMaker::drawHalvedIntoBand(const unsigned char *frame, QImage 
             frame + static_cast<std::size_t>(m_height - 1 - 2 * y) * rowBytes);
         auto *line = reinterpret_cast<quint32 *>(target.scanLine(kBandTop + y));
         // The next row read, asked for now: the processor's own read-ahead does not jump rows.
-        if (y + 1 < bandHeight) {
-            const unsigned char *next =
-                frame + static_cast<std::size_t>(m_height - 3 - 2 * y) * rowBytes;
-            for (std::size_t offset = 0; offset < rowBytes; offset += 64)
-                __builtin_prefetch(next + offset, 0, 3);
-        }
+        if (y + 1 < bandHeight)
+            askForBytes(frame + static_cast<std::size_t>(m_height - 3 - 2 * y) * rowBytes,
+                        rowBytes);
         int x = 0;
 #if defined(__x86_64__)
         // Four pixels out of eight per step: one shuffle keeps the even ones of two loads.

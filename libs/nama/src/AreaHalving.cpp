@@ -1,5 +1,7 @@
 #include "AreaHalving.h"
 
+#include "FrameView.h"
+
 #include <cstdint>
 
 #if defined(__SSE2__)
@@ -8,11 +10,6 @@
 
 namespace nama {
 namespace {
-
-void askForRow(const unsigned char *row, int bytes) {
-    for (int offset = 0; offset < bytes; offset += 64)
-        __builtin_prefetch(row + offset, 0, 3);
-}
 
 void halveRowPlain(const unsigned char *a, const unsigned char *b, unsigned char *out, int from,
                    int count) {
@@ -60,11 +57,11 @@ void halveRow(const unsigned char *a, const unsigned char *b, unsigned char *out
 void halveByArea(const cv::Mat &source, cv::Mat &target) {
     CV_Assert(source.type() == CV_8UC4 && target.type() == CV_8UC4 &&
               target.cols == source.cols / 2 && target.rows == source.rows / 2);
-    const int rowBytes = source.cols * 4;
+    const std::size_t rowBytes = static_cast<std::size_t>(source.cols) * 4;
     for (int y = 0; y < target.rows; ++y) {
         if (y + 1 < target.rows) {
-            askForRow(source.ptr<unsigned char>(2 * y + 2), rowBytes);
-            askForRow(source.ptr<unsigned char>(2 * y + 3), rowBytes);
+            askForBytes(source.ptr<unsigned char>(2 * y + 2), rowBytes);
+            askForBytes(source.ptr<unsigned char>(2 * y + 3), rowBytes);
         }
         halveRow(source.ptr<unsigned char>(2 * y), source.ptr<unsigned char>(2 * y + 1),
                  target.ptr<unsigned char>(y), target.cols);

@@ -17,6 +17,14 @@ struct FrameView {
     }
 };
 
+// Asks for `bytes` from `first` on, one request per cache line, ahead of the pass that reads
+// them: after the camera's pause the frame is in none of this core's caches, and the
+// processor's own read-ahead stops at every 4 KiB boundary.
+inline void askForBytes(const unsigned char *first, std::size_t bytes) {
+    for (std::size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch(first + offset, 0, 3);
+}
+
 // Grey level (BT.601 weights) of picture point (x, y), bilinear; 0 outside the picture.
 inline float sampleGrey(const FrameView &f, float x, float y) {
     if (!(x >= 0.0f && y >= 0.0f && x <= f.width - 1.0f && y <= f.height - 1.0f))

@@ -625,11 +625,9 @@ void SkinRetoucher::applyCoefficients(const FrameView &frame, const Region &r, b
             slope[i] = row[i + kPacked] - row[i];
         // The working pictures have pushed the region out of this core's caches since it was
         // read: a later row's pixels are asked for while this row is retouched.
-        if (y + kRowsAhead < r.roi.height) {
-            const unsigned char *ahead = region.ptr<unsigned char>(y + kRowsAhead);
-            for (int x = 4 * xBegin; x < 4 * xEnd; x += 64)
-                __builtin_prefetch(ahead + x);
-        }
+        if (y + kRowsAhead < r.roi.height)
+            askForBytes(region.ptr<unsigned char>(y + kRowsAhead) + 4 * xBegin,
+                        4 * static_cast<std::size_t>(xEnd - xBegin));
         const Rosiness *rosy = blush ? &m_rosiness : nullptr;
         unsigned char *pixels = region.ptr<unsigned char>(y) + 4 * xBegin;
         const int *column = m_column.data() + xBegin;
