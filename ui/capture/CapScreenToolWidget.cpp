@@ -4,8 +4,10 @@
 #include "resources/ResourcePaths.h"
 #include "ui/widgets/PushButton.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QScreen>
 
 namespace {
 constexpr int kSideMargin = 6;
@@ -51,10 +53,35 @@ CapScreenToolWidget::CapScreenToolWidget(StudioControl &session, int x, int y, i
     emit transferCoordinate(x, y);
 }
 
+QRect CapScreenToolWidget::placeFor(const QRect &frame, int currentWidth, const QRect &available) {
+    const int width = kMinimumWidth <= frame.width() && frame.width() <= kMaximumWidth
+                          ? frame.width()
+                          : currentWidth;
+    QRect bar(frame.x(), frame.y() + frame.height() + kGap, width, kHeight);
+    if (!available.isValid())
+        return bar;
+    if (bar.bottom() > available.bottom()) {
+        const QRect above(frame.x(), frame.y() - kGap - kHeight, width, kHeight);
+        if (above.top() >= available.top())
+            bar = above;
+        else
+            bar.moveBottom(available.bottom());
+    }
+    if (bar.top() < available.top())
+        bar.moveTop(available.top());
+    bar.moveLeft(qMax(available.left(), qMin(bar.left(), available.right() + 1 - width)));
+    return bar;
+}
+
 void CapScreenToolWidget::moveWithCapscreenwidget(int x, int y, int width, int height) {
-    move(x, y + height + kGap);
-    if (kMinimumWidth <= width && width <= kMaximumWidth)
-        setFixedWidth(width);
+    const QScreen *screen = QGuiApplication::screenAt(QRect(x, y, width, height).center());
+    if (screen == nullptr)
+        screen = QGuiApplication::primaryScreen();
+    const QRect bar = placeFor(QRect(x, y, width, height), this->width(),
+                               screen ? screen->availableGeometry() : QRect());
+    if (bar.width() != this->width())
+        setFixedWidth(bar.width());
+    move(bar.topLeft());
 }
 
 void CapScreenToolWidget::destoryToolwidget() {
@@ -96,4 +123,14 @@ void CapScreenToolWidget::mouseMoveEvent(QMouseEvent *event) {
 
 void CapScreenToolWidget::mouseReleaseEvent(QMouseEvent *) {
     m_pressed = 0;
+}
+
+void CapScreenToolWidget::moveEvent(QMoveEvent *event) {
+    QWidget::moveEvent(event);
+    emit landed();
+}
+
+void CapScreenToolWidget::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    emit landed();
 }

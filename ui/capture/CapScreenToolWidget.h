@@ -16,6 +16,11 @@ public:
 
     CapScreenToolWidget(StudioControl &session, int x, int y, int width);
 
+    // Where the bar belongs for a frame: right below it, or right above it where the screen
+    // ends below, and always inside the screen's free area, so that its buttons stay in reach.
+    // The bar takes the frame's width within its limits, else keeps `currentWidth`.
+    static QRect placeFor(const QRect &frame, int currentWidth, const QRect &available);
+
     PushButton *subButton() const { return m_subButton; }
     PushButton *mainButton() const { return m_mainButton; }
     PushButton *quitButton() const { return m_quitButton; }
@@ -27,6 +32,8 @@ signals:
     // The desktop became the main picture: the sub-picture window returns to its start place.
     void signalRestoreSubscreen();
     void signalDestroyCapscreendialog();
+    // The bar was moved or resized, by us or by the window manager.
+    void landed();
 
 public slots:
     void moveWithCapscreenwidget(int x, int y, int width, int height);
@@ -39,6 +46,8 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     StudioControl &m_session;

@@ -95,27 +95,43 @@ void CaptureScreenDialog::paintEvent(QPaintEvent *) {
     reportGeometry();
 }
 
-void CaptureScreenDialog::updateMask() {
-    if (!m_masked)
+void CaptureScreenDialog::keepClear(const QRect &screenArea) {
+    const QRect local = screenArea.translated(-geometry().topLeft()).intersected(rect());
+    if (local == m_keptClear)
         return;
-    QImage shape(size(), QImage::Format_ARGB32_Premultiplied);
-    shape.fill(Qt::transparent);
-    {
-        QPainter painter(&shape);
-        paintFrame(painter);
+    m_keptClear = local;
+    updateMask();
+}
+
+void CaptureScreenDialog::updateMask() {
+    if (!m_masked && m_keptClear.isEmpty()) {
+        clearMask();
+        return;
     }
-    setMask(QBitmap::fromImage(shape.createAlphaMask()));
+    QRegion shape(rect());
+    if (m_masked) {
+        QImage border(size(), QImage::Format_ARGB32_Premultiplied);
+        border.fill(Qt::transparent);
+        {
+            QPainter painter(&border);
+            paintFrame(painter);
+        }
+        shape = QRegion(QBitmap::fromImage(border.createAlphaMask()));
+    }
+    setMask(shape.subtracted(m_keptClear));
 }
 
 void CaptureScreenDialog::resizeEvent(QResizeEvent *event) {
     QDialog::resizeEvent(event);
     updateMask();
     reportGeometry();
+    emit landed();
 }
 
 void CaptureScreenDialog::moveEvent(QMoveEvent *event) {
     QDialog::moveEvent(event);
     reportGeometry();
+    emit landed();
 }
 
 void CaptureScreenDialog::mousePressEvent(QMouseEvent *event) {

@@ -18,10 +18,16 @@ public:
     CaptureScreenThread *grabThread() const { return m_thread; }
     QImage lastFrame() const { return m_lastFrame; }
     FrameZone zone() const { return m_zone; }
+    // Leaves a screen area out of the frame's window, so that what lies there (the tool bar,
+    // where a window manager put it over the frame) gets the clicks. An empty area keeps all.
+    void keepClear(const QRect &screenArea);
+    QRect keptClear() const { return m_keptClear; }
 
 signals:
     void transferGeometoryToThread(int x, int y, int width, int height);
     void transferNewgeometroyToToolwidget(int x, int y, int width, int height);
+    // The frame was moved or resized, by a drag, by us or by the window manager.
+    void landed();
 
 public slots:
     // The tool bar was dragged to (x, y): the frame sits right above it.
@@ -55,4 +61,5 @@ private:
     int m_margin = FrameZones::kMargin;
     CaptureScreenThread *m_thread = nullptr;
     bool m_masked = false;
+    QRect m_keptClear;
 };

@@ -11,7 +11,21 @@
 #include "ui/capture/CaptureScreenThread.h"
 #include "ui/capture/ScreenGrabber.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
 constexpr QRect RegionCapture::kStartFrame;
+
+namespace {
+// How often the tool bar is asked back beside the frame before we accept where it landed.
+constexpr int kPlacementRequests = 2;
+
+std::string describe(const QRect &area) {
+    return std::to_string(area.width()) + "x" + std::to_string(area.height()) + "+" +
+           std::to_string(area.x()) + "+" + std::to_string(area.y());
+}
+} // namespace
 
 RegionCapture::RegionCapture(StudioControl &session, QObject *parent)
     : QObject(parent), m_session(session) {}
@@ -52,8 +66,18 @@ bool RegionCapture::open() {
             });
     connect(m_toolBar, &CapScreenToolWidget::signalRestoreSubscreen, this,
             &RegionCapture::restoreSubPicture);
-    m_toolBar->show();
+    // Where the window manager put them, not where they were asked to go, is what counts.
+    connect(m_frame, &CaptureScreenDialog::landed, this, &RegionCapture::scheduleArrange);
+    connect(m_toolBar, &CapScreenToolWidget::landed, this, &RegionCapture::scheduleArrange);
+    // A drag is the user's: the bar is asked to follow it afresh.
+    connect(m_frame, &CaptureScreenDialog::transferNewgeometroyToToolwidget, this,
+            [this] { m_placementRequests = 0; });
+    connect(m_toolBar, &CapScreenToolWidget::transferCoordinate, this,
+            [this] { m_placementRequests = 0; });
+    // The bar is shown last, so that it lies above the frame where the two meet.
     m_frame->show();
+    m_toolBar->show();
+    scheduleArrange();
     m_open = true;
     m_session.startScreenCapture();
     if (ScreenGrabber::waylandSession())
@@ -104,6 +128,41 @@ void RegionCapture::endPortal() {
 void RegionCapture::close() {
     if (m_open && m_toolBar)
         m_toolBar->destoryToolwidget();
+}
+
+void RegionCapture::scheduleArrange() {
+    if (m_arrangePending)
+        return;
+    m_arrangePending = true;
+    QTimer::singleShot(0, this, &RegionCapture::arrange);
+}
+
+void RegionCapture::arrange() {
+    m_arrangePending = false;
+    if (!m_frame || !m_toolBar || !m_toolBar->isVisible())
+        return;
+    const QRect frame = m_frame->geometry();
+    const QRect bar = m_toolBar->geometry();
+    const QScreen *screen = QGuiApplication::screenAt(frame.center());
+    if (screen == nullptr)
+        screen = m_frame->screen();
+    const QRect wanted = CapScreenToolWidget::placeFor(
+        frame, bar.width(), screen ? screen->availableGeometry() : QRect());
+    if (bar != wanted && m_placementRequests < kPlacementRequests) {
+        ++m_placementRequests;
+        writeLog("region tools: at " + describe(bar) + ", frame at " + describe(frame) +
+                 "; moving the tools to " + describe(wanted));
+        m_toolBar->moveWithCapscreenwidget(frame.x(), frame.y(), frame.width(), frame.height());
+        return;
+    }
+    if (bar != wanted && m_placementRequests == kPlacementRequests) {
+        ++m_placementRequests;
+        writeLog("region tools: the window manager keeps them at " + describe(bar) +
+                 "; left there, above the frame");
+    }
+    m_frame->keepClear(bar);
+    if (bar.intersects(frame))
+        m_toolBar->raise();
 }
 
 void RegionCapture::forwardFrame(int x, int y, int width, int height) {

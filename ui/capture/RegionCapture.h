@@ -58,11 +58,18 @@ private:
     void onPortalStarted(const QString &restoreToken);
     void onPortalFailed(const QString &why);
     void endPortal();
+    void scheduleArrange();
+    void arrange();
 
     StudioControl &m_session;
     QPointer<CaptureScreenDialog> m_frame;
     QPointer<CapScreenToolWidget> m_toolBar;
     bool m_open = false;
+    // Window managers that place windows themselves may put the frame and its tool bar
+    // anywhere and ignore where we move them: the bar is asked back below the frame a few
+    // times after each landing, then left where it is, kept reachable above the frame.
+    bool m_arrangePending = false;
+    int m_placementRequests = 0;
     PortalScreenCast *m_portal = nullptr;
     std::shared_ptr<PipeWireScreenStream> m_portalStream;
 };

@@ -12,6 +12,7 @@
 
 #include "engine/StudioControl.h"
 #include "platform/AppFolders.h"
+#include "platform/Log.h"
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
 #include "ui/main/ContentWidget.h"
@@ -209,7 +210,6 @@ void MainWidget::showMessage(const QString &text) {
 }
 
 void MainWidget::buildTray() {
-    m_trayAvailable = QSystemTrayIcon::isSystemTrayAvailable();
     m_trayIcon = new QSystemTrayIcon(this);
     m_trayIcon->setToolTip(StudioStyle::displayName());
     m_trayIcon->setIcon(QIcon(QLatin1String(res::tray::kIcon)));
@@ -241,11 +241,19 @@ void MainWidget::restorePosition(const QPoint &saved) {
     move(saved);
 }
 
+bool MainWidget::trayAvailable() const {
+    if (m_trayOverride >= 0)
+        return m_trayOverride == 1;
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}
+
 void MainWidget::on_close() {
-    if (m_trayAvailable)
+    if (trayAvailable()) {
         hide();
-    else
-        showMinimized();
+        return;
+    }
+    writeLog("the desktop shows no tray: closing the studio quits");
+    quitApp();
 }
 
 void MainWidget::on_mini() {

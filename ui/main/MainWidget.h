@@ -48,9 +48,12 @@ public:
     // Opens where the user left it (a position read from the settings); a position whose title
     // bar would lie on no screen any more (a monitor unplugged) centres it instead.
     void restorePosition(const QPoint &saved);
-    // Where the desktop has no tray, closing minimises: a hidden window could not be reached.
-    bool trayAvailable() const { return m_trayAvailable; }
-    void setTrayAvailable(bool available) { m_trayAvailable = available; }
+    // The title bar's close hides the studio into the tray. Where the desktop has no tray the
+    // studio could not be reached again (minimised, many such desktops show it nowhere), so
+    // close quits as the tray's quit does. Asked at each press: a panel may come or go.
+    bool trayAvailable() const;
+    // For tests: answer as if the desktop had a tray, or had none.
+    void setTrayAvailable(bool available) { m_trayOverride = available ? 1 : 0; }
 
 signals:
     void transferFinalsizeToSubscreenwidget(int width, int height);
@@ -99,7 +102,8 @@ private:
     QSystemTrayIcon *m_trayIcon = nullptr;
     TrayMenu *m_trayMenu = nullptr;
     VersionPrompter *m_versionPrompter = nullptr;
-    bool m_trayAvailable = false;
+    // -1: ask the desktop.
+    int m_trayOverride = -1;
     // The background scaled for the current size and pixel ratio.
     QPixmap m_background;
     QString m_backgroundKey;

@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTimer>
 #include <QtTest>
 
 #include <filesystem>
@@ -56,6 +57,23 @@ void drag(QWidget *widget, const QPoint &from, const QPoint &to) {
     sendMouse(widget, QEvent::MouseButtonRelease, to, Qt::NoButton);
 }
 
+// Puts a window back at one place whenever it is moved, as a window manager that centres its
+// windows at every request does (a few times, so that a fault cannot loop for ever).
+class HeldInPlace : public QObject {
+public:
+    HeldInPlace(QWidget *window, const QPoint &place) : m_window(window), m_place(place) {}
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::Move && m_window->pos() != m_place && m_moves++ < 10)
+            QTimer::singleShot(0, m_window, [this] { m_window->move(m_place); });
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QWidget *m_window;
+    QPoint m_place;
+    int m_moves = 0;
+};
+
 void saveScreen(const char *name) {
     std::filesystem::create_directories(SCREENSHOT_DIR);
     QGuiApplication::primaryScreen()->grabWindow(0).save(QString(SCREENSHOT_DIR) + "/" + name);
@@ -73,6 +91,8 @@ private slots:
     void toolBarFollowsTheFrame_data();
     void toolBarFollowsTheFrame();
     void closesRightAfterOpening();
+    void toolsStayReachableWhereTheWindowManagerPutsThem_data();
+    void toolsStayReachableWhereTheWindowManagerPutsThem();
 
 private:
     QImage output() { return m_engine->outputSnapshot().convertToFormat(QImage::Format_RGB32); }
@@ -234,6 +254,61 @@ void RegionCaptureTest::closesRightAfterOpening() {
     QVERIFY(!capture.frame()->grabThread()->isRunning());
     QVERIFY(!capture.frame()->isVisible());
     QVERIFY(!m_session->screenRunning());
+}
+
+// Window managers that place windows themselves put the frame and its tool bar where they like
+// (sway centres both, on top of each other) and may keep doing so whatever we ask. The bar must
+// still end up beside the frame where the window manager lets it, and its buttons must get the
+// clicks wherever it stays; the grab follows the frame where it really is.
+void RegionCaptureTest::toolsStayReachableWhereTheWindowManagerPutsThem_data() {
+    QTest::addColumn<QPoint>("frameAt");
+    QTest::addColumn<bool>("barStaysPut");
+    QTest::addColumn<QRect>("bar");
+    // Both centred on the 1600 x 1000 screen; the bar is then moved below the frame.
+    QTest::newRow("centred, bar follows") << QPoint(600, 350) << false << QRect(600, 652, 400, 32);
+    // No room below the frame: the bar goes above it.
+    QTest::newRow("at the bottom, bar above")
+        << QPoint(600, 690) << false << QRect(600, 656, 400, 32);
+    // A window manager that puts the bar back in the middle of the frame at every request.
+    QTest::newRow("centred, bar held there")
+        << QPoint(600, 350) << true << QRect(600, 634, 400, 32);
+}
+
+void RegionCaptureTest::toolsStayReachableWhereTheWindowManagerPutsThem() {
+    QFETCH(QPoint, frameAt);
+    QFETCH(bool, barStaysPut);
+    QFETCH(QRect, bar);
+    RegionCapture capture(*m_session);
+    QVERIFY(capture.open());
+    CaptureScreenDialog *frame = capture.frame();
+    CapScreenToolWidget *tools = capture.toolBar();
+    QVERIFY(QTest::qWaitForWindowExposed(frame));
+    QVERIFY(QTest::qWaitForWindowExposed(tools));
+    HeldInPlace keeper(tools, bar.topLeft());
+    if (barStaysPut)
+        tools->installEventFilter(&keeper);
+    // As the window manager does when it maps them: both moved, neither where it was asked.
+    frame->move(frameAt);
+    tools->move(bar.topLeft() + QPoint(40, 40));
+    QTRY_COMPARE(tools->geometry(), bar);
+    QTest::qWait(200);
+    QCOMPARE(tools->geometry(), bar);
+    QCOMPARE(frame->geometry(), QRect(frameAt, RegionCapture::kStartFrame.size()));
+    // The X server says which window is under each point of each button: the bar's, never the
+    // frame's (whose border runs under a bar held across it).
+    for (PushButton *button : {tools->subButton(), tools->mainButton(), tools->quitButton()}) {
+        for (int y = 0; y < button->height(); y += 2) {
+            for (int x = 0; x < button->width(); x += 3) {
+                const QPoint point = button->mapToGlobal(QPoint(x, y));
+                QTRY_COMPARE(QApplication::widgetAt(point), static_cast<QWidget *>(button));
+            }
+        }
+    }
+    saveScreen(barStaysPut ? "region-tools-held.png" : "region-tools-placed.png");
+    waitForArea(frame->geometry());
+    QSignalSpy closed(&capture, &RegionCapture::closed);
+    QTest::mouseClick(tools->quitButton(), Qt::LeftButton);
+    QCOMPARE(closed.count(), 1);
 }
 
 QObject *makeRegionCaptureTest() {

@@ -323,43 +323,35 @@ private slots:
         QCOMPARE(studio.window->pos(), moved);
     }
 
-    // The title bar's close hides to the tray; with no tray it minimises instead.
-    void closeToTray_data() {
-        QTest::addColumn<bool>("tray");
-        QTest::newRow("tray") << true;
-        QTest::newRow("no tray") << false;
-    }
+    // The title bar's close hides to the tray, and the tray brings the studio back.
     void closeToTray() {
-        QFETCH(bool, tray);
         Studio studio;
         QVERIFY(studio.show());
-        studio.window->setTrayAvailable(tray);
+        studio.window->setTrayAvailable(true);
         QTest::mouseClick(studio.child<QPushButton>("closeButton"), Qt::LeftButton);
-        if (tray) {
-            QVERIFY(!studio.window->isVisible());
-        } else {
-            QVERIFY(studio.window->isVisible());
-            QVERIFY(studio.window->isMinimized());
-        }
+        QVERIFY(!studio.window->isVisible());
         studio.window->trayiconActivated(QSystemTrayIcon::Context);
-        QCOMPARE(studio.window->isVisible(), !tray);
+        QVERIFY(!studio.window->isVisible());
         studio.window->trayiconActivated(QSystemTrayIcon::DoubleClick);
         QVERIFY(studio.window->isVisible());
         QVERIFY(!studio.window->isMinimized());
         QCOMPARE(studio.window->size(), QSize(1070, 670));
     }
 
-    // "退出" and the window's close event stop every source, save the settings and end; with
-    // nothing running the end comes at once, and the window still closes.
+    // "退出", the window's close event, and the title bar's close where the desktop has no
+    // tray, stop every source, save the settings and end; with nothing running the end comes
+    // at once, and the window still closes.
     void quit_data() {
-        QTest::addColumn<bool>("fromTray");
+        QTest::addColumn<QString>("how");
         QTest::addColumn<bool>("camera");
-        QTest::newRow("tray menu") << true << true;
-        QTest::newRow("close event") << false << true;
-        QTest::newRow("close event, nothing running") << false << false;
+        QTest::newRow("tray menu") << "tray menu" << true;
+        QTest::newRow("close event") << "close event" << true;
+        QTest::newRow("close event, nothing running") << "close event" << false;
+        // With no tray a hidden studio could not be reached again.
+        QTest::newRow("title close, no tray") << "title close, no tray" << true;
     }
     void quit() {
-        QFETCH(bool, fromTray);
+        QFETCH(QString, how);
         QFETCH(bool, camera);
         Studio studio;
         QVERIFY(studio.show());
@@ -369,10 +361,14 @@ private slots:
         }
         QFile::remove(QString::fromStdString(configFilePath()));
         QSignalSpy finished(studio.session.get(), &StudioSession::shutdownFinished);
-        if (fromTray)
+        if (how == "tray menu") {
             studio.window->trayMenu()->actions().at(1)->trigger();
-        else
+        } else if (how == "close event") {
             QVERIFY(!studio.window->close());
+        } else {
+            studio.window->setTrayAvailable(false);
+            QTest::mouseClick(studio.child<QPushButton>("closeButton"), Qt::LeftButton);
+        }
         // The window ends the program: a nested event loop would return at once from here on.
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 8000);
         studio.finished = true;
