@@ -58,8 +58,16 @@ void CaptureScreenDialog::destroyCapscreendialog() {
     close();
 }
 
+void CaptureScreenDialog::followActualPlace(const QPoint &actual) {
+    const QPoint correction = actual - pos();
+    if (correction == m_placeCorrection)
+        return;
+    m_placeCorrection = correction;
+    reportGeometry();
+}
+
 void CaptureScreenDialog::reportGeometry() {
-    const QRect area = geometry();
+    const QRect area = grabbedArea();
     emit transferGeometoryToThread(area.x(), area.y(), area.width(), area.height());
 }
 
@@ -96,7 +104,7 @@ void CaptureScreenDialog::paintEvent(QPaintEvent *) {
 }
 
 void CaptureScreenDialog::keepClear(const QRect &screenArea) {
-    const QRect local = screenArea.translated(-geometry().topLeft()).intersected(rect());
+    const QRect local = screenArea.translated(-grabbedArea().topLeft()).intersected(rect());
     if (local == m_keptClear)
         return;
     m_keptClear = local;
@@ -145,7 +153,7 @@ void CaptureScreenDialog::mousePressEvent(QMouseEvent *event) {
 void CaptureScreenDialog::mouseMoveEvent(QMouseEvent *event) {
     const QPoint cursor = event->globalPos();
     if (!m_pressed) {
-        m_zone = FrameZones::zoneAt(geometry(), cursor, m_margin);
+        m_zone = FrameZones::zoneAt(grabbedArea(), cursor, m_margin);
         setCursor(FrameZones::cursorFor(m_zone));
         return;
     }

@@ -22,6 +22,10 @@ public:
     // where a window manager put it over the frame) gets the clicks. An empty area keeps all.
     void keepClear(const QRect &screenArea);
     QRect keptClear() const { return m_keptClear; }
+    // Where the frame really is, when a window manager left it elsewhere than Qt believes: the
+    // grab then reads the screen under the frame the user sees.
+    void followActualPlace(const QPoint &actual);
+    QRect grabbedArea() const { return geometry().translated(m_placeCorrection); }
 
 signals:
     void transferGeometoryToThread(int x, int y, int width, int height);
@@ -62,4 +66,5 @@ private:
     CaptureScreenThread *m_thread = nullptr;
     bool m_masked = false;
     QRect m_keptClear;
+    QPoint m_placeCorrection;
 };

@@ -10,6 +10,7 @@
 #include "ui/capture/CaptureScreenDialog.h"
 #include "ui/capture/CaptureScreenThread.h"
 #include "ui/capture/ScreenGrabber.h"
+#include "ui/capture/WindowPlaceProbe.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -20,6 +21,8 @@ constexpr QRect RegionCapture::kStartFrame;
 namespace {
 // How often the tool bar is asked back beside the frame before we accept where it landed.
 constexpr int kPlacementRequests = 2;
+// How long a window manager gets to answer a move before we look where the window went.
+constexpr int kSettleMs = 250;
 
 std::string describe(const QRect &area) {
     return std::to_string(area.width()) + "x" + std::to_string(area.height()) + "+" +
@@ -44,6 +47,8 @@ bool RegionCapture::open() {
         emit unavailable(why);
         return false;
     }
+    if (!m_places)
+        m_places = std::make_unique<WindowPlaceProbe>();
     m_frame = new CaptureScreenDialog(m_session);
     m_frame->setGeometry(kStartFrame);
     m_toolBar = new CapScreenToolWidget(
@@ -141,21 +146,27 @@ void RegionCapture::arrange() {
     m_arrangePending = false;
     if (!m_frame || !m_toolBar || !m_toolBar->isVisible())
         return;
-    const QRect frame = m_frame->geometry();
-    const QRect bar = m_toolBar->geometry();
+    // Where the two really are: a window manager may have refused a move without a word.
+    const QRect frame = m_places->actual(m_frame);
+    const QRect bar = m_places->actual(m_toolBar);
+    m_frame->followActualPlace(frame.topLeft());
     const QScreen *screen = QGuiApplication::screenAt(frame.center());
     if (screen == nullptr)
         screen = m_frame->screen();
     const QRect wanted = CapScreenToolWidget::placeFor(
         frame, bar.width(), screen ? screen->availableGeometry() : QRect());
-    if (bar != wanted && m_placementRequests < kPlacementRequests) {
+    // The window manager may give the bar another height; only its place is ours to ask.
+    const bool placed = bar.topLeft() == wanted.topLeft();
+    if (!placed && m_placementRequests < kPlacementRequests) {
         ++m_placementRequests;
         writeLog("region tools: at " + describe(bar) + ", frame at " + describe(frame) +
                  "; moving the tools to " + describe(wanted));
         m_toolBar->moveWithCapscreenwidget(frame.x(), frame.y(), frame.width(), frame.height());
+        // A refused move may bring no event at all: look again once the manager had its say.
+        QTimer::singleShot(kSettleMs, this, &RegionCapture::scheduleArrange);
         return;
     }
-    if (bar != wanted && m_placementRequests == kPlacementRequests) {
+    if (!placed && m_placementRequests == kPlacementRequests) {
         ++m_placementRequests;
         writeLog("region tools: the window manager keeps them at " + describe(bar) +
                  "; left there, above the frame");

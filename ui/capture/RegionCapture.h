@@ -13,6 +13,7 @@ class CaptureScreenDialog;
 class PipeWireScreenStream;
 class PortalScreenCast;
 class StudioControl;
+class WindowPlaceProbe;
 
 class RegionCapture : public QObject {
     Q_OBJECT
@@ -70,6 +71,7 @@ private:
     // times after each landing, then left where it is, kept reachable above the frame.
     bool m_arrangePending = false;
     int m_placementRequests = 0;
+    std::unique_ptr<WindowPlaceProbe> m_places;
     PortalScreenCast *m_portal = nullptr;
     std::shared_ptr<PipeWireScreenStream> m_portalStream;
 };

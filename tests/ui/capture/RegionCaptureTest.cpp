@@ -13,6 +13,7 @@
 #include "ui/capture/CaptureScreenThread.h"
 #include "ui/capture/RegionCapture.h"
 #include "ui/capture/ScreenFit.h"
+#include "ui/capture/ScreenGrabber.h"
 #include "ui/widgets/PushButton.h"
 
 #include <QPainter>
@@ -22,6 +23,8 @@
 #include <QtTest>
 
 #include <filesystem>
+
+#include <X11/Xlib.h>
 
 using namespace enginetest;
 using namespace desktoppattern;
@@ -72,6 +75,30 @@ private:
     QWidget *m_window;
     QPoint m_place;
     int m_moves = 0;
+};
+
+// Holds the compositing manager's selection, which is how programs tell that one runs.
+class CompositorClaim {
+public:
+    explicit CompositorClaim(bool claim) {
+        if (!claim || (m_display = XOpenDisplay(nullptr)) == nullptr)
+            return;
+        m_owner = XCreateSimpleWindow(m_display, DefaultRootWindow(m_display), 0, 0, 1, 1, 0, 0, 0);
+        const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(DefaultScreen(m_display));
+        XSetSelectionOwner(m_display, XInternAtom(m_display, name.constData(), False), m_owner,
+                           CurrentTime);
+        XSync(m_display, False);
+    }
+    ~CompositorClaim() {
+        if (m_display == nullptr)
+            return;
+        XDestroyWindow(m_display, m_owner);
+        XCloseDisplay(m_display);
+    }
+
+private:
+    Display *m_display = nullptr;
+    Window m_owner = 0;
 };
 
 void saveScreen(const char *name) {
@@ -263,21 +290,29 @@ void RegionCaptureTest::closesRightAfterOpening() {
 void RegionCaptureTest::toolsStayReachableWhereTheWindowManagerPutsThem_data() {
     QTest::addColumn<QPoint>("frameAt");
     QTest::addColumn<bool>("barStaysPut");
+    QTest::addColumn<bool>("compositor");
     QTest::addColumn<QRect>("bar");
     // Both centred on the 1600 x 1000 screen; the bar is then moved below the frame.
-    QTest::newRow("centred, bar follows") << QPoint(600, 350) << false << QRect(600, 652, 400, 32);
+    QTest::newRow("centred, bar follows")
+        << QPoint(600, 350) << false << false << QRect(600, 652, 400, 32);
     // No room below the frame: the bar goes above it.
     QTest::newRow("at the bottom, bar above")
-        << QPoint(600, 690) << false << QRect(600, 656, 400, 32);
-    // A window manager that puts the bar back in the middle of the frame at every request.
-    QTest::newRow("centred, bar held there")
-        << QPoint(600, 350) << true << QRect(600, 634, 400, 32);
+        << QPoint(600, 690) << false << false << QRect(600, 656, 400, 32);
+    // A window manager that puts the bar back across the frame's border at every request.
+    QTest::newRow("bar held there")
+        << QPoint(600, 350) << true << false << QRect(600, 634, 400, 32);
+    // With a compositor the frame's window is whole, its inside too (it is dragged by it).
+    QTest::newRow("bar held inside, compositor")
+        << QPoint(600, 350) << true << true << QRect(600, 480, 400, 32);
 }
 
 void RegionCaptureTest::toolsStayReachableWhereTheWindowManagerPutsThem() {
     QFETCH(QPoint, frameAt);
     QFETCH(bool, barStaysPut);
+    QFETCH(bool, compositor);
     QFETCH(QRect, bar);
+    CompositorClaim claim(compositor);
+    QCOMPARE(ScreenGrabber::compositorRunning(), compositor);
     RegionCapture capture(*m_session);
     QVERIFY(capture.open());
     CaptureScreenDialog *frame = capture.frame();
@@ -304,8 +339,14 @@ void RegionCaptureTest::toolsStayReachableWhereTheWindowManagerPutsThem() {
             }
         }
     }
-    saveScreen(barStaysPut ? "region-tools-held.png" : "region-tools-placed.png");
-    waitForArea(frame->geometry());
+    saveScreen(
+        QStringLiteral("region-tools-%1.png")
+            .arg(QString(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('-')))
+            .toUtf8()
+            .constData());
+    // A claimed compositor composites nothing: the frame's window covers the screen in black.
+    if (!compositor)
+        waitForArea(frame->geometry());
     QSignalSpy closed(&capture, &RegionCapture::closed);
     QTest::mouseClick(tools->quitButton(), Qt::LeftButton);
     QCOMPARE(closed.count(), 1);
