@@ -1,12 +1,12 @@
 #include "ui/main/MainWidget.h"
 
-#include "services/dialogs/HelpFeedbackWidget.h"
-#include "services/dialogs/VersionPrompter.h"
 #include "ui/dialogs/CapSetDlg.h"
 #include "ui/main/ContentWidget.h"
 #include "ui/main/TitleWidget.h"
 #include "ui/main/VirtualCameraIndicator.h"
 #include "ui/output/RecordWork.h"
+#include "ui/services/HelpFeedbackWidget.h"
+#include "ui/services/VersionPrompter.h"
 #include "ui/sound/yinxiao_widget.h"
 #include "ui/widgets/message_widget.h"
 

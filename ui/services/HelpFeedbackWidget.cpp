@@ -1,8 +1,8 @@
-#include "services/dialogs/HelpFeedbackWidget.h"
+#include "ui/services/HelpFeedbackWidget.h"
 
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
-#include "services/dialogs/SubmitThread.h"
+#include "ui/services/SubmitThread.h"
 #include "ui/widgets/PictureFile.h"
 #include "ui/widgets/message_widget.h"
 

@@ -1,11 +1,11 @@
-#include "effects/panels/GuajianWidget.h"
+#include "ui/panels/GuajianWidget.h"
 
 #include "effects/EffectCatalogues.h"
 #include "effects/PendantDefinitions.h"
-#include "effects/panels/ItemWidget.h"
 #include "engine/StudioControl.h"
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
+#include "ui/panels/ItemWidget.h"
 #include "ui/widgets/message_widget.h"
 
 #include <QCoreApplication>

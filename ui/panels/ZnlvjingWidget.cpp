@@ -1,10 +1,10 @@
-#include "effects/panels/ZnlvjingWidget.h"
+#include "ui/panels/ZnlvjingWidget.h"
 
 #include "effects/EffectCatalogues.h"
-#include "effects/panels/ItemWidget.h"
 #include "engine/StudioControl.h"
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
+#include "ui/panels/ItemWidget.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

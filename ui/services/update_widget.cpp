@@ -1,4 +1,4 @@
-#include "services/dialogs/update_widget.h"
+#include "ui/services/update_widget.h"
 
 #include "platform/Log.h"
 #include "resources/ArtPixmap.h"

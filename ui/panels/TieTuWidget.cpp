@@ -1,9 +1,9 @@
-#include "effects/panels/TieTuWidget.h"
+#include "ui/panels/TieTuWidget.h"
 
 #include "effects/EffectCatalogues.h"
-#include "effects/panels/ItemWidget.h"
 #include "engine/StudioControl.h"
 #include "resources/ResourcePaths.h"
+#include "ui/panels/ItemWidget.h"
 
 #include <QGridLayout>
 
