@@ -20,7 +20,7 @@ public:
     FrameZone zone() const { return m_zone; }
 
 signals:
-    void transferGeometoryToThread(int x, int y, int width, int height);
+    void transferGeometryToThread(int x, int y, int width, int height);
     void transferNewgeometroyToToolwidget(int x, int y, int width, int height);
 
 public slots:

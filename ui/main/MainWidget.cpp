@@ -89,7 +89,7 @@ MainWidget::MainWidget(StudioControl &session, QWidget *parent)
         restorePosition(saved);
     m_pressed = false;
     m_offsetX = m_offsetY = 0;
-    m_rightShown = 1;
+    m_rightShown = true;
 
     connect(preview(), &LeftTopWidget::hideRight, this, &MainWidget::ProcessRightWidget);
     connect(m_title, &TitleWidget::closeMainWindow, this, &MainWidget::on_close);
@@ -264,14 +264,14 @@ void MainWidget::trayiconActivated(QSystemTrayIcon::ActivationReason reason) {
 }
 
 void MainWidget::ProcessRightWidget() {
-    if (m_rightShown != 0) {
+    if (m_rightShown) {
         m_content->setRightColumnVisible(false);
         m_title->setFixedWidth(kHalfColumnWidth);
         m_content->setFixedWidth(kHalfColumnWidth);
         setFixedWidth(kHalfWidth);
         m_backgroundPath = QLatin1String(res::mainwindow::kHalfBackground);
         update();
-        m_rightShown = 0;
+        m_rightShown = false;
         return;
     }
     m_content->setRightColumnVisible(true);
@@ -280,7 +280,7 @@ void MainWidget::ProcessRightWidget() {
     m_title->setFixedWidth(kFullColumnWidth);
     setFixedWidth(kFullSize.width());
     update();
-    m_rightShown = 1;
+    m_rightShown = true;
 }
 
 void MainWidget::manageCapscreensize(int, int, int width, int height) {
@@ -308,9 +308,9 @@ void MainWidget::quitApp() {
     if (m_quitting)
         return;
     // A running recording is the user's: they are asked first, and it is kept when they agree.
-    ::RecordWork *recording = toolBar()->recordFlow();
+    RecordWork *recording = toolBar()->recordFlow();
     if (!recording->askBeforeQuit()) {
-        connect(recording, &::RecordWork::quitApproved, this, &MainWidget::quitApp,
+        connect(recording, &RecordWork::quitApproved, this, &MainWidget::quitApp,
                 Qt::UniqueConnection);
         return;
     }
