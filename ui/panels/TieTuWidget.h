@@ -1,8 +1,8 @@
 #pragma once
 // The prop page: thirteen prop tiles; at most one is marked, the prop in force.
-#include <QWidget>
+#include "ui/panels/TileChoice.h"
 
-#include <vector>
+#include <QWidget>
 
 class ItemWidget;
 class StudioControl;
@@ -12,16 +12,9 @@ class TieTuWidget : public QWidget {
 public:
     explicit TieTuWidget(StudioControl &session, QWidget *parent = nullptr);
 
-    int selectedNumber() const { return m_selected; }
-    ItemWidget *tile(int i) const { return m_tiles.at(static_cast<std::size_t>(i)); }
-
-signals:
-    void triggerUnmarkTile(int number);
-
-public slots:
-    void chooseTile(int number);
+    int selectedNumber() const { return m_choice.selected(); }
+    ItemWidget *tile(int i) const { return m_choice.tile(i); }
 
 private:
-    std::vector<ItemWidget *> m_tiles;
-    int m_selected = -1;
+    TileChoice m_choice;
 };
