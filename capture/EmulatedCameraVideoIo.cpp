@@ -128,11 +128,9 @@ int EmulatedCameraVideoIo::ioctl(int fd, unsigned long request, void *arg) {
         return request == VIDIOC_STREAMON ? startStreaming(fd) : stopStreaming(fd);
     }
     std::lock_guard<std::mutex> hold(m_lock);
-    Camera *camera = m_cameras.of(fd);
+    Camera *camera = m_cameras.plugged(fd);
     if (camera == nullptr)
-        return failWith(EBADF);
-    if (camera->gone)
-        return failWith(ENODEV);
+        return -1;
     return dispatch(fd, *camera, request, arg);
 }
 
@@ -391,11 +389,9 @@ int EmulatedCameraVideoIo::startStreaming(int fd) {
     std::chrono::microseconds interval{};
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        camera = m_cameras.of(fd);
+        camera = m_cameras.plugged(fd);
         if (camera == nullptr)
-            return failWith(EBADF);
-        if (camera->gone)
-            return failWith(ENODEV);
+            return -1;
         if (camera->description.busy || camera->owner != fd)
             return failWith(EBUSY);
         if (camera->buffers.empty())
@@ -425,11 +421,9 @@ int EmulatedCameraVideoIo::stopStreaming(int fd) {
     Camera *camera;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        camera = m_cameras.of(fd);
+        camera = m_cameras.plugged(fd);
         if (camera == nullptr)
-            return failWith(EBADF);
-        if (camera->gone)
-            return failWith(ENODEV);
+            return -1;
         if (camera->owner != fd)
             return failWith(EBUSY);
     }

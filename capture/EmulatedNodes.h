@@ -43,6 +43,17 @@ public:
         return found == m_handles.end() ? nullptr : found->second;
     }
 
+    // The node a handle is open on while it is plugged in; otherwise null, with errno set to
+    // EBADF (no such handle) or ENODEV (unplugged), as a system device answers.
+    Node *plugged(int fd) const {
+        Node *node = of(fd);
+        if (node == nullptr || node->gone) {
+            errno = node == nullptr ? EBADF : ENODEV;
+            return nullptr;
+        }
+        return node;
+    }
+
     // The nodes that are still plugged in, in the order they were added.
     std::vector<std::string> paths() const {
         std::vector<std::string> listed;

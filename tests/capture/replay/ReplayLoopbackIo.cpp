@@ -96,11 +96,9 @@ int ReplayLoopbackIo::close(int fd) {
 
 int ReplayLoopbackIo::ioctl(int fd, unsigned long request, void *arg) {
     std::lock_guard<std::mutex> hold(m_lock);
-    Device *device = m_devices.of(fd);
+    Device *device = m_devices.plugged(fd);
     if (device == nullptr)
-        return failWith(EBADF);
-    if (device->gone)
-        return failWith(ENODEV);
+        return -1;
     return dispatch(fd, *device, request, arg);
 }
 
@@ -199,11 +197,9 @@ int ReplayLoopbackIo::setFormat(int fd, Device &device, void *arg) {
 
 ssize_t ReplayLoopbackIo::write(int fd, const void *data, std::size_t size) {
     std::lock_guard<std::mutex> hold(m_lock);
-    Device *device = m_devices.of(fd);
+    Device *device = m_devices.plugged(fd);
     if (device == nullptr)
-        return failWith(EBADF);
-    if (device->gone)
-        return failWith(ENODEV);
+        return -1;
     if (device->writeError != 0)
         return failWith(device->writeError);
     if (device->writer != fd)
