@@ -52,7 +52,6 @@ GuajianWidget::GuajianWidget(StudioControl &session, QWidget *parent)
                                     QString::fromUtf8(entry->caption), this);
         tile->setObjectName(QString("pendantTile%1").arg(kind));
         tile->setNumber(kind);
-        tile->setEffectKey(entry->caption);
         tile->setGeometry(QRect(kTilePlaces[kind], kTileSize));
         connect(tile, &ItemWidget::signalNumber, this, &GuajianWidget::judgeGJNumber);
         connect(this, &GuajianWidget::signalRecover, tile, &ItemWidget::unmark);

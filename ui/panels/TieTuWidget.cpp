@@ -33,7 +33,6 @@ TieTuWidget::TieTuWidget(StudioControl &session, QWidget *parent) : QWidget(pare
         auto *tile = new ItemWidget(session, entry->tilePicture, res::props::kTileFrame,
                                     QString::fromUtf8(entry->caption), this);
         tile->setObjectName(QString("propTile%1").arg(i));
-        tile->setEffectKey(entry->caption);
         tile->setFixedHeight(kTileHeight);
         grid->addWidget(tile, i / kColumns, i % kColumns);
         m_choice.add(tile);

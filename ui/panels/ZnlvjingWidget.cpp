@@ -72,7 +72,6 @@ ZnlvjingWidget::ZnlvjingWidget(StudioControl &session, QWidget *parent)
         auto *tile = new ItemWidget(session, entry->tilePicture, res::beauty::kFilterFrame,
                                     QString::fromUtf8(entry->caption), this);
         tile->setObjectName(QString("filterTile%1").arg(i));
-        tile->setEffectKey(entry->caption);
         tile->setFixedHeight(kTileHeight);
         grid->addWidget(tile, i / kColumns, i % kColumns);
         m_choice.add(tile);
