@@ -12,8 +12,8 @@
 #include "resources/ArtPixmap.h"
 #include "services/AsyncVersionCheck.h"
 #include "services/ServiceLog.h"
-#include "services/dialogs/SubmitThread.h"
 #include "ui/StudioWindowFactory.h"
+#include "ui/services/SubmitThread.h"
 #include "ui/style/QtLanguage.h"
 #include "ui/style/StudioStyle.h"
 

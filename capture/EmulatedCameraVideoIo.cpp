@@ -1,6 +1,7 @@
 #include "capture/EmulatedCameraVideoIo.h"
 
 #include "capture/EmulatedCameraFormats.h"
+#include "capture/EmulatedNodeAnswers.h"
 #include "platform/ThreadName.h"
 
 #include <algorithm>
@@ -8,10 +9,10 @@
 #include <cmath>
 #include <cstring>
 #include <linux/videodev2.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
 
 using namespace EmulatedCameraFormats;
+using EmulatedNodeAnswers::copyField;
+using EmulatedNodeAnswers::failWith;
 
 namespace {
 
@@ -20,16 +21,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::uint32_t kOffsetShift = 24; // buffer i is mapped at offset i << 24
 constexpr std::uint32_t kMinBuffers = 2;
 constexpr std::uint32_t kMaxBuffers = 8;
-
-int failWith(int error) {
-    errno = error;
-    return -1;
-}
-
-void copyField(unsigned char *field, std::size_t size, const std::string &text) {
-    std::memset(field, 0, size);
-    std::memcpy(field, text.data(), std::min(size - 1, text.size()));
-}
 
 double seconds(const CameraInterval &interval) {
     return interval.denominator == 0 ? 0.0
@@ -50,10 +41,8 @@ EmulatedCameraVideoIo::EmulatedCameraVideoIo(std::shared_ptr<VideoIo> inner)
 
 EmulatedCameraVideoIo::~EmulatedCameraVideoIo() {
     std::lock_guard<std::mutex> control(m_controlLock);
-    for (const auto &camera : m_cameras)
+    for (const auto &camera : m_cameras.all())
         stopProducer(*camera);
-    for (const auto &handle : m_handles)
-        ::close(handle.first);
 }
 
 void EmulatedCameraVideoIo::addCamera(EmulatedCamera description,
@@ -67,20 +56,7 @@ void EmulatedCameraVideoIo::addCamera(EmulatedCamera description,
     camera->description = std::move(description);
     camera->pictures = std::move(pictures);
     std::lock_guard<std::mutex> hold(m_lock);
-    m_cameras.push_back(std::move(camera));
-}
-
-EmulatedCameraVideoIo::Camera *EmulatedCameraVideoIo::cameraOf(int fd) const {
-    const auto found = m_handles.find(fd);
-    return found == m_handles.end() ? nullptr : found->second;
-}
-
-EmulatedCameraVideoIo::Camera *EmulatedCameraVideoIo::cameraAt(const std::string &path) const {
-    for (const auto &camera : m_cameras) {
-        if (camera->description.path == path)
-            return camera.get();
-    }
-    return nullptr;
+    m_cameras.add(std::move(camera));
 }
 
 std::vector<std::string> EmulatedCameraVideoIo::listNodes() {
@@ -89,27 +65,16 @@ std::vector<std::string> EmulatedCameraVideoIo::listNodes() {
         nodes = m_inner->listNodes();
     // After the real cameras, so that they keep their places.
     std::lock_guard<std::mutex> hold(m_lock);
-    for (const auto &camera : m_cameras) {
-        if (!camera->gone)
-            nodes.push_back(camera->description.path);
-    }
+    const std::vector<std::string> cameras = m_cameras.paths();
+    nodes.insert(nodes.end(), cameras.begin(), cameras.end());
     return nodes;
 }
 
 int EmulatedCameraVideoIo::open(const std::string &path) {
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (Camera *camera = cameraAt(path)) {
-            if (camera->gone)
-                return failWith(ENOENT);
-            // A real descriptor keeps the numbers apart from the inner devices' and harmless
-            // to anyone who inspects them.
-            const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-            if (fd < 0)
-                return -1;
-            m_handles[fd] = camera;
-            return fd;
-        }
+        if (Camera *camera = m_cameras.at(path))
+            return m_cameras.open(*camera);
     }
     return m_inner ? m_inner->open(path) : failWith(ENOENT);
 }
@@ -118,7 +83,7 @@ int EmulatedCameraVideoIo::close(int fd) {
     Camera *camera;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        camera = cameraOf(fd);
+        camera = m_cameras.of(fd);
     }
     if (camera == nullptr)
         return m_inner ? m_inner->close(fd) : failWith(EBADF);
@@ -126,7 +91,7 @@ int EmulatedCameraVideoIo::close(int fd) {
     bool owner;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (cameraOf(fd) == nullptr)
+        if (m_cameras.of(fd) == nullptr)
             return failWith(EBADF);
         owner = camera->owner == fd;
     }
@@ -143,8 +108,7 @@ int EmulatedCameraVideoIo::close(int fd) {
         if (!mapped)
             camera->buffers.clear(); // otherwise they go with their last mapping
     }
-    m_handles.erase(fd);
-    ::close(fd);
+    m_cameras.close(fd);
     m_changed.notify_all();
     return 0;
 }
@@ -152,7 +116,7 @@ int EmulatedCameraVideoIo::close(int fd) {
 int EmulatedCameraVideoIo::ioctl(int fd, unsigned long request, void *arg) {
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (cameraOf(fd) == nullptr)
+        if (m_cameras.of(fd) == nullptr)
             return m_inner ? m_inner->ioctl(fd, request, arg) : failWith(EBADF);
     }
     if (arg == nullptr)
@@ -164,11 +128,9 @@ int EmulatedCameraVideoIo::ioctl(int fd, unsigned long request, void *arg) {
         return request == VIDIOC_STREAMON ? startStreaming(fd) : stopStreaming(fd);
     }
     std::lock_guard<std::mutex> hold(m_lock);
-    Camera *camera = cameraOf(fd);
+    Camera *camera = m_cameras.plugged(fd);
     if (camera == nullptr)
-        return failWith(EBADF);
-    if (camera->gone)
-        return failWith(ENODEV);
+        return -1;
     return dispatch(fd, *camera, request, arg);
 }
 
@@ -176,14 +138,7 @@ int EmulatedCameraVideoIo::dispatch(int fd, Camera &camera, unsigned long reques
     const EmulatedCamera &description = camera.description;
     switch (request) {
     case VIDIOC_QUERYCAP: {
-        auto *caps = static_cast<v4l2_capability *>(arg);
-        std::memset(caps, 0, sizeof(*caps));
-        copyField(caps->driver, sizeof(caps->driver), description.driver);
-        copyField(caps->card, sizeof(caps->card), description.card);
-        copyField(caps->bus_info, sizeof(caps->bus_info), description.bus);
-        caps->version = 0x060100;
-        caps->capabilities = description.capabilities;
-        caps->device_caps = description.deviceCaps;
+        EmulatedNodeAnswers::describeIdentity(description, *static_cast<v4l2_capability *>(arg));
         return 0;
     }
     case VIDIOC_ENUM_FMT: {
@@ -434,11 +389,9 @@ int EmulatedCameraVideoIo::startStreaming(int fd) {
     std::chrono::microseconds interval{};
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        camera = cameraOf(fd);
+        camera = m_cameras.plugged(fd);
         if (camera == nullptr)
-            return failWith(EBADF);
-        if (camera->gone)
-            return failWith(ENODEV);
+            return -1;
         if (camera->description.busy || camera->owner != fd)
             return failWith(EBUSY);
         if (camera->buffers.empty())
@@ -468,11 +421,9 @@ int EmulatedCameraVideoIo::stopStreaming(int fd) {
     Camera *camera;
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        camera = cameraOf(fd);
+        camera = m_cameras.plugged(fd);
         if (camera == nullptr)
-            return failWith(EBADF);
-        if (camera->gone)
-            return failWith(ENODEV);
+            return -1;
         if (camera->owner != fd)
             return failWith(EBUSY);
     }
@@ -550,13 +501,13 @@ void EmulatedCameraVideoIo::produce(Camera *camera, std::uint32_t pixelFormat, s
 
 int EmulatedCameraVideoIo::waitFrame(int fd, int timeoutMs) {
     std::unique_lock<std::mutex> hold(m_lock);
-    if (cameraOf(fd) == nullptr) {
+    if (m_cameras.of(fd) == nullptr) {
         hold.unlock();
         return m_inner ? m_inner->waitFrame(fd, timeoutMs) : -1;
     }
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        const Camera *camera = cameraOf(fd);
+        const Camera *camera = m_cameras.of(fd);
         if (camera == nullptr || camera->gone || camera->owner != fd || !camera->state.streaming)
             return -1;
         if (!camera->done.empty())
@@ -571,7 +522,7 @@ int EmulatedCameraVideoIo::waitFrame(int fd, int timeoutMs) {
 void *EmulatedCameraVideoIo::mmap(int fd, std::size_t length, std::uint32_t offset) {
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        if (Camera *camera = cameraOf(fd)) {
+        if (Camera *camera = m_cameras.of(fd)) {
             const std::uint32_t index = offset >> kOffsetShift;
             if (camera->gone || (offset & ((1u << kOffsetShift) - 1)) != 0 ||
                 index >= camera->buffers.size() || length == 0 ||
@@ -592,7 +543,7 @@ void *EmulatedCameraVideoIo::mmap(int fd, std::size_t length, std::uint32_t offs
 int EmulatedCameraVideoIo::munmap(void *address, std::size_t length) {
     {
         std::lock_guard<std::mutex> hold(m_lock);
-        for (const auto &camera : m_cameras) {
+        for (const auto &camera : m_cameras.all()) {
             for (Buffer &buffer : camera->buffers) {
                 if (!buffer.mapped || buffer.data.data() != address)
                     continue;
@@ -610,33 +561,32 @@ int EmulatedCameraVideoIo::munmap(void *address, std::size_t length) {
 
 void EmulatedCameraVideoIo::unplug(const std::string &path) {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (Camera *camera = cameraAt(path))
-        camera->gone = true;
+    m_cameras.unplug(path);
     m_changed.notify_all();
 }
 
 void EmulatedCameraVideoIo::limitFrames(const std::string &path, int frames) {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (Camera *camera = cameraAt(path))
+    if (Camera *camera = m_cameras.at(path))
         camera->framesLeft = frames;
     m_changed.notify_all();
 }
 
 EmulatedCameraVideoIo::State EmulatedCameraVideoIo::state(const std::string &path) const {
     std::lock_guard<std::mutex> hold(m_lock);
-    const Camera *camera = cameraAt(path);
+    const Camera *camera = m_cameras.at(path);
     return camera != nullptr ? camera->state : State();
 }
 
 int EmulatedCameraVideoIo::openHandles() const {
     std::lock_guard<std::mutex> hold(m_lock);
-    return static_cast<int>(m_handles.size());
+    return m_cameras.openHandles();
 }
 
 int EmulatedCameraVideoIo::mappedBuffers() const {
     std::lock_guard<std::mutex> hold(m_lock);
     int count = 0;
-    for (const auto &camera : m_cameras) {
+    for (const auto &camera : m_cameras.all()) {
         for (const Buffer &buffer : camera->buffers)
             count += buffer.mapped ? 1 : 0;
     }

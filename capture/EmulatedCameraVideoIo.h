@@ -9,12 +9,12 @@
 // The file camera (FileCameraVideoIo) is one; the tests' recorded cameras are others.
 #include "capture/CameraPictureSource.h"
 #include "capture/EmulatedCamera.h"
+#include "capture/EmulatedNodes.h"
 #include "capture/VideoIo.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <deque>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -84,8 +84,6 @@ private:
         std::thread producer;
     };
 
-    Camera *cameraOf(int fd) const;
-    Camera *cameraAt(const std::string &path) const;
     int dispatch(int fd, Camera &camera, unsigned long request, void *arg);
     int setFormat(int fd, Camera &camera, void *arg, bool apply);
     int setRate(int fd, Camera &camera, void *arg);
@@ -104,6 +102,5 @@ private:
     std::mutex m_controlLock;
     mutable std::mutex m_lock; // everything below and every camera's state
     std::condition_variable m_changed;
-    std::vector<std::unique_ptr<Camera>> m_cameras;
-    std::map<int, Camera *> m_handles;
+    EmulatedNodes<Camera> m_cameras;
 };

@@ -38,7 +38,7 @@ CapScreenToolWidget::CapScreenToolWidget(StudioControl &session, int x, int y, i
     row->addWidget(m_quitButton);
     connect(m_subButton, &QPushButton::clicked, this, &CapScreenToolWidget::switchSubmode);
     connect(m_mainButton, &QPushButton::clicked, this, &CapScreenToolWidget::switchMainmode);
-    connect(m_quitButton, &QPushButton::clicked, this, &CapScreenToolWidget::destoryToolwidget);
+    connect(m_quitButton, &QPushButton::clicked, this, &CapScreenToolWidget::destroyToolwidget);
 
     QPalette colours = palette();
     colours.setColor(QPalette::Window, Qt::white);
@@ -84,7 +84,7 @@ void CapScreenToolWidget::moveWithCapscreenwidget(int x, int y, int width, int h
     move(bar.topLeft());
 }
 
-void CapScreenToolWidget::destoryToolwidget() {
+void CapScreenToolWidget::destroyToolwidget() {
     if (m_ended)
         return;
     m_ended = true;

@@ -38,7 +38,7 @@ signals:
 public slots:
     void moveWithCapscreenwidget(int x, int y, int width, int height);
     // Ends the region capture (once; later calls do nothing).
-    void destoryToolwidget();
+    void destroyToolwidget();
     void switchMainmode();
     void switchSubmode();
 

@@ -19,8 +19,8 @@ CaptureScreenDialog::CaptureScreenDialog(StudioControl &session) {
     setAttribute(Qt::WA_QuitOnClose, false);
     setMouseTracking(true);
     m_thread = new CaptureScreenThread(session);
-    connect(this, &CaptureScreenDialog::transferGeometoryToThread, m_thread,
-            &CaptureScreenThread::getWindowGeometory, Qt::DirectConnection);
+    connect(this, &CaptureScreenDialog::transferGeometryToThread, m_thread,
+            &CaptureScreenThread::getWindowGeometry, Qt::DirectConnection);
     connect(m_thread, &CaptureScreenThread::sendPixmap, this,
             &CaptureScreenDialog::captureScreenFromThread, Qt::QueuedConnection);
     setAutoFillBackground(true);
@@ -68,7 +68,7 @@ void CaptureScreenDialog::followActualPlace(const QPoint &actual) {
 
 void CaptureScreenDialog::reportGeometry() {
     const QRect area = grabbedArea();
-    emit transferGeometoryToThread(area.x(), area.y(), area.width(), area.height());
+    emit transferGeometryToThread(area.x(), area.y(), area.width(), area.height());
 }
 
 void CaptureScreenDialog::paintFrame(QPainter &painter) const {

@@ -28,7 +28,7 @@ public:
     QRect grabbedArea() const { return geometry().translated(m_placeCorrection); }
 
 signals:
-    void transferGeometoryToThread(int x, int y, int width, int height);
+    void transferGeometryToThread(int x, int y, int width, int height);
     void transferNewgeometroyToToolwidget(int x, int y, int width, int height);
     // The frame was moved or resized, by a drag, by us or by the window manager.
     void landed();

@@ -35,7 +35,7 @@ void CaptureScreenThread::stopGrabbing() {
         wait(kStopWaitMs);
 }
 
-void CaptureScreenThread::getWindowGeometory(int x, int y, int width, int height) {
+void CaptureScreenThread::getWindowGeometry(int x, int y, int width, int height) {
     QMutexLocker guard(&m_lock);
     m_frame = QRect(x, y, width, height);
 }

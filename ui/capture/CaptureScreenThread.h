@@ -46,7 +46,7 @@ signals:
     void sendPixmap(const QImage &picture);
 
 public slots:
-    void getWindowGeometory(int x, int y, int width, int height);
+    void getWindowGeometry(int x, int y, int width, int height);
 
 protected:
     void run() override;

@@ -132,7 +132,7 @@ void RegionCapture::endPortal() {
 
 void RegionCapture::close() {
     if (m_open && m_toolBar)
-        m_toolBar->destoryToolwidget();
+        m_toolBar->destroyToolwidget();
 }
 
 void RegionCapture::scheduleArrange() {

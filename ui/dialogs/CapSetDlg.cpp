@@ -3,7 +3,7 @@
 #include "engine/StudioControl.h"
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
-#include "services/dialogs/VersionPrompter.h"
+#include "ui/services/VersionPrompter.h"
 #include "ui/widgets/NoFocusFrameDelegate.h"
 #include "ui/widgets/message_widget.h"
 

@@ -1,15 +1,15 @@
 #include "ui/main/ContentWidget.h"
 
-#include "effects/panels/GuajianToyLayer.h"
-#include "effects/panels/GuajianWidget.h"
-#include "effects/panels/ItemWidget.h"
-#include "effects/panels/MeihuaWidget.h"
-#include "effects/panels/TieTuWidget.h"
-#include "effects/panels/ZimuWidget.h"
 #include "ui/main/LeftBottomWidget.h"
 #include "ui/main/LeftTopWidget.h"
 #include "ui/main/LeftWidget.h"
 #include "ui/main/RightWidget.h"
+#include "ui/panels/GuajianToyLayer.h"
+#include "ui/panels/GuajianWidget.h"
+#include "ui/panels/ItemWidget.h"
+#include "ui/panels/MeihuaWidget.h"
+#include "ui/panels/TieTuWidget.h"
+#include "ui/panels/ZimuWidget.h"
 #include "ui/sources/TuPianWidget.h"
 
 #include <QHBoxLayout>

@@ -68,8 +68,8 @@ LeftBottomWidget::LeftBottomWidget(StudioControl &session, QWidget *parent)
     connect(m_soundButton, &PushButton::clicked, this, &LeftBottomWidget::YinxiaoWork);
     connect(m_cameraButton, &PushButton::clicked, this, &LeftBottomWidget::ClosePic);
     connect(m_cameraButton, &PushButton::clicked, this, &LeftBottomWidget::CaptureWork);
-    connect(m_recordButton, &PushButton::clicked, this, &LeftBottomWidget::RecordWork);
-    connect(m_photoButton, &PushButton::clicked, this, &LeftBottomWidget::PhotoWork);
+    connect(m_recordButton, &PushButton::clicked, this, &LeftBottomWidget::toggleRecording);
+    connect(m_photoButton, &PushButton::clicked, this, &LeftBottomWidget::takePhoto);
 
     // The engine ends the camera by itself when it cannot start or is lost: the button returns
     // to off so that one click starts it again.
@@ -78,9 +78,9 @@ LeftBottomWidget::LeftBottomWidget(StudioControl &session, QWidget *parent)
             cameraEnded();
     });
     // The record flow owns the recording's dialogs and says when the button is on.
-    m_recordFlow = new ::RecordWork(m_session, this, this);
-    m_photoFlow = new ::PhotoWork(m_session, this, this);
-    connect(m_recordFlow, &::RecordWork::activeChanged, this, [this](bool active) {
+    m_recordFlow = new RecordWork(m_session, this, this);
+    m_photoFlow = new PhotoWork(m_session, this, this);
+    connect(m_recordFlow, &RecordWork::activeChanged, this, [this](bool active) {
         if (active)
             m_recordButton->setPressed();
         else
@@ -151,11 +151,6 @@ void LeftBottomWidget::closeRegionCapture() {
     m_regionActive = false;
 }
 
-void LeftBottomWidget::manageToolwidgetSwitchsignal() {
-    // The region tools connect their geometry to transferCapscreensizeToContentwidget
-    // themselves while the desktop is the small picture.
-}
-
 void LeftBottomWidget::disposeRestoreCapscreenbutton() {
     m_screenButton->setNormal();
     m_regionActive = false;
@@ -175,12 +170,12 @@ void LeftBottomWidget::YinxiaoWork() {
     m_soundButton->setNormal();
 }
 
-void LeftBottomWidget::RecordWork() {
+void LeftBottomWidget::toggleRecording() {
     writeLog(m_session.recording() ? "record work  stop" : "record work start:");
     m_recordFlow->toggle();
 }
 
-void LeftBottomWidget::PhotoWork() {
+void LeftBottomWidget::takePhoto() {
     m_photoFlow->takePhoto();
     m_photoButton->setNormal();
 }

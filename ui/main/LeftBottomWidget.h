@@ -23,7 +23,7 @@ public:
     PushButton *recordButton() const { return m_recordButton; }
     PushButton *photoButton() const { return m_photoButton; }
     // The recording's flow (save dialog, kept recordings, the question before quitting).
-    ::RecordWork *recordFlow() const { return m_recordFlow; }
+    RecordWork *recordFlow() const { return m_recordFlow; }
     // Whether the camera button last started the camera (the camera-button flag).
     bool cameraOn() const { return m_cameraOn; }
     bool regionCaptureActive() const { return m_regionActive; }
@@ -44,13 +44,13 @@ signals:
 
 public slots:
     void captureScreen();
-    void manageToolwidgetSwitchsignal();
     void disposeRestoreCapscreenbutton();
     void BeforePlayPic();
     void CaptureWork();
     void YinxiaoWork();
-    void RecordWork();
-    void PhotoWork();
+    // Starts a recording, or stops the one running and offers to save it.
+    void toggleRecording();
+    void takePhoto();
 
 private:
     void cameraEnded();
@@ -64,7 +64,7 @@ private:
     PushButton *m_cameraButton = nullptr;
     PushButton *m_recordButton = nullptr;
     PushButton *m_photoButton = nullptr;
-    ::RecordWork *m_recordFlow = nullptr;
-    ::PhotoWork *m_photoFlow = nullptr;
+    RecordWork *m_recordFlow = nullptr;
+    PhotoWork *m_photoFlow = nullptr;
     bool m_cameraOn = false;
 };

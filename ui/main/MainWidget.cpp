@@ -1,12 +1,12 @@
 #include "ui/main/MainWidget.h"
 
-#include "services/dialogs/HelpFeedbackWidget.h"
-#include "services/dialogs/VersionPrompter.h"
 #include "ui/dialogs/CapSetDlg.h"
 #include "ui/main/ContentWidget.h"
 #include "ui/main/TitleWidget.h"
 #include "ui/main/VirtualCameraIndicator.h"
 #include "ui/output/RecordWork.h"
+#include "ui/services/HelpFeedbackWidget.h"
+#include "ui/services/VersionPrompter.h"
 #include "ui/sound/yinxiao_widget.h"
 #include "ui/widgets/message_widget.h"
 
@@ -90,7 +90,7 @@ MainWidget::MainWidget(StudioControl &session, QWidget *parent)
         restorePosition(saved);
     m_pressed = false;
     m_offsetX = m_offsetY = 0;
-    m_rightShown = 1;
+    m_rightShown = true;
 
     connect(preview(), &LeftTopWidget::hideRight, this, &MainWidget::ProcessRightWidget);
     connect(m_title, &TitleWidget::closeMainWindow, this, &MainWidget::on_close);
@@ -272,14 +272,14 @@ void MainWidget::trayiconActivated(QSystemTrayIcon::ActivationReason reason) {
 }
 
 void MainWidget::ProcessRightWidget() {
-    if (m_rightShown != 0) {
+    if (m_rightShown) {
         m_content->setRightColumnVisible(false);
         m_title->setFixedWidth(kHalfColumnWidth);
         m_content->setFixedWidth(kHalfColumnWidth);
         setFixedWidth(kHalfWidth);
         m_backgroundPath = QLatin1String(res::mainwindow::kHalfBackground);
         update();
-        m_rightShown = 0;
+        m_rightShown = false;
         return;
     }
     m_content->setRightColumnVisible(true);
@@ -288,7 +288,7 @@ void MainWidget::ProcessRightWidget() {
     m_title->setFixedWidth(kFullColumnWidth);
     setFixedWidth(kFullSize.width());
     update();
-    m_rightShown = 1;
+    m_rightShown = true;
 }
 
 void MainWidget::manageCapscreensize(int, int, int width, int height) {
@@ -316,9 +316,9 @@ void MainWidget::quitApp() {
     if (m_quitting)
         return;
     // A running recording is the user's: they are asked first, and it is kept when they agree.
-    ::RecordWork *recording = toolBar()->recordFlow();
+    RecordWork *recording = toolBar()->recordFlow();
     if (!recording->askBeforeQuit()) {
-        connect(recording, &::RecordWork::quitApproved, this, &MainWidget::quitApp,
+        connect(recording, &RecordWork::quitApproved, this, &MainWidget::quitApp,
                 Qt::UniqueConnection);
         return;
     }

@@ -41,7 +41,7 @@ public:
     RightWidget *rightColumn() const;
     QSystemTrayIcon *trayIcon() const { return m_trayIcon; }
     TrayMenu *trayMenu() const { return m_trayMenu; }
-    bool rightShown() const { return m_rightShown != 0; }
+    bool rightShown() const { return m_rightShown; }
     QString backgroundPath() const { return m_backgroundPath; }
     // Centred on the primary screen, as the guide opens; the constructor does this.
     void centreOnScreen();
@@ -97,7 +97,7 @@ private:
     bool m_pressed = false;
     int m_offsetX = 0;
     int m_offsetY = 0;
-    int m_rightShown = 1;
+    bool m_rightShown = true;
 
     QSystemTrayIcon *m_trayIcon = nullptr;
     TrayMenu *m_trayMenu = nullptr;

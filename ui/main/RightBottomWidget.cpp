@@ -3,10 +3,10 @@
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
 #include "ui/widgets/PushButton.h"
+#include "ui/widgets/TabGroup.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QSignalMapper>
 
 namespace {
 constexpr QSize kSize(320, 100);
@@ -28,7 +28,7 @@ RightBottomWidget::RightBottomWidget(QWidget *parent) : QWidget(parent) {
         {1, res::rightcolumn::kPictureSwitch, "pictureSwitch"},
         {2, res::rightcolumn::kEffectSwitch, "effectSwitch"},
     };
-    auto *mapper = new QSignalMapper(this);
+    m_tabs = new TabGroup(this);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -36,24 +36,20 @@ RightBottomWidget::RightBottomWidget(QWidget *parent) : QWidget(parent) {
         auto *button = new PushButton(QLatin1String(entry.base), this);
         button->setObjectName(QLatin1String(entry.name));
         layout->addWidget(button);
-        connect(button, &PushButton::clicked, mapper, QOverload<>::of(&QSignalMapper::map));
-        mapper->setMapping(button, entry.id);
-        m_tabs.insert(entry.id, button);
+        m_tabs->add(entry.id, button);
     }
-    connect(mapper, &QSignalMapper::mappedInt, this, &RightBottomWidget::turnPage);
-    connect(mapper, &QSignalMapper::mappedInt, this, &RightBottomWidget::triggerRestoreButton);
-    m_tabs.value(1)->setAccessibleName(tr("画面"));
-    m_tabs.value(2)->setAccessibleName(tr("特效"));
-    m_tabs.value(1)->setPressed();
-    m_shownId = 1;
+    connect(m_tabs, &TabGroup::chosen, this, &RightBottomWidget::turnPage);
+    m_tabs->tab(1)->setAccessibleName(tr("画面"));
+    m_tabs->tab(2)->setAccessibleName(tr("特效"));
+    m_tabs->setChosen(1);
 }
 
-void RightBottomWidget::triggerRestoreButton(int choice) {
-    if (!m_tabs.contains(choice))
-        return;
-    if (choice != m_shownId && m_shownId != -1)
-        m_tabs.value(m_shownId)->setNormal();
-    m_shownId = choice;
+int RightBottomWidget::shownId() const {
+    return m_tabs->chosenId();
+}
+
+PushButton *RightBottomWidget::tab(int id) const {
+    return m_tabs->tab(id);
 }
 
 void RightBottomWidget::paintEvent(QPaintEvent *) {

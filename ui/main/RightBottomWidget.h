@@ -1,31 +1,27 @@
 #pragma once
 // The shelf under the right column with the two switches between the picture pages and the
 // effect pages.
-#include <QMap>
 #include <QPixmap>
 #include <QWidget>
 
 class PushButton;
+class TabGroup;
 
 class RightBottomWidget : public QWidget {
     Q_OBJECT
 public:
     explicit RightBottomWidget(QWidget *parent = nullptr);
 
-    int shownId() const { return m_shownId; }
-    PushButton *tab(int id) const { return m_tabs.value(id); }
+    int shownId() const;
+    PushButton *tab(int id) const;
 
 signals:
     void turnPage(int id);
-
-public slots:
-    void triggerRestoreButton(int choice);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QMap<int, PushButton *> m_tabs;
-    int m_shownId = -1;
+    TabGroup *m_tabs = nullptr;
     QPixmap m_background;
 };

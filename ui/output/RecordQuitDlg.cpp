@@ -18,24 +18,12 @@ const QColor kTextColour(142, 142, 142);
 const char kConfirmStyle[] =
     "QPushButton{border-image: url(:/contentwidget/Resources/set/btn-confirm.png);}";
 const char kCancelStyle[] = "QPushButton{border-image: url(:/submitwidget/submit_cancel);}";
-
-QPushButton *imageButton(const char *name, const char *style, QWidget *parent) {
-    auto *button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setFixedSize(kButtonSize);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QLatin1String(style));
-    return button;
-}
 } // namespace
 
 RecordQuitDlg::RecordQuitDlg(const QString &videoFolder, QWidget *parent)
     : ArtDialog(QLatin1String(res::message::kBackground), parent) {
     setObjectName(QStringLiteral("recordQuitDlg"));
     setWindowTitle(tr("退出"));
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kSize);
 
     auto *question = new QLabel(tr("正在录制，确定要退出吗？"), this);
@@ -55,8 +43,8 @@ RecordQuitDlg::RecordQuitDlg(const QString &videoFolder, QWidget *parent)
         label->setPalette(palette);
     }
 
-    auto *quit = imageButton("quitButton", kConfirmStyle, this);
-    auto *stay = imageButton("stayButton", kCancelStyle, this);
+    auto *quit = imageButton("quitButton", kButtonSize, kConfirmStyle);
+    auto *stay = imageButton("stayButton", kButtonSize, kCancelStyle);
     quit->setAccessibleName(tr("确定"));
     stay->setAccessibleName(tr("取消"));
     connect(quit, &QPushButton::clicked, this, &QDialog::accept);

@@ -50,24 +50,12 @@ QString photoFolder() {
     const QString pictures = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     return QDir(pictures).exists() ? pictures : QDir::homePath();
 }
-
-QPushButton *imageButton(const char *name, const char *style, QWidget *parent) {
-    auto *button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setFixedSize(kButtonSize);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QLatin1String(style));
-    return button;
-}
 } // namespace
 
 SubmitDlg::SubmitDlg(const QImage &photo, QWidget *parent)
     : ArtDialog(QLatin1String(res::photo::kBackground), parent), m_photo(photo) {
     setObjectName(QStringLiteral("submitDlg"));
     setWindowTitle(tr("拍照"));
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kSize);
     buildLayout();
 }
@@ -97,8 +85,8 @@ void SubmitDlg::buildLayout() {
         photoLabel->setPixmap(shown);
     }
 
-    auto *store = imageButton("storeButton", kStoreStyle, this);
-    auto *cancel = imageButton("cancelButton", kCancelStyle, this);
+    auto *store = imageButton("storeButton", kButtonSize, kStoreStyle);
+    auto *cancel = imageButton("cancelButton", kButtonSize, kCancelStyle);
     store->setAccessibleName(tr("确定"));
     cancel->setAccessibleName(tr("取消"));
     close->setAccessibleName(tr("关闭"));

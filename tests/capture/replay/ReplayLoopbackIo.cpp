@@ -1,27 +1,19 @@
 #include "ReplayLoopbackIo.h"
 
+#include "capture/EmulatedNodeAnswers.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <linux/videodev2.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
+
+using EmulatedNodeAnswers::failWith;
 
 namespace {
 
 constexpr const char *kLoopbackDriver = "v4l2 loopback";
 constexpr std::uint32_t kMaxSide = 8192;
-
-int failWith(int error) {
-    errno = error;
-    return -1;
-}
-
-void copyField(unsigned char *field, std::size_t size, const std::string &text) {
-    std::memset(field, 0, size);
-    std::memcpy(field, text.data(), std::min(size - 1, text.size()));
-}
 
 std::uint32_t bytesPerPixel(std::uint32_t pixelFormat) {
     switch (pixelFormat) {
@@ -51,22 +43,19 @@ void describe(const ReplayLoopbackIo::State &state, v4l2_format *format) {
 ReplayLoopbackIo::ReplayLoopbackIo(std::vector<ReplayDevice> devices) {
     for (ReplayDevice &script : devices) {
         auto device = std::make_unique<Device>();
-        device->script = std::move(script);
+        device->description = std::move(script);
         State &state = device->state;
-        state.pixelFormat = device->script.currentFormat;
-        state.width = device->script.currentWidth;
-        state.height = device->script.currentHeight;
+        state.pixelFormat = device->description.currentFormat;
+        state.width = device->description.currentWidth;
+        state.height = device->description.currentHeight;
         state.bytesPerLine = state.width * bytesPerPixel(state.pixelFormat);
         state.sizeImage = state.bytesPerLine * state.height;
         state.colorspace = V4L2_COLORSPACE_SRGB;
-        m_devices.push_back(std::move(device));
+        m_devices.add(std::move(device));
     }
 }
 
-ReplayLoopbackIo::~ReplayLoopbackIo() {
-    for (const auto &handle : m_handles)
-        ::close(handle.first);
-}
+ReplayLoopbackIo::~ReplayLoopbackIo() = default;
 
 std::shared_ptr<ReplayLoopbackIo> ReplayLoopbackIo::fromText(const std::string &text,
                                                              std::string *error) {
@@ -80,82 +69,44 @@ std::shared_ptr<ReplayLoopbackIo> ReplayLoopbackIo::fromText(const std::string &
     return std::make_shared<ReplayLoopbackIo>(std::move(devices));
 }
 
-ReplayLoopbackIo::Device *ReplayLoopbackIo::deviceAt(const std::string &path) {
-    for (const auto &device : m_devices) {
-        if (device->script.path == path)
-            return device.get();
-    }
-    return nullptr;
-}
-
-const ReplayLoopbackIo::Device *ReplayLoopbackIo::deviceAt(const std::string &path) const {
-    return const_cast<ReplayLoopbackIo *>(this)->deviceAt(path);
-}
-
-ReplayLoopbackIo::Device *ReplayLoopbackIo::deviceOf(int fd) {
-    const auto found = m_handles.find(fd);
-    return found == m_handles.end() ? nullptr : found->second;
-}
-
 std::vector<std::string> ReplayLoopbackIo::listNodes() {
     std::lock_guard<std::mutex> hold(m_lock);
-    std::vector<std::string> nodes;
-    for (const auto &device : m_devices) {
-        if (!device->gone)
-            nodes.push_back(device->script.path);
-    }
-    return nodes;
+    return m_devices.paths();
 }
 
 int ReplayLoopbackIo::open(const std::string &path) {
     std::lock_guard<std::mutex> hold(m_lock);
-    Device *device = deviceAt(path);
-    if (device == nullptr || device->gone)
-        return failWith(ENOENT);
-    // A real descriptor keeps the numbers unique.
-    const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd < 0)
-        return -1;
-    m_handles[fd] = device;
-    return fd;
+    Device *device = m_devices.at(path);
+    return device == nullptr ? failWith(ENOENT) : m_devices.open(*device);
 }
 
 int ReplayLoopbackIo::close(int fd) {
     std::lock_guard<std::mutex> hold(m_lock);
-    Device *device = deviceOf(fd);
+    Device *device = m_devices.of(fd);
     if (device == nullptr)
         return failWith(EBADF);
-    m_handles.erase(fd);
     if (device->writer == fd) {
         device->writer = -1;
         device->state.streaming = false;
     }
-    ::close(fd);
+    m_devices.close(fd);
     m_changed.notify_all();
     return 0;
 }
 
 int ReplayLoopbackIo::ioctl(int fd, unsigned long request, void *arg) {
     std::lock_guard<std::mutex> hold(m_lock);
-    Device *device = deviceOf(fd);
+    Device *device = m_devices.plugged(fd);
     if (device == nullptr)
-        return failWith(EBADF);
-    if (device->gone)
-        return failWith(ENODEV);
+        return -1;
     return dispatch(fd, *device, request, arg);
 }
 
 int ReplayLoopbackIo::dispatch(int fd, Device &device, unsigned long request, void *arg) {
-    const ReplayDevice &script = device.script;
+    const ReplayDevice &script = device.description;
     if (request == VIDIOC_QUERYCAP) {
         auto *caps = static_cast<v4l2_capability *>(arg);
-        std::memset(caps, 0, sizeof(*caps));
-        copyField(caps->driver, sizeof(caps->driver), script.driver);
-        copyField(caps->card, sizeof(caps->card), script.card);
-        copyField(caps->bus_info, sizeof(caps->bus_info), script.bus);
-        caps->version = 0x060100;
-        caps->capabilities = script.capabilities;
-        caps->device_caps = script.deviceCaps;
+        EmulatedNodeAnswers::describeIdentity(script, *caps);
         const std::uint32_t io = V4L2_CAP_VIDEO_CAPTURE | V4L2_CAP_VIDEO_OUTPUT;
         const bool exclusive = (script.deviceCaps & io) == V4L2_CAP_VIDEO_OUTPUT;
         if (exclusive && device.writer >= 0) {
@@ -209,7 +160,7 @@ int ReplayLoopbackIo::setFormat(int fd, Device &device, void *arg) {
     auto *format = static_cast<v4l2_format *>(arg);
     if (format->type != V4L2_BUF_TYPE_VIDEO_OUTPUT)
         return failWith(EINVAL);
-    if (device.script.busy || (device.writer >= 0 && device.writer != fd))
+    if (device.description.busy || (device.writer >= 0 && device.writer != fd))
         return failWith(EBUSY);
     State &state = device.state;
     // The module fixes the format while its writer streams.
@@ -246,11 +197,9 @@ int ReplayLoopbackIo::setFormat(int fd, Device &device, void *arg) {
 
 ssize_t ReplayLoopbackIo::write(int fd, const void *data, std::size_t size) {
     std::lock_guard<std::mutex> hold(m_lock);
-    Device *device = deviceOf(fd);
+    Device *device = m_devices.plugged(fd);
     if (device == nullptr)
-        return failWith(EBADF);
-    if (device->gone)
-        return failWith(ENODEV);
+        return -1;
     if (device->writeError != 0)
         return failWith(device->writeError);
     if (device->writer != fd)
@@ -265,37 +214,36 @@ ssize_t ReplayLoopbackIo::write(int fd, const void *data, std::size_t size) {
 
 void ReplayLoopbackIo::holdFormat(const std::string &path, Hold hold) {
     std::lock_guard<std::mutex> guard(m_lock);
-    if (Device *device = deviceAt(path))
+    if (Device *device = m_devices.at(path))
         device->hold = hold;
 }
 
 void ReplayLoopbackIo::unplug(const std::string &path) {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (Device *device = deviceAt(path))
-        device->gone = true;
+    m_devices.unplug(path);
     m_changed.notify_all();
 }
 
 void ReplayLoopbackIo::failWrites(const std::string &path, int error) {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (Device *device = deviceAt(path))
+    if (Device *device = m_devices.at(path))
         device->writeError = error;
 }
 
 ReplayLoopbackIo::State ReplayLoopbackIo::state(const std::string &path) const {
     std::lock_guard<std::mutex> hold(m_lock);
-    const Device *device = deviceAt(path);
+    const Device *device = m_devices.at(path);
     return device ? device->state : State();
 }
 
 int ReplayLoopbackIo::openHandles() const {
     std::lock_guard<std::mutex> hold(m_lock);
-    return static_cast<int>(m_handles.size());
+    return m_devices.openHandles();
 }
 
 bool ReplayLoopbackIo::waitFrames(const std::string &path, int frames, int timeoutMs) const {
     std::unique_lock<std::mutex> hold(m_lock);
-    const Device *device = deviceAt(path);
+    const Device *device = m_devices.at(path);
     if (device == nullptr)
         return false;
     return m_changed.wait_for(hold, std::chrono::milliseconds(timeoutMs),

@@ -9,10 +9,10 @@
 // A test can unplug a node, make writes fail, or let a reader hold the format, and look at
 // the negotiated format and the bytes of the last frame.
 #include "ReplayScript.h"
+#include "capture/EmulatedNodes.h"
 #include "capture/VideoOutputIo.h"
 
 #include <condition_variable>
-#include <map>
 #include <memory>
 #include <mutex>
 
@@ -63,7 +63,7 @@ public:
 
 private:
     struct Device {
-        ReplayDevice script;
+        ReplayDevice description;
         State state;
         bool gone = false;
         int writer = -1; // the handle that streams to the node
@@ -73,12 +73,8 @@ private:
 
     int dispatch(int fd, Device &device, unsigned long request, void *arg);
     int setFormat(int fd, Device &device, void *arg);
-    Device *deviceOf(int fd);
-    Device *deviceAt(const std::string &path);
-    const Device *deviceAt(const std::string &path) const;
 
     mutable std::mutex m_lock;
     mutable std::condition_variable m_changed;
-    std::vector<std::unique_ptr<Device>> m_devices;
-    std::map<int, Device *> m_handles;
+    EmulatedNodes<Device> m_devices;
 };

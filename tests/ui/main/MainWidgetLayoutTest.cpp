@@ -2,10 +2,7 @@
 // user sees them; screenshots for a person to look at.
 #include "StudioFixture.h"
 
-#include "effects/panels/ItemWidget.h"
 #include "resources/ResourcePaths.h"
-#include "services/dialogs/HelpFeedbackWidget.h"
-#include "services/dialogs/update_widget.h"
 #include "ui/dialogs/CapSetDlg.h"
 #include "ui/main/ContentWidget.h"
 #include "ui/main/LeftTopWidget.h"
@@ -18,6 +15,9 @@
 #include "ui/main/little_widget.h"
 #include "ui/output/RecordQuitDlg.h"
 #include "ui/output/SubmitDlg.h"
+#include "ui/panels/ItemWidget.h"
+#include "ui/services/HelpFeedbackWidget.h"
+#include "ui/services/update_widget.h"
 #include "ui/sound/yinxiao_widget.h"
 #include "ui/style/StudioStyle.h"
 #include "ui/widgets/PushButton.h"

@@ -4,15 +4,15 @@
 #include "PanelsTestSupport.h"
 
 #include "effects/SubtitleSettings.h"
-#include "effects/panels/GuajianLayerWidget.h"
-#include "effects/panels/GuajianToyLayer.h"
-#include "effects/panels/GuajianWidget.h"
-#include "effects/panels/ItemWidget.h"
-#include "effects/panels/MeihuaWidget.h"
-#include "effects/panels/SliderWidget.h"
-#include "effects/panels/TieTuWidget.h"
-#include "effects/panels/ZimuWidget.h"
-#include "effects/panels/ZnlvjingWidget.h"
+#include "ui/panels/GuajianLayerWidget.h"
+#include "ui/panels/GuajianToyLayer.h"
+#include "ui/panels/GuajianWidget.h"
+#include "ui/panels/ItemWidget.h"
+#include "ui/panels/MeihuaWidget.h"
+#include "ui/panels/SliderWidget.h"
+#include "ui/panels/TieTuWidget.h"
+#include "ui/panels/ZimuWidget.h"
+#include "ui/panels/ZnlvjingWidget.h"
 
 #include <QComboBox>
 #include <QFile>

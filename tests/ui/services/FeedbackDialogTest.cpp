@@ -1,8 +1,8 @@
 // The feedback dialog: its checks, the picture and the post against the local test service.
 #include "TestService.h"
 
-#include "services/dialogs/HelpFeedbackWidget.h"
-#include "services/dialogs/SubmitThread.h"
+#include "ui/services/HelpFeedbackWidget.h"
+#include "ui/services/SubmitThread.h"
 #include "ui/widgets/message_widget.h"
 
 #include <QApplication>

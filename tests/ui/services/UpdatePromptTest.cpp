@@ -1,8 +1,8 @@
 // The update prompt and the version checks behind it, against the local test service.
 #include "TestService.h"
 
-#include "services/dialogs/VersionPrompter.h"
-#include "services/dialogs/update_widget.h"
+#include "ui/services/VersionPrompter.h"
+#include "ui/services/update_widget.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -4,8 +4,6 @@
 // gives is the window manager's: a newly shown window gets the keyboard. Screenshots go to
 // test-output/keyboard.
 #include "effects/EffectCatalogues.h"
-#include "effects/panels/ItemWidget.h"
-#include "effects/panels/ZnlvjingWidget.h"
 #include "engine/CaptureManager.h"
 #include "engine/StudioSession.h"
 #include "resources/ArtPixmap.h"
@@ -13,6 +11,8 @@
 #include "ui/dialogs/CapSetDlg.h"
 #include "ui/guide/WelcomeWidget.h"
 #include "ui/main/MainWidget.h"
+#include "ui/panels/ItemWidget.h"
+#include "ui/panels/ZnlvjingWidget.h"
 #include "ui/style/KeyboardFocus.h"
 #include "ui/style/StudioStyle.h"
 

@@ -1,4 +1,4 @@
-#include "effects/panels/GuajianLayerWidget.h"
+#include "ui/panels/GuajianLayerWidget.h"
 
 #include "effects/PendantDefinitions.h"
 #include "engine/StudioControl.h"

@@ -1,8 +1,8 @@
-#include "services/dialogs/HelpFeedbackWidget.h"
+#include "ui/services/HelpFeedbackWidget.h"
 
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
-#include "services/dialogs/SubmitThread.h"
+#include "ui/services/SubmitThread.h"
 #include "ui/widgets/PictureFile.h"
 #include "ui/widgets/message_widget.h"
 
@@ -70,24 +70,12 @@ QTextEdit *textEdit(const char *name, const QString &placeholder, int maxHeight,
     edit->setPalette(palette);
     return edit;
 }
-
-QPushButton *imageButton(const char *name, QSize size, const char *style, QWidget *parent) {
-    auto *button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setFixedSize(size);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QLatin1String(style));
-    return button;
-}
 } // namespace
 
 HelpFeedbackWidget::HelpFeedbackWidget(QWidget *parent)
     : ArtDialog(QLatin1String(res::message::kBackground), parent) {
     setObjectName(QStringLiteral("helpFeedbackWidget"));
     setWindowTitle(tr("问题反馈"));
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kSize);
     buildLayout();
     m_thread = new SubmitThread(this);
@@ -110,7 +98,7 @@ void HelpFeedbackWidget::buildLayout() {
     QPalette palette = title->palette();
     palette.setColor(QPalette::WindowText, kLabelGrey);
     title->setPalette(palette);
-    auto *close = imageButton("closeButton", kCloseSize, kCloseStyle, this);
+    auto *close = imageButton("closeButton", kCloseSize, kCloseStyle);
     connect(close, &QPushButton::clicked, this, &QWidget::close);
     auto *titleRow = new QHBoxLayout;
     titleRow->addWidget(title, 1);
@@ -120,7 +108,7 @@ void HelpFeedbackWidget::buildLayout() {
         textEdit("contentEdit", tr("请说说您在使用中遇到的问题"), kContentMaxHeight, this);
     contactEdit = textEdit("contactEdit", tr("请留下您的手机/邮箱/QQ,方便我们联系您"),
                            kContactMaxHeight, this);
-    auto *upload = imageButton("uploadButton", kUploadSize, kUploadStyle, this);
+    auto *upload = imageButton("uploadButton", kUploadSize, kUploadStyle);
     m_upload = upload;
     connect(upload, &QPushButton::clicked, this, &HelpFeedbackWidget::chosePicture);
     previewLabel = new QLabel(this);
@@ -144,7 +132,7 @@ void HelpFeedbackWidget::buildLayout() {
     gap->setFixedHeight(kGapHeight);
     grid->addWidget(gap, 4, 0, 1, 2);
 
-    m_submit = imageButton("submitButton", kSubmitSize, kSubmitStyle, this);
+    m_submit = imageButton("submitButton", kSubmitSize, kSubmitStyle);
     connect(m_submit, &QPushButton::clicked, this, &HelpFeedbackWidget::submitFeedback);
     auto *buttonRow = new QHBoxLayout;
     buttonRow->addStretch();

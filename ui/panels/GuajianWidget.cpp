@@ -1,11 +1,11 @@
-#include "effects/panels/GuajianWidget.h"
+#include "ui/panels/GuajianWidget.h"
 
 #include "effects/EffectCatalogues.h"
 #include "effects/PendantDefinitions.h"
-#include "effects/panels/ItemWidget.h"
 #include "engine/StudioControl.h"
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
+#include "ui/panels/ItemWidget.h"
 #include "ui/widgets/message_widget.h"
 
 #include <QCoreApplication>
@@ -52,7 +52,6 @@ GuajianWidget::GuajianWidget(StudioControl &session, QWidget *parent)
                                     QString::fromUtf8(entry->caption), this);
         tile->setObjectName(QString("pendantTile%1").arg(kind));
         tile->setNumber(kind);
-        tile->setEffectKey(entry->caption);
         tile->setGeometry(QRect(kTilePlaces[kind], kTileSize));
         connect(tile, &ItemWidget::signalNumber, this, &GuajianWidget::judgeGJNumber);
         connect(this, &GuajianWidget::signalRecover, tile, &ItemWidget::unmark);

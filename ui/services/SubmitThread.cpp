@@ -1,4 +1,4 @@
-#include "services/dialogs/SubmitThread.h"
+#include "ui/services/SubmitThread.h"
 
 #include "services/HttpClient.h"
 

@@ -1,4 +1,4 @@
-#include "effects/panels/ZimuWidget.h"
+#include "ui/panels/ZimuWidget.h"
 
 #include "effects/SubtitleSettings.h"
 #include "engine/StudioControl.h"

@@ -1,6 +1,6 @@
-#include "effects/panels/ItemWidgetAccessible.h"
+#include "ui/panels/ItemWidgetAccessible.h"
 
-#include "effects/panels/ItemWidget.h"
+#include "ui/panels/ItemWidget.h"
 
 namespace {
 QAccessibleInterface *tileInterface(const QString &className, QObject *object) {

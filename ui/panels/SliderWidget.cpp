@@ -1,4 +1,4 @@
-#include "effects/panels/SliderWidget.h"
+#include "ui/panels/SliderWidget.h"
 
 #include "engine/StudioControl.h"
 #include "resources/ArtPixmap.h"

@@ -1,9 +1,9 @@
-#include "effects/panels/MeihuaWidget.h"
+#include "ui/panels/MeihuaWidget.h"
 
-#include "effects/panels/SliderWidget.h"
-#include "effects/panels/ZnlvjingWidget.h"
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
+#include "ui/panels/SliderWidget.h"
+#include "ui/panels/ZnlvjingWidget.h"
 #include "ui/widgets/ClickButton.h"
 
 #include <QHBoxLayout>

@@ -2,9 +2,9 @@
 // The colour-filter grid of the beauty page: six tiles per page with previous and next.
 // After every page turn the tiles are marked from the engine's filter list, so the mark always
 // sits on the filter in force, whichever page it is on.
-#include <QWidget>
+#include "ui/panels/TileChoice.h"
 
-#include <vector>
+#include <QWidget>
 
 class ItemWidget;
 class QPushButton;
@@ -17,14 +17,10 @@ public:
 
     int currentPage() const { return m_page; }
     int pageCount() const { return m_pageCount; }
-    int selectedNumber() const { return m_selected; }
-    ItemWidget *tile(int i) const { return m_tiles.at(static_cast<std::size_t>(i)); }
-
-signals:
-    void triggerUnmarkTile(int number);
+    int selectedNumber() const { return m_choice.selected(); }
+    ItemWidget *tile(int i) const { return m_choice.tile(i); }
 
 public slots:
-    void chooseTile(int number);
     // "first", "previous", "next", "last" or a page number.
     void showFilter(QString text);
 
@@ -33,10 +29,9 @@ private:
     void setButtonLooks();
 
     StudioControl &m_session;
-    std::vector<ItemWidget *> m_tiles;
+    TileChoice m_choice;
     QPushButton *m_previous = nullptr;
     QPushButton *m_next = nullptr;
-    int m_selected = -1;
     int m_page = 1;
     int m_pageCount = 1;
 };

@@ -1,10 +1,10 @@
-#include "effects/panels/ZnlvjingWidget.h"
+#include "ui/panels/ZnlvjingWidget.h"
 
 #include "effects/EffectCatalogues.h"
-#include "effects/panels/ItemWidget.h"
 #include "engine/StudioControl.h"
 #include "resources/ArtPixmap.h"
 #include "resources/ResourcePaths.h"
+#include "ui/panels/ItemWidget.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -72,13 +72,9 @@ ZnlvjingWidget::ZnlvjingWidget(StudioControl &session, QWidget *parent)
         auto *tile = new ItemWidget(session, entry->tilePicture, res::beauty::kFilterFrame,
                                     QString::fromUtf8(entry->caption), this);
         tile->setObjectName(QString("filterTile%1").arg(i));
-        tile->setNumber(i);
-        tile->setEffectKey(entry->caption);
         tile->setFixedHeight(kTileHeight);
-        connect(tile, &ItemWidget::signalNumber, this, &ZnlvjingWidget::chooseTile);
-        connect(this, &ZnlvjingWidget::triggerUnmarkTile, tile, &ItemWidget::unmark);
         grid->addWidget(tile, i / kColumns, i % kColumns);
-        m_tiles.push_back(tile);
+        m_choice.add(tile);
     }
 
     // No gap of the style between the header and the tiles: with one, the second row of
@@ -90,18 +86,6 @@ ZnlvjingWidget::ZnlvjingWidget(StudioControl &session, QWidget *parent)
     layout->addLayout(grid);
     setButtonLooks();
     markFromEngine();
-}
-
-void ZnlvjingWidget::chooseTile(int number) {
-    if (m_selected == -1) {
-        m_selected = number;
-    } else if (number == m_selected) {
-        emit triggerUnmarkTile(number);
-        m_selected = -1;
-    } else {
-        emit triggerUnmarkTile(m_selected);
-        m_selected = number;
-    }
 }
 
 void ZnlvjingWidget::showFilter(QString text) {
@@ -128,11 +112,12 @@ void ZnlvjingWidget::showFilter(QString text) {
     setButtonLooks();
     for (int i = 0; i < kPerPage; ++i) {
         const FilterCatalogueEntry *entry = EffectCatalogues::filterAt((m_page - 1) * kPerPage + i);
-        if (entry != nullptr)
-            m_tiles[i]->setItem(entry->tilePicture, QString::fromUtf8(entry->caption));
-        if (entry != nullptr)
-            m_tiles[i]->setEffectKey(entry->caption);
-        m_tiles[i]->setVisible(entry != nullptr);
+        ItemWidget *tile = m_choice.tile(i);
+        if (entry != nullptr) {
+            tile->setItem(entry->tilePicture, QString::fromUtf8(entry->caption));
+            tile->setEffectKey(entry->caption);
+        }
+        tile->setVisible(entry != nullptr);
     }
     markFromEngine();
 }
@@ -141,16 +126,14 @@ void ZnlvjingWidget::showFilter(QString text) {
 // click sets (they differ for one filter).
 void ZnlvjingWidget::markFromEngine() {
     const std::vector<std::string> filters = m_session.filters();
-    m_selected = -1;
+    int inForce = -1;
     for (int i = 0; i < kPerPage; ++i) {
         const FilterCatalogueEntry *entry = EffectCatalogues::filterAt((m_page - 1) * kPerPage + i);
-        const bool inForce =
-            entry != nullptr && !filters.empty() &&
-            (filters.front() == entry->catalogueName || filters.front() == entry->nameOnClick);
-        m_tiles[i]->setSelected(inForce);
-        if (inForce)
-            m_selected = i;
+        if (entry != nullptr && !filters.empty() &&
+            (filters.front() == entry->catalogueName || filters.front() == entry->nameOnClick))
+            inForce = i;
     }
+    m_choice.setSelected(inForce);
 }
 
 void ZnlvjingWidget::setButtonLooks() {

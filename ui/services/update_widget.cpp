@@ -1,4 +1,4 @@
-#include "services/dialogs/update_widget.h"
+#include "ui/services/update_widget.h"
 
 #include "platform/Log.h"
 #include "resources/ArtPixmap.h"
@@ -47,15 +47,6 @@ QLabel *greyLabel(const QString &text, int points, QWidget *parent) {
     label->setPalette(palette);
     return label;
 }
-
-QPushButton *imageButton(const char *name, QSize size, const char *style, QWidget *parent) {
-    auto *button = new QPushButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setFixedSize(size);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QLatin1String(style));
-    return button;
-}
 } // namespace
 
 update_widget::update_widget(QString maxVersion, int result, QString content, QString url,
@@ -65,9 +56,6 @@ update_widget::update_widget(QString maxVersion, int result, QString content, QS
       m_opener([](const QUrl &page) { return QDesktopServices::openUrl(page); }) {
     setObjectName(QStringLiteral("updateWidget"));
     setWindowTitle(tr("版本更新"));
-    setAttribute(Qt::WA_QuitOnClose, false);
-    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kSize);
     if (result == 0)
         setBackgroundPath(QLatin1String(res::update::kLatestBackground));
@@ -137,8 +125,8 @@ void update_widget::buildLayout(int result) {
     notesRow->addWidget(notes, 1);
     notesRow->addSpacing(kNotesRightGap);
 
-    auto *update = imageButton("updateButton", kUpdateButtonSize, kUpdateStyle, this);
-    auto *cancel = imageButton("cancelButton", kCancelButtonSize, kCancelStyle, this);
+    auto *update = imageButton("updateButton", kUpdateButtonSize, kUpdateStyle);
+    auto *cancel = imageButton("cancelButton", kCancelButtonSize, kCancelStyle);
     update->setAccessibleName(tr("立即升级"));
     cancel->setAccessibleName(tr("取消"));
     connect(update, &QPushButton::clicked, this, &update_widget::update);

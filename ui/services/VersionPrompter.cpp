@@ -1,6 +1,6 @@
-#include "services/dialogs/VersionPrompter.h"
+#include "ui/services/VersionPrompter.h"
 
-#include "services/dialogs/update_widget.h"
+#include "ui/services/update_widget.h"
 
 VersionPrompter::VersionPrompter(QObject *parent)
     : QObject(parent), m_startup(new services::AsyncVersionCheck(this)),

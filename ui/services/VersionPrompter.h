@@ -4,7 +4,7 @@
 // title bar's badge, the settings dialog's label); the settings dialog's update button asks for
 // a check of its own.
 #include "services/AsyncVersionCheck.h"
-#include "services/dialogs/update_widget.h"
+#include "ui/services/update_widget.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "effects/panels/GuajianToyLayer.h"
+#include "ui/panels/GuajianToyLayer.h"
 
 #include "effects/PendantDefinitions.h"
-#include "effects/panels/GuajianLayerWidget.h"
 #include "engine/StudioControl.h"
+#include "ui/panels/GuajianLayerWidget.h"
 
 #include <QWidget>
 

@@ -1,10 +1,10 @@
-#include "effects/panels/ItemWidget.h"
+#include "ui/panels/ItemWidget.h"
 
 #include "effects/EffectCatalogues.h"
 #include "effects/PendantDefinitions.h"
-#include "effects/panels/ItemWidgetAccessible.h"
 #include "engine/StudioControl.h"
 #include "resources/ArtPixmap.h"
+#include "ui/panels/ItemWidgetAccessible.h"
 
 #include <QAccessible>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
-#include "effects/panels/TieTuWidget.h"
+#include "ui/panels/TieTuWidget.h"
 
 #include "effects/EffectCatalogues.h"
-#include "effects/panels/ItemWidget.h"
 #include "engine/StudioControl.h"
 #include "resources/ResourcePaths.h"
+#include "ui/panels/ItemWidget.h"
 
 #include <QGridLayout>
 
@@ -26,34 +26,18 @@ TieTuWidget::TieTuWidget(StudioControl &session, QWidget *parent) : QWidget(pare
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, kTopMargin, 0, 0);
     grid->setSpacing(0);
-    const int inForce = session.prop();
+    const int propInForce = session.prop();
+    int inForce = -1;
     for (int i = 0; i < EffectCatalogues::kPropCount; ++i) {
         const PropCatalogueEntry *entry = EffectCatalogues::propAt(i);
         auto *tile = new ItemWidget(session, entry->tilePicture, res::props::kTileFrame,
                                     QString::fromUtf8(entry->caption), this);
         tile->setObjectName(QString("propTile%1").arg(i));
-        tile->setNumber(i);
-        tile->setEffectKey(entry->caption);
         tile->setFixedHeight(kTileHeight);
-        if (entry->index == inForce) {
-            tile->setSelected(true);
-            m_selected = i;
-        }
-        connect(tile, &ItemWidget::signalNumber, this, &TieTuWidget::chooseTile);
-        connect(this, &TieTuWidget::triggerUnmarkTile, tile, &ItemWidget::unmark);
         grid->addWidget(tile, i / kColumns, i % kColumns);
-        m_tiles.push_back(tile);
+        m_choice.add(tile);
+        if (entry->index == propInForce)
+            inForce = i;
     }
-}
-
-void TieTuWidget::chooseTile(int number) {
-    if (m_selected == -1) {
-        m_selected = number;
-    } else if (number == m_selected) {
-        emit triggerUnmarkTile(number);
-        m_selected = -1;
-    } else {
-        emit triggerUnmarkTile(m_selected);
-        m_selected = number;
-    }
+    m_choice.setSelected(inForce);
 }
