@@ -104,7 +104,7 @@ void CapScreenToolWidget::switchSubmode() {
     m_mainButton->setNormal();
     m_subButton->setPressed();
     m_session.chooseScreenAsSmall();
-    emit signalCapscreendialogTransGeometoryToLeftbottom();
+    emit signalCapscreendialogTransGeometryToLeftbottom();
 }
 
 void CapScreenToolWidget::mousePressEvent(QMouseEvent *event) {

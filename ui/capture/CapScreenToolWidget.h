@@ -28,7 +28,7 @@ public:
 signals:
     void transferCoordinate(int x, int y);
     // The desktop became the small picture: the sub-picture window follows the frame's size.
-    void signalCapscreendialogTransGeometoryToLeftbottom();
+    void signalCapscreendialogTransGeometryToLeftbottom();
     // The desktop became the main picture: the sub-picture window returns to its start place.
     void signalRestoreSubscreen();
     void signalDestroyCapscreendialog();

@@ -162,7 +162,7 @@ void CaptureScreenDialog::mouseMoveEvent(QMouseEvent *event) {
     else
         setGeometry(FrameZones::resized(geometry(), m_zone, cursor));
     const QRect area = geometry();
-    emit transferNewgeometroyToToolwidget(area.x(), area.y(), area.width(), area.height());
+    emit transferNewGeometryToToolwidget(area.x(), area.y(), area.width(), area.height());
 }
 
 void CaptureScreenDialog::mouseReleaseEvent(QMouseEvent *) {

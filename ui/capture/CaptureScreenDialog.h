@@ -29,7 +29,7 @@ public:
 
 signals:
     void transferGeometryToThread(int x, int y, int width, int height);
-    void transferNewgeometroyToToolwidget(int x, int y, int width, int height);
+    void transferNewGeometryToToolwidget(int x, int y, int width, int height);
     // The frame was moved or resized, by a drag, by us or by the window manager.
     void landed();
 

@@ -59,12 +59,12 @@ bool RegionCapture::open() {
             &CaptureScreenDialog::destroyCapscreendialog);
     connect(m_toolBar, &CapScreenToolWidget::signalDestroyCapscreendialog, this,
             &RegionCapture::onToolBarEnded);
-    connect(m_frame, &CaptureScreenDialog::transferNewgeometroyToToolwidget, m_toolBar,
+    connect(m_frame, &CaptureScreenDialog::transferNewGeometryToToolwidget, m_toolBar,
             &CapScreenToolWidget::moveWithCapscreenwidget);
     // One connection whatever the number of role switches: the role decides at each step.
-    connect(m_frame, &CaptureScreenDialog::transferNewgeometroyToToolwidget, this,
+    connect(m_frame, &CaptureScreenDialog::transferNewGeometryToToolwidget, this,
             &RegionCapture::forwardFrame);
-    connect(m_toolBar, &CapScreenToolWidget::signalCapscreendialogTransGeometoryToLeftbottom, this,
+    connect(m_toolBar, &CapScreenToolWidget::signalCapscreendialogTransGeometryToLeftbottom, this,
             [this] {
                 const QRect area = m_frame->geometry();
                 forwardFrame(area.x(), area.y(), area.width(), area.height());
@@ -75,7 +75,7 @@ bool RegionCapture::open() {
     connect(m_frame, &CaptureScreenDialog::landed, this, &RegionCapture::scheduleArrange);
     connect(m_toolBar, &CapScreenToolWidget::landed, this, &RegionCapture::scheduleArrange);
     // A drag is the user's: the bar is asked to follow it afresh.
-    connect(m_frame, &CaptureScreenDialog::transferNewgeometroyToToolwidget, this,
+    connect(m_frame, &CaptureScreenDialog::transferNewGeometryToToolwidget, this,
             [this] { m_placementRequests = 0; });
     connect(m_toolBar, &CapScreenToolWidget::transferCoordinate, this,
             [this] { m_placementRequests = 0; });

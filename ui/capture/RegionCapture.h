@@ -8,8 +8,9 @@
 
 #include <memory>
 
-class CapScreenToolWidget;
-class CaptureScreenDialog;
+#include "ui/capture/CapScreenToolWidget.h"
+#include "ui/capture/CaptureScreenDialog.h"
+
 class PipeWireScreenStream;
 class PortalScreenCast;
 class StudioControl;

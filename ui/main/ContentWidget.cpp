@@ -56,11 +56,6 @@ ContentWidget::ContentWidget(StudioControl &session, QWidget *parent)
     setFixedSize(kSize);
 
     connectPages();
-    LeftBottomWidget *bar = m_left->bottom();
-    connect(bar, &LeftBottomWidget::transferCapscreensizeToContentwidget, this,
-            &ContentWidget::transferCapscreensizeToMainscreenwidget);
-    connect(bar, &LeftBottomWidget::restoreSubscreenGeometory, this,
-            &ContentWidget::restoreSubscreenGeometory);
 }
 
 StudioPages ContentWidget::buildPages() {

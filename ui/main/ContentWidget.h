@@ -27,10 +27,6 @@ public:
     // Moves the pendants to the set of the output size now chosen; call after every size choice.
     void updateGuajian();
 
-signals:
-    void transferCapscreensizeToMainscreenwidget(int x, int y, int width, int height);
-    void restoreSubscreenGeometory();
-
 private:
     StudioPages buildPages();
     void connectPages();

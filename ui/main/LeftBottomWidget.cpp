@@ -121,10 +121,6 @@ void LeftBottomWidget::captureScreen() {
             disposeRestoreCapscreenbutton();
             region->deleteLater();
         });
-        connect(region, &RegionCapture::smallPictureFrameChanged, this,
-                &LeftBottomWidget::transferCapscreensizeToContentwidget);
-        connect(region, &RegionCapture::restoreSubPicture, this,
-                &LeftBottomWidget::restoreSubscreenGeometory);
         connect(region, &RegionCapture::unavailable, this, [this, region](const QString &why) {
             disposeRestoreCapscreenbutton();
             region->deleteLater();
@@ -135,9 +131,8 @@ void LeftBottomWidget::captureScreen() {
         m_region = region;
         m_screenButton->setPressed();
         m_regionActive = true;
-        if (!region->open())
-            return;
-        emit openRegionCapture();
+        emit openRegionCapture(region);
+        region->open();
         return;
     }
     closeRegionCapture();

@@ -35,10 +35,8 @@ signals:
     void transferScreenToLefttopWidget(QPixmap screen);
     void closeJiePing();
     void ClosePic();
-    void transferCapscreensizeToContentwidget(int x, int y, int width, int height);
-    void restoreSubscreenGeometory();
-    // The region frame and its tool bar should open (they connect closeJiePing to close).
-    void openRegionCapture();
+    // A region capture is opening: the studio window follows its frame with the small picture.
+    void openRegionCapture(RegionCapture *capture);
     // The sound panel should open (or come to the front when it is open).
     void openSoundPanel();
 

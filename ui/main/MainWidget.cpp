@@ -1,5 +1,6 @@
 #include "ui/main/MainWidget.h"
 
+#include "ui/capture/RegionCapture.h"
 #include "ui/dialogs/CapSetDlg.h"
 #include "ui/main/ContentWidget.h"
 #include "ui/main/TitleWidget.h"
@@ -61,12 +62,15 @@ MainWidget::MainWidget(StudioControl &session, QWidget *parent)
     m_little = new little_widget(m_session, this);
     m_little->setGeometry(little_widget::kStartGeometry);
     m_little->raise();
-    connect(m_content, &ContentWidget::transferCapscreensizeToMainscreenwidget, this,
-            &MainWidget::manageCapscreensize);
-    connect(m_content, &ContentWidget::restoreSubscreenGeometory, m_little,
-            &little_widget::recoverGeometory);
     connect(this, &MainWidget::transferFinalsizeToSubscreenwidget, m_little,
             &little_widget::resetSize);
+    // The region capture's frame reaches the small picture it sizes in one hop.
+    connect(toolBar(), &LeftBottomWidget::openRegionCapture, this, [this](RegionCapture *region) {
+        connect(region, &RegionCapture::smallPictureFrameChanged, this,
+                &MainWidget::manageCapscreensize);
+        connect(region, &RegionCapture::restoreSubPicture, m_little,
+                &little_widget::recoverGeometry);
+    });
 
     m_session.attachWindow(this);
 

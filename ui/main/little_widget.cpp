@@ -58,7 +58,7 @@ void little_widget::resetSize(int width, int height) {
     m_aspectHeight = height;
 }
 
-void little_widget::recoverGeometory() {
+void little_widget::recoverGeometry() {
     if (m_session.roles().screen == ScreenRole::Main)
         setGeometry(kStartGeometry);
 }

@@ -40,7 +40,7 @@ signals:
 
 public slots:
     void resetSize(int width, int height);
-    void recoverGeometory();
+    void recoverGeometry();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -3,8 +3,10 @@
 #include "StudioFixture.h"
 
 #include "resources/ResourcePaths.h"
+#include "ui/capture/RegionCapture.h"
 #include "ui/dialogs/CapSetDlg.h"
 #include "ui/main/ContentWidget.h"
+#include "ui/main/LeftBottomWidget.h"
 #include "ui/main/LeftTopWidget.h"
 #include "ui/main/RightBottomWidget.h"
 #include "ui/main/RightTopHMWidget.h"
@@ -239,10 +241,10 @@ private slots:
 
         // Back to the start only while the desktop is the main picture.
         studio.session->chooseScreenAsSmall();
-        little->recoverGeometory();
+        little->recoverGeometry();
         QCOMPARE(little->width(), 299);
         studio.session->chooseScreenAsMain();
-        little->recoverGeometory();
+        little->recoverGeometry();
         QCOMPARE(little->geometry(), little_widget::kStartGeometry);
     }
 
@@ -264,19 +266,24 @@ private slots:
         QCOMPARE(little_widget::zoneAt(point, QRect(100, 50, 200, 150), 4), zone);
     }
 
-    // The region's size reaches the small picture only while the desktop is the small one.
+    // The region's size reaches the small picture, straight from the region capture the tool
+    // bar opens, only while the desktop is the small one; making it the main one puts the
+    // small picture back.
     void regionSizeToSmallPicture() {
         Studio studio;
-        QSignalSpy sizes(studio.window.get(), &MainWidget::transferFinalsizeToSubscreenwidget);
+        RegionCapture region(*studio.session);
+        emit studio.window->toolBar()->openRegionCapture(&region);
+        little_widget *little = studio.window->subScreenWidget();
         studio.session->chooseScreenAsMain();
-        studio.window->manageCapscreensize(0, 0, 800, 600);
-        QCOMPARE(sizes.count(), 0);
+        emit region.smallPictureFrameChanged(0, 0, 800, 600);
+        QCOMPARE(little->geometry(), little_widget::kStartGeometry);
         studio.session->chooseScreenAsSmall();
         const QSize screen = QGuiApplication::primaryScreen()->size();
-        studio.window->manageCapscreensize(10, 10, 800, 600);
-        QCOMPARE(sizes.count(), 1);
-        QCOMPARE(sizes.at(0).at(0).toInt(), 800 * 640 / screen.width());
-        QCOMPARE(sizes.at(0).at(1).toInt(), 600 * 480 / screen.height());
+        emit region.smallPictureFrameChanged(10, 10, 800, 600);
+        QCOMPARE(little->aspect(), QSize(800 * 640 / screen.width(), 600 * 480 / screen.height()));
+        studio.session->chooseScreenAsMain();
+        emit region.restoreSubPicture();
+        QCOMPARE(little->geometry(), little_widget::kStartGeometry);
     }
 
     // The studio opens centred on the screen, as the guide does; a position the user left it at
