@@ -192,8 +192,7 @@ void PipeWireScreenStream::onFormatChanged(const spa_pod *format) {
         SPA_POD_Id(SPA_META_Header), SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
     params[2] = static_cast<const spa_pod *>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
-        SPA_POD_Id(SPA_META_VideoCrop), SPA_PARAM_META_size,
-        SPA_POD_Int(sizeof(spa_meta_region))));
+        SPA_POD_Id(SPA_META_VideoCrop), SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_region))));
     const auto cursorBytes = [](int side) {
         return static_cast<int>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap)) +
                side * side * 4;

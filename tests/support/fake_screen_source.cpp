@@ -23,6 +23,7 @@
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -176,6 +178,15 @@ void onGlobalRemove(void *data, std::uint32_t id) {
     static_cast<Source *>(data)->globals.erase(id);
 }
 
+// The session manager binds every new object; one that ends while it is being bound leaves
+// WirePlumber 0.4 without its linking policy for the rest of the session. Objects made here
+// live long enough to be bound first.
+void letSessionManagerBind(Source &source) {
+    roundTrip(source);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    roundTrip(source);
+}
+
 // The first free id is where the daemon puts the next object: fill the free ids below the
 // wanted one with objects that stay, and free the wanted one last.
 bool freeIdForNextObject(Source &source, std::uint32_t wanted) {
@@ -190,7 +201,7 @@ bool freeIdForNextObject(Source &source, std::uint32_t wanted) {
             pw_core_create_object(source.core, "metadata", PW_TYPE_INTERFACE_Metadata,
                                   PW_VERSION_METADATA, &props->dict, 0));
         pw_properties_free(props);
-        roundTrip(source);
+        letSessionManagerBind(source);
         const std::uint32_t id = pw_proxy_get_bound_id(filler);
         if (id == wanted) {
             pw_proxy_destroy(filler);
@@ -214,7 +225,7 @@ void churn(Source &source, int count) {
             pw_core_create_object(source.core, "metadata", PW_TYPE_INTERFACE_Metadata,
                                   PW_VERSION_METADATA, &props->dict, 0));
         pw_properties_free(props);
-        roundTrip(source);
+        letSessionManagerBind(source);
         pw_proxy_destroy(object);
         roundTrip(source);
     }

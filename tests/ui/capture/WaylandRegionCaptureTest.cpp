@@ -10,6 +10,7 @@
 #include "EngineTestSupport.h"
 
 #include "DesktopPattern.h"
+#include "DiagnosticLogReader.h"
 #include "PipeWireSession.h"
 #include "ReplayVideoIo.h"
 #include "StandInScreenSource.h"
@@ -207,6 +208,7 @@ void WaylandRegionCaptureTest::cleanup() {
 }
 
 void WaylandRegionCaptureTest::screenButtonKeepsXwaylandAndShowsThePortalPicture() {
+    DiagnosticLogReader log;
     const std::vector<pid_t> serverBefore = xwaylandProcesses();
     QCOMPARE(serverBefore.size(), std::size_t(1));
 
@@ -235,11 +237,12 @@ void WaylandRegionCaptureTest::screenButtonKeepsXwaylandAndShowsThePortalPicture
         15000);
     std::filesystem::create_directories(SCREENSHOT_DIR);
     output().save(QStringLiteral(SCREENSHOT_DIR "/wayland-region-capture-feed.png"));
-    QVERIFY2(shown, qPrintable(QStringLiteral("frame inside at %1,%2 %3x%4")
+    QVERIFY2(shown, qPrintable(QStringLiteral("frame inside at %1,%2 %3x%4; the log:\n%5")
                                    .arg(inside.x())
                                    .arg(inside.y())
                                    .arg(inside.width())
-                                   .arg(inside.height())));
+                                   .arg(inside.height())
+                                   .arg(QString::fromStdString(log.take()))));
     QVERIFY2(unavailable.isEmpty(),
              unavailable.isEmpty() ? "" : qPrintable(unavailable[0][0].toString()));
     QCOMPARE(frame->grabThread()->grabMethod(), QStringLiteral("portal"));
