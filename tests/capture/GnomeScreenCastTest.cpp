@@ -56,6 +56,16 @@ protected:
             QString::fromStdString(session->busAddress()), QStringLiteral("gnome-test")));
         ASSERT_TRUE(bus->isConnected());
 
+        // The shell, its portal and the permission store keep state in the home folder: one
+        // of this session's own.
+        for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+            const char *value = std::getenv(name);
+            savedHome.push_back({name, value ? value : ""});
+        }
+        setenv("HOME", (dir + "/home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir + "/home/.config").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir + "/home/.local/share").c_str(), 1);
+        setenv("XDG_CACHE_HOME", (dir + "/home/.cache").c_str(), 1);
         // The shell dies reaching logind when the machine has seats and no system bus answers.
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
         setenv("XDG_CURRENT_DESKTOP", "GNOME", 1);
@@ -87,6 +97,12 @@ protected:
         for (const char *name : {"LIBGL_ALWAYS_SOFTWARE", "XDG_CURRENT_DESKTOP", "XDG_SESSION_TYPE",
                                  "WAYLAND_DISPLAY", "DBUS_SYSTEM_BUS_ADDRESS"})
             unsetenv(name);
+        for (const auto &[name, value] : savedHome) {
+            if (value.empty())
+                unsetenv(name.c_str());
+            else
+                setenv(name.c_str(), value.c_str(), 1);
+        }
     }
 
     bool startSystemBus() {
@@ -144,6 +160,7 @@ protected:
     std::string dir;
     pid_t systemBus = 0;
     std::vector<pid_t> pids;
+    std::vector<std::pair<std::string, std::string>> savedHome;
 };
 
 TEST_F(GnomeScreenCast, DesktopSourceReadsGnomesOwnScreenThroughItsPortal) {
