@@ -60,6 +60,8 @@ public:
     pw_thread_loop *threadLoop() const { return m_threadLoop; }
     pw_loop *loop() const;
     pw_stream *stream() const { return m_stream; }
+    // The connection itself, for asking the daemon about its objects. Used with the Lock held.
+    pw_core *core() const { return m_core; }
 
     struct Callbacks;
 

@@ -1,16 +1,33 @@
 #include "capture/PipeWireScreenStream.h"
 
+#include "capture/PipeWireCameraOutput.h"
+#include "capture/PipeWireNodeLookup.h"
+#include "capture/ScreenPixelConverter.h"
+
 #include <pipewire/pipewire.h>
+#include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
-bool redFirst(std::uint32_t format) {
-    return format == SPA_VIDEO_FORMAT_RGBx || format == SPA_VIDEO_FORMAT_RGBA;
+std::string describe(const PipeWireNodeLookup::Node &node) {
+    std::string text = "node " + std::to_string(node.id);
+    if (node.hasSerial)
+        text += " (serial " + std::to_string(node.serial) + ")";
+    return text;
+}
+
+// The camera node this program publishes, or any node its own process made: reading one of
+// them would show the program its own output.
+bool isOurOwn(const PipeWireNodeLookup::Node &node) {
+    return node.name == PipeWireCameraOutput::kNodeName ||
+           (node.clientPid >= 0 && node.clientPid == static_cast<long>(getpid()));
 }
 
 } // namespace
@@ -39,13 +56,28 @@ int PipeWireScreenStream::start(int pipeWireFd, std::uint32_t nodeId) {
         log(std::string("cannot reach PipeWire (") + std::strerror(errno) + ")");
         return -1;
     }
+    const PipeWireNodeLookup::Node node = PipeWireNodeLookup::find(m_connection, nodeId);
+    if (!node.found) {
+        log("node " + std::to_string(nodeId) + " is not on the portal's connection");
+        releaseAll();
+        return -1;
+    }
+    if (isOurOwn(node)) {
+        log(describe(node) + " \"" + node.name + "\" is one of our own; not read");
+        releaseAll();
+        return -1;
+    }
+    m_nodeText = describe(node);
+
     pw_thread_loop *loop = m_connection.threadLoop();
     pw_thread_loop_lock(loop);
-    const std::string target = std::to_string(nodeId);
-    pw_properties *props =
-        pw_properties_new(PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture",
-                          PW_KEY_MEDIA_ROLE, "Screen", PW_KEY_TARGET_OBJECT, target.c_str(),
-                          PW_KEY_NODE_NAME, "vantorelle-desktop-source", nullptr);
+    pw_properties *props = pw_properties_new(
+        PW_KEY_MEDIA_TYPE, "Video", PW_KEY_MEDIA_CATEGORY, "Capture", PW_KEY_MEDIA_ROLE, "Screen",
+        PW_KEY_NODE_NAME, "vantorelle-desktop-source", nullptr);
+    // The session manager reads a number in target.object as a serial. A daemon too old to
+    // give serials reads the id the connect call passes.
+    if (node.hasSerial)
+        pw_properties_set(props, PW_KEY_TARGET_OBJECT, std::to_string(node.serial).c_str());
     m_stream = m_connection.createStream("Vantorelle desktop source", props);
     if (m_stream == nullptr) {
         pw_thread_loop_unlock(loop);
@@ -57,28 +89,38 @@ int PipeWireScreenStream::start(int pipeWireFd, std::uint32_t nodeId) {
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(space, sizeof space);
     spa_rectangle size{1920, 1080}, smallest{1, 1}, largest{kMaxSide, kMaxSide};
     spa_fraction rate{30, 1}, slowest{0, 1}, fastest{1000, 1};
-    // The formats compositors send in shared memory; no modifiers are offered, so no DMA-BUF.
-    const spa_pod *params[1] = {static_cast<const spa_pod *>(spa_pod_builder_add_object(
-        &builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
-        SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
-        SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format,
-        SPA_POD_CHOICE_ENUM_Id(5, SPA_VIDEO_FORMAT_BGRx, SPA_VIDEO_FORMAT_BGRx,
-                               SPA_VIDEO_FORMAT_BGRA, SPA_VIDEO_FORMAT_RGBx, SPA_VIDEO_FORMAT_RGBA),
-        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size, &smallest, &largest),
-        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &slowest, &fastest)))};
+    // Every layout desktops send in shared memory; no modifiers are offered, so no DMA-BUF.
+    spa_pod_frame object, choice;
+    spa_pod_builder_push_object(&builder, &object, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat);
+    spa_pod_builder_add(&builder, SPA_FORMAT_mediaType, SPA_POD_Id(SPA_MEDIA_TYPE_video),
+                        SPA_FORMAT_mediaSubtype, SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), 0);
+    spa_pod_builder_prop(&builder, SPA_FORMAT_VIDEO_format, 0);
+    spa_pod_builder_push_choice(&builder, &choice, SPA_CHOICE_Enum, 0);
+    const std::vector<std::uint32_t> &formats = ScreenPixelConverter::formats();
+    spa_pod_builder_id(&builder, formats.front()); // the default, then every alternative
+    for (std::uint32_t format : formats)
+        spa_pod_builder_id(&builder, format);
+    spa_pod_builder_pop(&builder, &choice);
+    spa_pod_builder_add(
+        &builder, SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_RANGE_Rectangle(&size, &smallest, &largest),
+        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &slowest, &fastest), 0);
+    const spa_pod *params[1] = {
+        static_cast<const spa_pod *>(spa_pod_builder_pop(&builder, &object))};
+    // Without a serial the id goes to the connect call, which the daemon passes on as the
+    // node's id; with one, nothing else may compete with target.object.
     const int connected = pw_stream_connect(
-        m_stream, PW_DIRECTION_INPUT, nodeId,
-        static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS),
+        m_stream, PW_DIRECTION_INPUT, node.hasSerial ? PW_ID_ANY : nodeId,
+        static_cast<pw_stream_flags>(PW_STREAM_FLAG_AUTOCONNECT | PW_STREAM_FLAG_MAP_BUFFERS |
+                                     PW_STREAM_FLAG_DONT_RECONNECT),
         params, 1);
     pw_thread_loop_unlock(loop);
     if (connected != 0) {
-        log(std::string("cannot connect to node ") + target + " (" + std::strerror(-connected) +
-            ")");
+        log("cannot connect to " + m_nodeText + " (" + std::strerror(-connected) + ")");
         releaseAll();
         return -1;
     }
     m_running = true;
-    log("reading node " + target);
+    log("reading " + m_nodeText + " \"" + node.name + "\"");
     return 0;
 }
 
@@ -91,6 +133,7 @@ void PipeWireScreenStream::releaseAll() {
     m_connection.close();
     m_stream = nullptr;
     m_format = 0;
+    m_bytesPerPixel = 0;
 }
 
 bool PipeWireScreenStream::latest(Frame &out) const {
@@ -115,28 +158,50 @@ void PipeWireScreenStream::onStateChanged(int state, const char *error) {
 
 void PipeWireScreenStream::onFormatChanged(const spa_pod *format) {
     m_format = 0;
+    m_bytesPerPixel = 0;
     std::uint32_t mediaType = 0, mediaSubtype = 0;
     spa_video_info_raw info{};
     if (format == nullptr || spa_format_parse(format, &mediaType, &mediaSubtype) < 0 ||
         mediaType != SPA_MEDIA_TYPE_video || mediaSubtype != SPA_MEDIA_SUBTYPE_raw ||
         spa_format_video_raw_parse(format, &info) < 0 || info.size.width == 0 ||
-        info.size.height == 0 || info.size.width > kMaxSide || info.size.height > kMaxSide)
+        info.size.height == 0 || info.size.width > kMaxSide || info.size.height > kMaxSide ||
+        !ScreenPixelConverter::supports(info.format))
         return;
     m_format = info.format;
+    m_bytesPerPixel = ScreenPixelConverter::bytesPerPixel(m_format);
     m_width = static_cast<int>(info.size.width);
     m_height = static_cast<int>(info.size.height);
-    log("pictures of " + std::to_string(m_width) + "x" + std::to_string(m_height));
+    log(m_nodeText + ": pictures of " + std::to_string(m_width) + "x" + std::to_string(m_height) +
+        " " + ScreenPixelConverter::name(m_format));
 
-    unsigned char space[512];
+    // Size and stride are the sender's: a desktop pads its rows as its buffers need, and a
+    // reader that insists on tight rows leaves the link without buffers (a black feed).
+    unsigned char space[1024];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(space, sizeof space);
-    const int stride = m_width * 4;
-    const spa_pod *params[1] = {static_cast<const spa_pod *>(spa_pod_builder_add_object(
+    const spa_pod *params[4];
+    params[0] = static_cast<const spa_pod *>(spa_pod_builder_add_object(
         &builder, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
-        SPA_POD_CHOICE_RANGE_Int(4, 2, 8), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
-        SPA_PARAM_BUFFERS_size, SPA_POD_Int(stride * m_height), SPA_PARAM_BUFFERS_stride,
-        SPA_POD_Int(stride), SPA_PARAM_BUFFERS_dataType,
-        SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))))};
-    pw_stream_update_params(m_stream, params, 1);
+        SPA_POD_CHOICE_RANGE_Int(4, 2, 16), SPA_PARAM_BUFFERS_blocks, SPA_POD_Int(1),
+        SPA_PARAM_BUFFERS_dataType,
+        SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
+    // Metadata only reaches a reader that asks for it. The crop region says which part of a
+    // buffer is the picture (window streams, scaled monitors); the header marks damaged
+    // buffers. The cursor is taken, not drawn, so buffers are laid out as the desktop expects.
+    params[1] = static_cast<const spa_pod *>(spa_pod_builder_add_object(
+        &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
+        SPA_POD_Id(SPA_META_Header), SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
+    params[2] = static_cast<const spa_pod *>(spa_pod_builder_add_object(
+        &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
+        SPA_POD_Id(SPA_META_VideoCrop), SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_region))));
+    const auto cursorBytes = [](int side) {
+        return static_cast<int>(sizeof(spa_meta_cursor) + sizeof(spa_meta_bitmap)) +
+               side * side * 4;
+    };
+    params[3] = static_cast<const spa_pod *>(spa_pod_builder_add_object(
+        &builder, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
+        SPA_POD_Id(SPA_META_Cursor), SPA_PARAM_META_size,
+        SPA_POD_CHOICE_RANGE_Int(cursorBytes(64), cursorBytes(1), cursorBytes(512))));
+    pw_stream_update_params(m_stream, params, 4);
 }
 
 void PipeWireScreenStream::onProcess() {
@@ -149,34 +214,57 @@ void PipeWireScreenStream::onProcess() {
     }
     if (newest == nullptr)
         return;
-    const spa_data &data = newest->buffer->datas[0];
-    const std::size_t rowBytes = static_cast<std::size_t>(m_width) * 4;
-    const std::size_t offset = data.chunk ? data.chunk->offset : 0;
-    const int stride =
-        data.chunk && data.chunk->stride > 0 ? data.chunk->stride : static_cast<int>(rowBytes);
-    const std::size_t needed = static_cast<std::size_t>(stride) * (m_height - 1) + rowBytes;
-    if (m_format != 0 && data.data != nullptr && data.chunk && data.chunk->size != 0 &&
-        static_cast<std::size_t>(stride) >= rowBytes && offset + needed <= data.maxsize) {
-        const auto *source = static_cast<const unsigned char *>(data.data) + offset;
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_frame.bgrx.resize(rowBytes * m_height);
-        for (int row = 0; row < m_height; ++row) {
-            const unsigned char *in = source + static_cast<std::size_t>(row) * stride;
-            unsigned char *out = m_frame.bgrx.data() + row * rowBytes;
-            if (!redFirst(m_format)) {
-                std::memcpy(out, in, rowBytes);
-                continue;
-            }
-            for (int x = 0; x < m_width; ++x, in += 4, out += 4) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
-                out[3] = in[3];
-            }
-        }
-        m_frame.width = m_width;
-        m_frame.height = m_height;
-        ++m_frame.sequence;
-    }
+    copyPicture(*newest->buffer);
     pw_stream_queue_buffer(m_stream, newest);
+}
+
+void PipeWireScreenStream::copyPicture(const spa_buffer &buffer) {
+    if (m_format == 0 || buffer.n_datas == 0)
+        return;
+    const spa_data &data = buffer.datas[0];
+    const spa_chunk *chunk = data.chunk;
+    // A buffer without picture (a desktop sends those when only the cursor moved) or one the
+    // sender marked as damaged keeps the last picture.
+    if (data.data == nullptr || chunk == nullptr || chunk->size == 0 ||
+        (chunk->flags & SPA_CHUNK_FLAG_CORRUPTED) != 0 || chunk->stride < 0)
+        return;
+    const auto *header = static_cast<const spa_meta_header *>(
+        spa_buffer_find_meta_data(&buffer, SPA_META_Header, sizeof(spa_meta_header)));
+    if (header && (header->flags & SPA_META_HEADER_FLAG_CORRUPTED) != 0)
+        return;
+
+    // The part of the buffer that holds the picture, when the sender says so.
+    int left = 0, top = 0, width = m_width, height = m_height;
+    const auto *crop = static_cast<const spa_meta_region *>(
+        spa_buffer_find_meta_data(&buffer, SPA_META_VideoCrop, sizeof(spa_meta_region)));
+    if (crop && spa_meta_region_is_valid(crop) && crop->region.position.x >= 0 &&
+        crop->region.position.y >= 0 && crop->region.position.x < m_width &&
+        crop->region.position.y < m_height) {
+        left = crop->region.position.x;
+        top = crop->region.position.y;
+        width = std::min<int>(static_cast<int>(crop->region.size.width), m_width - left);
+        height = std::min<int>(static_cast<int>(crop->region.size.height), m_height - top);
+    }
+
+    const std::size_t pixelBytes = static_cast<std::size_t>(m_bytesPerPixel);
+    const std::size_t tightRow = pixelBytes * static_cast<std::size_t>(m_width);
+    const std::size_t stride =
+        chunk->stride > 0 ? static_cast<std::size_t>(chunk->stride) : tightRow;
+    const std::size_t offset = chunk->offset;
+    const std::size_t last = stride * static_cast<std::size_t>(top + height - 1) +
+                             pixelBytes * static_cast<std::size_t>(left + width);
+    if (stride < tightRow || offset > data.maxsize || last > data.maxsize - offset)
+        return;
+
+    const auto *source = static_cast<const unsigned char *>(data.data) + offset;
+    const std::size_t outRow = static_cast<std::size_t>(width) * 4;
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_frame.bgrx.resize(outRow * static_cast<std::size_t>(height));
+    for (int row = 0; row < height; ++row)
+        ScreenPixelConverter::convertRow(
+            m_format, source + stride * static_cast<std::size_t>(top + row) + pixelBytes * left,
+            m_frame.bgrx.data() + outRow * static_cast<std::size_t>(row), width);
+    m_frame.width = width;
+    m_frame.height = height;
+    ++m_frame.sequence;
 }

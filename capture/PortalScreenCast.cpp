@@ -197,10 +197,26 @@ void PortalScreenCast::openRemote() {
             return;
         }
         m_step = Step::Running;
-        writeLog("screen cast: PipeWire node " + std::to_string(m_stream.nodeId) +
-                 (m_stream.sourceType == Window ? " (a window)" : " (a monitor)"));
+        writeLog(describeStream());
         emit started(m_restoreToken);
     });
+}
+
+std::string PortalScreenCast::describeStream() const {
+    std::string text = "screen cast: PipeWire node " + std::to_string(m_stream.nodeId) +
+                       (m_stream.sourceType == Window ? ", a window" : ", a monitor");
+    if (m_stream.hasPosition)
+        text += " at " + std::to_string(m_stream.position.x()) + "," +
+                std::to_string(m_stream.position.y());
+    if (!m_stream.size.isEmpty())
+        text += " of " + std::to_string(m_stream.size.width()) + "x" +
+                std::to_string(m_stream.size.height());
+    text += " (asked for " +
+            std::string(m_types == Monitor  ? "monitors"
+                        : m_types == Window ? "windows"
+                                            : "monitors or windows") +
+            "; the desktop's source_type " + std::to_string(m_stream.reportedSourceType) + ")";
+    return text;
 }
 
 void PortalScreenCast::onResponse(uint response, const QVariantMap &results) {
@@ -239,7 +255,7 @@ void PortalScreenCast::onResponse(uint response, const QVariantMap &results) {
                     continue; // one source was asked for; a second is not ours to show
                 found = node != 0;
                 m_stream.nodeId = node;
-                m_stream.sourceType =
+                m_stream.reportedSourceType =
                     properties.value(QStringLiteral("source_type"), uint(Monitor)).toUInt();
                 int x = 0, y = 0, width = 0, height = 0;
                 m_stream.hasPosition =
@@ -247,6 +263,10 @@ void PortalScreenCast::onResponse(uint response, const QVariantMap &results) {
                 m_stream.position = QPoint(x, y);
                 if (readPair(properties.value(QStringLiteral("size")), &width, &height))
                     m_stream.size = QSize(width, height);
+                // Only monitor streams have a place in the layout.
+                const bool window = m_stream.reportedSourceType == Window &&
+                                    (m_types & Window) != 0 && !m_stream.hasPosition;
+                m_stream.sourceType = window ? Window : Monitor;
             }
             list.endArray();
         }

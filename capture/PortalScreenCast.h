@@ -17,6 +17,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <string>
+
 class PortalScreenCast : public QObject {
     Q_OBJECT
 public:
@@ -27,9 +29,14 @@ public:
 
     // What the user picked. Position and size are in the desktop's layout coordinates when the
     // portal says them (monitors); a window has no position.
+    //
+    // sourceType is what the stream is: a monitor whenever only monitors were asked for or the
+    // answer carries a position, whatever the back end's own source_type says (some report
+    // monitors as windows). reportedSourceType keeps the back end's word, for the log.
     struct Stream {
         quint32 nodeId = 0;
         uint sourceType = Monitor;
+        uint reportedSourceType = Monitor;
         bool hasPosition = false;
         QPoint position;
         QSize size;
@@ -74,6 +81,8 @@ private:
     void callWithRequest(const QString &method, QList<QVariant> arguments, QVariantMap options);
     void fail(const QString &why);
     void unsubscribeRequest();
+    // One log line of the stream: what it is, where, and what the back end itself said.
+    std::string describeStream() const;
     QString newToken();
 
     QDBusConnection m_bus;

@@ -33,6 +33,9 @@ packages=(
     # PipeWire readers, the fake portal and a headless Wayland desktop with Xwayland for tests
     gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base python3-dbus python3-gi
     weston xwayland
+    # GNOME Shell headless with its own portal back end, the real desktop the screen cast test
+    # reads (about 320 MB); gdbus writes the share the test restores
+    gnome-shell xdg-desktop-portal-gnome libglib2.0-bin
     # validators of the installed desktop entry and AppStream data
     desktop-file-utils appstream
     # the Windows build of the unlocker library

@@ -1,13 +1,19 @@
 // The desktop source on a Wayland desktop, as a user of Debian's, Ubuntu's or Fedora's default
 // session meets it: a headless weston with Xwayland, our windows on the Xwayland display, a
 // ScreenCast portal (the test's stand-in) over a PipeWire daemon of the test's own, whose node
-// shows a known picture of the "screen". Pressing the screen button must leave Xwayland running,
-// never speak X to read the screen, and give the portal's picture under the frame's inside.
+// shows a known picture of the "screen". The graph is as a desktop that ran for a while has it:
+// our own camera node is there too, and the screen's node id is our camera's serial. The node
+// sends padded rows, a crop region and cursor metadata, and the portal calls the monitor a
+// window, as xdg-desktop-portal-wlr does. Pressing the screen button must leave Xwayland
+// running, never speak X to read the screen, and give the portal's picture under the frame's
+// inside.
 #include "EngineTestSupport.h"
 
 #include "DesktopPattern.h"
+#include "DiagnosticLogReader.h"
 #include "PipeWireSession.h"
 #include "ReplayVideoIo.h"
+#include "StandInScreenSource.h"
 #include "capture/PipeWireCameraOutput.h"
 #include "engine/StudioSession.h"
 #include "platform/ProfileIni.h"
@@ -66,19 +72,18 @@ std::vector<pid_t> xwaylandProcesses() {
     return found;
 }
 
-// The "screen" the portal shares: the desktop pattern, bottom-up blue-green-red for the node.
+// The "screen" the portal shares: the desktop pattern, red-green-blue rows top-down.
 std::vector<unsigned char> screenPicture() {
-    std::vector<unsigned char> bgr(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(kScreenWidth) * kScreenHeight * 3);
     for (int y = 0; y < kScreenHeight; ++y)
         for (int x = 0; x < kScreenWidth; ++x) {
             const QColor colour = patternAt(x, y);
-            unsigned char *p =
-                &bgr[(static_cast<std::size_t>(kScreenHeight - 1 - y) * kScreenWidth + x) * 3];
-            p[0] = static_cast<unsigned char>(colour.blue());
+            unsigned char *p = &rgb[(static_cast<std::size_t>(y) * kScreenWidth + x) * 3];
+            p[0] = static_cast<unsigned char>(colour.red());
             p[1] = static_cast<unsigned char>(colour.green());
-            p[2] = static_cast<unsigned char>(colour.red());
+            p[2] = static_cast<unsigned char>(colour.blue());
         }
-    return bgr;
+    return rgb;
 }
 
 // Everything the desktop gives a program, set up before Qt starts: the daemons, the compositor
@@ -122,16 +127,31 @@ public:
         setenv("WAYLAND_DISPLAY", "vh-wayland", 1);
         setenv("QT_QPA_PLATFORM", "xcb", 1);
 
-        m_screen.setPreferredSize(kScreenWidth, kScreenHeight);
-        if (m_screen.start() != 0)
-            return "the shared screen node did not start:\n" + m_session.logs();
-        const auto picture = screenPicture();
-        m_screen.publish(picture.data(), kScreenWidth, kScreenHeight);
+        // Our own camera, then the screen at the id that equals the camera's serial.
+        if (!StandInScreenSource::churn(m_session, 12))
+            return "the node ids could not be set apart from the serials:\n" + m_session.logs();
+        if (m_camera.start() != 0)
+            return "our camera node did not start:\n" + m_session.logs();
+        const std::vector<unsigned char> cameraPicture(640u * 480u * 3u, 200);
+        m_camera.publish(cameraPicture.data(), 640, 480);
+        StandInScreenSource::Options options;
+        options.stridePad = 256;
+        options.left = 16, options.top = 8, options.right = 48, options.bottom = 24;
+        options.cursor = true;
+        options.idFromSerialOf = PipeWireCameraOutput::kNodeName;
+        const std::string failure =
+            m_screen.start(screenPicture(), kScreenWidth, kScreenHeight, options);
+        if (!failure.empty())
+            return failure;
+        if (m_screen.nodeId() != m_screen.wantedId())
+            return "the screen's node id is not our camera's serial";
 
+        // Monitors only are offered, and the monitor is reported as a window with a position.
         const std::string record = dir + "/portal-calls.jsonl";
         m_portal = m_session.spawn({VH_PORTAL_PYTHON, VH_FAKE_PORTAL, "--record", record, "--node",
-                                    std::to_string(m_screen.nodeId()), "--position", "0,0",
-                                    "--size", "1280,720", "--restore-token", kRestoreToken},
+                                    std::to_string(m_screen.nodeId()), "--types", "1",
+                                    "--source-type", "2", "--position", "0,0", "--size", "1280,720",
+                                    "--restore-token", kRestoreToken},
                                    "portal.log");
         if (!PipeWireSession::waitForPath(record + ".ready", 10000))
             return "the portal did not start:\n" + readText(dir + "/portal.log");
@@ -140,13 +160,14 @@ public:
 
     ~WaylandDesktop() {
         PipeWireSession::end(&m_portal);
-        m_screen.stop();
+        m_camera.stop();
         PipeWireSession::end(&m_weston);
     }
 
 private:
     PipeWireSession m_session;
-    PipeWireCameraOutput m_screen;
+    PipeWireCameraOutput m_camera;
+    StandInScreenSource m_screen{m_session};
     pid_t m_weston = 0;
     pid_t m_portal = 0;
 };
@@ -187,6 +208,7 @@ void WaylandRegionCaptureTest::cleanup() {
 }
 
 void WaylandRegionCaptureTest::screenButtonKeepsXwaylandAndShowsThePortalPicture() {
+    DiagnosticLogReader log;
     const std::vector<pid_t> serverBefore = xwaylandProcesses();
     QCOMPARE(serverBefore.size(), std::size_t(1));
 
@@ -215,11 +237,12 @@ void WaylandRegionCaptureTest::screenButtonKeepsXwaylandAndShowsThePortalPicture
         15000);
     std::filesystem::create_directories(SCREENSHOT_DIR);
     output().save(QStringLiteral(SCREENSHOT_DIR "/wayland-region-capture-feed.png"));
-    QVERIFY2(shown, qPrintable(QStringLiteral("frame inside at %1,%2 %3x%4")
+    QVERIFY2(shown, qPrintable(QStringLiteral("frame inside at %1,%2 %3x%4; the log:\n%5")
                                    .arg(inside.x())
                                    .arg(inside.y())
                                    .arg(inside.width())
-                                   .arg(inside.height())));
+                                   .arg(inside.height())
+                                   .arg(QString::fromStdString(log.take()))));
     QVERIFY2(unavailable.isEmpty(),
              unavailable.isEmpty() ? "" : qPrintable(unavailable[0][0].toString()));
     QCOMPARE(frame->grabThread()->grabMethod(), QStringLiteral("portal"));
