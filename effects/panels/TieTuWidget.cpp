@@ -26,7 +26,7 @@ TieTuWidget::TieTuWidget(StudioControl &session, QWidget *parent) : QWidget(pare
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, kTopMargin, 0, 0);
     grid->setSpacing(0);
-    const int inForce = session.prop();
+    const int inForce = session.effects().prop();
     for (int i = 0; i < EffectCatalogues::kPropCount; ++i) {
         const PropCatalogueEntry *entry = EffectCatalogues::propAt(i);
         auto *tile = new ItemWidget(session, entry->tilePicture, res::props::kTileFrame,

@@ -55,7 +55,7 @@ bool RegionCapture::open() {
     m_toolBar->show();
     m_frame->show();
     m_open = true;
-    m_session.startScreenCapture();
+    m_session.sources().startScreenCapture();
     if (ScreenGrabber::waylandSession())
         startPortal();
     return true;
@@ -107,7 +107,7 @@ void RegionCapture::close() {
 }
 
 void RegionCapture::forwardFrame(int x, int y, int width, int height) {
-    if (m_session.roles().screen == ScreenRole::Small)
+    if (m_session.sources().roles().screen == ScreenRole::Small)
         emit smallPictureFrameChanged(x, y, width, height);
 }
 

@@ -238,10 +238,10 @@ private slots:
         QCOMPARE(little->height(), 298 * 150 / 200 + 1);
 
         // Back to the start only while the desktop is the main picture.
-        studio.session->chooseScreenAsSmall();
+        studio.session->sources().chooseScreenAsSmall();
         little->recoverGeometory();
         QCOMPARE(little->width(), 299);
-        studio.session->chooseScreenAsMain();
+        studio.session->sources().chooseScreenAsMain();
         little->recoverGeometory();
         QCOMPARE(little->geometry(), little_widget::kStartGeometry);
     }
@@ -268,10 +268,10 @@ private slots:
     void regionSizeToSmallPicture() {
         Studio studio;
         QSignalSpy sizes(studio.window.get(), &MainWidget::transferFinalsizeToSubscreenwidget);
-        studio.session->chooseScreenAsMain();
+        studio.session->sources().chooseScreenAsMain();
         studio.window->manageCapscreensize(0, 0, 800, 600);
         QCOMPARE(sizes.count(), 0);
-        studio.session->chooseScreenAsSmall();
+        studio.session->sources().chooseScreenAsSmall();
         const QSize screen = QGuiApplication::primaryScreen()->size();
         studio.window->manageCapscreensize(10, 10, 800, 600);
         QCOMPARE(sizes.count(), 1);
