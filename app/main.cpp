@@ -4,7 +4,6 @@
 #include "app/SingleApplication.h"
 #include "app/StartupNotices.h"
 #include "app/TerminationSignals.h"
-#include "engine/CaptureManager.h"
 #include "engine/EngineMessageText.h"
 #include "engine/StudioSession.h"
 #include "platform/Log.h"
@@ -23,8 +22,6 @@
 #include <QWidget>
 
 #include <cstdio>
-
-std::shared_ptr<CaptureManager> g_captureManager;
 
 int main(int argc, char *argv[]) {
     // The studio positions its frameless windows itself and asks the window system to move
@@ -58,8 +55,8 @@ int main(int argc, char *argv[]) {
     // Bundles, pendant frames, fonts and sounds are addressed relative to the data folder.
     QDir::setCurrent(QString::fromStdString(platform::programDataFolder()));
 
-    g_captureManager = std::make_shared<CaptureManager>();
-    if (!g_captureManager->codecLibraryLoaded()) {
+    StudioSession session;
+    if (!session.codecLibraryLoaded()) {
         // Without its recorder the program does not start; it says so where it was started.
         std::fputs(EngineMessageText::translate(CodecLibrary::kLoadFailedMessage).toUtf8(), stdout);
         std::fputs("\n", stdout);
@@ -73,7 +70,6 @@ int main(int argc, char *argv[]) {
     // Style sheets name pictures of the collection: it is registered before the first one.
     ArtPixmap::registerCollection();
     StudioStyle::apply(app);
-    StudioSession session(*g_captureManager);
     StudioWindowFactory windows(session);
     QWidget *first = windows.createFirstWindow();
     first->show();

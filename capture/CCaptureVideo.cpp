@@ -1,19 +1,12 @@
 #include "capture/CCaptureVideo.h"
 
-#include "capture/AudioSources.h"
-#include "capture/SystemAudioSources.h"
 #include "capture/SystemVideoIo.h"
 #include "capture/VideoIo.h"
-#include "platform/FeedLayout.h"
 #include "platform/Log.h"
-#include "platform/Text.h"
 
-#include <cstring>
 #include <vector>
 
 namespace {
-
-constexpr std::size_t kFeed640Bytes = feed::kSmallBytes; // 921,600
 
 const char *const kSubtitleInstance = "TestText";
 const char *const kSubtitleType = "TextFilter";
@@ -21,22 +14,12 @@ const char *const kMirrorInstance = "TestMirror";
 const char *const kMirrorType = "MirrorFilter";
 const char *const kOverlayType = "OverlayFilter";
 
-void copyText(char *target, std::size_t capacity, const std::string &text) {
-    const std::string fitted = platform::truncateUtf8(text, capacity - 1);
-    std::memcpy(target, fitted.data(), fitted.size());
-    target[fitted.size()] = '\0';
-}
-
 } // namespace
 
 CCaptureVideo::CCaptureVideo(std::shared_ptr<VideoIo> videoIo,
-                             std::shared_ptr<AudioSources> audioSources)
-    : m_videoIo(videoIo ? std::move(videoIo) : std::make_shared<SystemVideoIo>()),
-      m_audioSources(audioSources ? std::move(audioSources)
-                                  : std::make_shared<SystemAudioSources>()) {
-    micName[0] = '\0';
-    micDevice[0] = '\0';
-}
+                             std::shared_ptr<EM::EffectManager> chain)
+    : CSampleGrabberCB(std::move(chain)),
+      m_videoIo(videoIo ? std::move(videoIo) : std::make_shared<SystemVideoIo>()) {}
 
 CCaptureVideo::~CCaptureVideo() {
     // The stream calls back into this object; it has to end while the object is whole.
@@ -150,59 +133,6 @@ void CCaptureVideo::onStreamFailure() {
         m_failureHandler();
 }
 
-int CCaptureVideo::snapToFile(const std::string &path) {
-    std::unique_ptr<unsigned char[]> pixels(new unsigned char[kFeed640Bytes]);
-    {
-        std::lock_guard<CCodecMutex> hold(m_frameLock);
-        if (!m_feed640.isOpen() && m_feed640.openOrCreate(feed::kSmallName, kFeed640Bytes) != 0) {
-            writeLog("snapshot: the picture feed cannot be opened: " + m_feed640.error());
-            return -1;
-        }
-        // Read through the descriptor: a feed object cut short meanwhile fails the snapshot
-        // instead of ending the program.
-        if (!m_feed640.readAt(0, pixels.get(), kFeed640Bytes)) {
-            writeLog("snapshot: the picture feed was cut short");
-            return -1;
-        }
-    }
-    m_snapshotImage = {};
-    m_snapshotImage.pixels = pixels.get();
-    m_snapshotImage.width = 640;
-    m_snapshotImage.height = 480;
-    m_snapshotImage.stride = 640 * 3;
-    m_snapshotImage.storage = EM::kStorageCaller;
-    m_snapshotImage.pixelFormat = EM::kFormatBgr24;
-    m_snapshotImage.rowOrder = EM::kRowsBottomUp;
-    // The feed is stored bottom-up; a picture file wants its top row first.
-    EM::Helper::Hflip(m_snapshotImage);
-    const bool saved = EM::Helper::Save(m_snapshotImage, path);
-    m_snapshotImage.pixels = nullptr;
-    if (!saved) {
-        writeLog("snapshot: " + path + " could not be written");
-        return -1;
-    }
-    return 0;
-}
-
-int CCaptureVideo::findAudioInputName() {
-    std::vector<AudioSourceInfo> sources;
-    if (m_audioSources->listServerSources(sources) < 0 &&
-        m_audioSources->listDriverInputs(sources) < 0)
-        return -1;
-    bool anyInput = false;
-    for (const AudioSourceInfo &source : sources) {
-        if (source.monitor)
-            continue;
-        anyInput = true;
-        if (source.description.empty())
-            continue;
-        copyText(micName, sizeof(micName), source.description);
-        copyText(micDevice, sizeof(micDevice), source.id);
-        return 0;
-    }
-    return anyInput ? 0 : -1;
-}
-
 int CCaptureVideo::applyEffect(EffectCommand command) {
     std::lock_guard<CCodecMutex> hold(m_frameLock);
     m_filterParams.clear();
@@ -222,7 +152,7 @@ int CCaptureVideo::applyEffect(EffectCommand command) {
     } else {
         return 0;
     }
-    EM::EffectManager *chain = EM::EffectManager::Instance();
+    EM::EffectManager *chain = m_chain.get();
     if (command.op == EffectOp::Add) {
         chain->AddFilter(instance, type, m_filterParams);
     } else if (command.op == EffectOp::Update) {
@@ -240,7 +170,7 @@ int CCaptureVideo::applyOverlay(OverlayCommand command) {
     if (command.kind != EffectKind::Overlay)
         return 0;
     m_filterParams = command.params;
-    EM::EffectManager *chain = EM::EffectManager::Instance();
+    EM::EffectManager *chain = m_chain.get();
     if (command.op == EffectOp::Add) {
         chain->AddFilter(command.name, kOverlayType, m_filterParams);
     } else if (command.op == EffectOp::Update) {

@@ -1,12 +1,10 @@
 #pragma once
 // The camera side of the engine: lists the cameras and their frame sizes, runs one camera at a
-// time into the sample callback, edits the effect chain drawn into camera frames, saves a
-// snapshot of the published picture and finds the microphone the recorder uses.
+// time into the sample callback and edits the effect chain drawn into camera frames.
 #include "capture/CSampleGrabberCB.h"
 #include "capture/EffectCommands.h"
 #include "capture/VideoDeviceCatalog.h"
 #include "capture/VideoStream.h"
-#include "platform/SharedMemory.h"
 
 #include <array>
 #include <atomic>
@@ -15,20 +13,18 @@
 #include <mutex>
 #include <string>
 
-class AudioSources;
 class VideoIo;
 
 class CCaptureVideo : public CSampleGrabberCB {
 public:
     static constexpr int kMaxDevices = 40;
     static constexpr int kMaxSizes = 50;
-    static constexpr int kMicNameBytes = 2048;
     static constexpr int kStateRunning = 1;
     static constexpr int kStateStopped = 3;
 
-    // Null arguments select the machine's own video devices and sound inputs.
+    // Null arguments select the machine's own video devices and a chain of its own.
     explicit CCaptureVideo(std::shared_ptr<VideoIo> videoIo = nullptr,
-                           std::shared_ptr<AudioSources> audioSources = nullptr);
+                           std::shared_ptr<EM::EffectManager> chain = nullptr);
     ~CCaptureVideo() override;
 
     // Prepares the output frames; called once with (640, 480). Always 0.
@@ -60,15 +56,6 @@ public:
     // How long a camera may deliver nothing before it counts as failed (5 s unless set).
     void setStallTimeout(int milliseconds) { m_stream.setStallTimeout(milliseconds); }
 
-    // Saves the 640 x 480 picture of the published feed, upright, to a picture file.
-    // 0, or -1 when the feed cannot be read or the file cannot be written.
-    int snapToFile(const std::string &path);
-
-    // Finds the first real sound input and stores its name in micName (and its system name in
-    // micDevice). 0 when inputs could be listed, -1 when there is none; on -1, and when no
-    // input has a readable name, micName keeps what it held.
-    int findAudioInputName();
-
     // Effect chain edits from the GUI thread, each under the frame lock. Always 0.
     int applyEffect(EffectCommand command);
     int applyOverlay(OverlayCommand command);
@@ -82,14 +69,10 @@ public:
     CaptureSize sizeAt(int index) const; // {0, 0} outside the list
     int sizeIndex640() const { return m_sizeIndex640; }
 
-    char micName[kMicNameBytes];   // UTF-8, NUL-terminated; empty until a lookup finds a name
-    char micDevice[kMicNameBytes]; // the system's name of that input, for opening it
-
 private:
     void onStreamFailure();
 
     std::shared_ptr<VideoIo> m_videoIo;
-    std::shared_ptr<AudioSources> m_audioSources;
     VideoStream m_stream;
     std::mutex m_controlLock; // start and stop may come from the GUI thread and the camera loop
 
@@ -103,6 +86,4 @@ private:
     std::function<void()> m_failureHandler;
 
     std::map<std::string, std::string> m_filterParams;
-    EM::EffectImage m_snapshotImage{};
-    platform::NamedSharedMemory m_feed640; // mapped on first use and kept
 };

@@ -40,7 +40,9 @@ void widen(const unsigned char *source, unsigned char *target, int width, int he
 
 } // namespace
 
-CSampleGrabberCB::CSampleGrabberCB() : m_resizeBuffer(new unsigned char[kSmallFrameBytes]()) {}
+CSampleGrabberCB::CSampleGrabberCB(std::shared_ptr<EM::EffectManager> chain)
+    : m_chain(chain ? std::move(chain) : std::make_shared<EM::EffectManager>()),
+      m_resizeBuffer(new unsigned char[kSmallFrameBytes]()) {}
 
 CSampleGrabberCB::~CSampleGrabberCB() = default;
 
@@ -71,7 +73,7 @@ unsigned char *CSampleGrabberCB::convertTarget(int width, int height) {
 
 bool CSampleGrabberCB::wantsTurnedFrames() {
     std::lock_guard<CCodecMutex> hold(m_frameLock);
-    return EM::EffectManager::Instance()->StartsWithLeftRightTurn();
+    return m_chain->StartsWithLeftRightTurn();
 }
 
 int CSampleGrabberCB::deliverConverted(double, int width, int height, bool turned) {
@@ -83,11 +85,10 @@ int CSampleGrabberCB::deliverConverted(double, int width, int height, bool turne
     if (!spare)
         return 0;
     describe(m_frameImage, spare.get(), width, height, width * 4, EM::kFormatBgra32);
-    EM::EffectManager *chain = EM::EffectManager::Instance();
     if (turned)
-        chain->DoFilterTurned(m_frameImage);
+        m_chain->DoFilterTurned(m_frameImage);
     else
-        chain->DoFilter(m_frameImage);
+        m_chain->DoFilter(m_frameImage);
     // The loop's buffer it gave back last (or the frame it did not take) is converted into next.
     spare.swap(large ? frame1280 : frame640);
     frameReady(large);
@@ -123,7 +124,7 @@ int CSampleGrabberCB::BufferCB(double, unsigned char *buffer, long bufferLength)
         return 0;
     const int width = m_expectedWidth;
     const int height = m_expectedHeight;
-    EM::EffectManager *chain = EM::EffectManager::Instance();
+    EM::EffectManager *chain = m_chain.get();
 
     std::lock_guard<CCodecMutex> hold(m_frameLock);
     if (!frame640 || !frame1280)

@@ -1,7 +1,9 @@
 #pragma once
 // Receiver of camera frames: brings each frame to one of the two output sizes, draws the
-// effect chain into it and makes it the latest frame of its size, which the camera loop takes
-// once by swapping buffers.
+// effect chain into it on the stream's thread and makes it the latest frame of its size, which
+// the camera loop takes once by swapping buffers. The chain is the run's one chain, handed in
+// by whoever builds the capture (the studio session), so which filters a frame gets is the
+// chain this object holds, nothing process-wide.
 //
 // A frame of exactly an output size that the stream can convert itself goes straight into a
 // 4-byte frame of ours (convertTarget, then deliverConverted): the chain draws into it and it
@@ -18,7 +20,8 @@
 
 class CSampleGrabberCB {
 public:
-    CSampleGrabberCB();
+    // Null: a chain of its own.
+    explicit CSampleGrabberCB(std::shared_ptr<EM::EffectManager> chain = nullptr);
     virtual ~CSampleGrabberCB();
     CSampleGrabberCB(const CSampleGrabberCB &) = delete;
     CSampleGrabberCB &operator=(const CSampleGrabberCB &) = delete;
@@ -52,6 +55,8 @@ public:
     // Guards frame640, frame1280 and the effect chain. Every wait for it is without time-out;
     // only takeFrame's wait for a new frame has one.
     CCodecMutex &frameLock() { return m_frameLock; }
+    // The chain drawn into every frame (mirror, subtitle, pendants). Edit it under frameLock.
+    EM::EffectManager &effectChain() { return *m_chain; }
 
     int expectedWidth() const { return m_expectedWidth; }
     int expectedHeight() const { return m_expectedHeight; }
@@ -61,8 +66,9 @@ protected:
     void allocateFrames();
     void setExpectedSize(int width, int height);
 
-    EM::EffectImage m_frameImage{};  // what the chain draws into
-    EM::EffectImage m_sourceImage{}; // a delivered frame that needs scaling first
+    std::shared_ptr<EM::EffectManager> m_chain; // edited and drawn under m_frameLock
+    EM::EffectImage m_frameImage{};             // what the chain draws into
+    EM::EffectImage m_sourceImage{};            // a delivered frame that needs scaling first
     std::unique_ptr<unsigned char[]> m_resizeBuffer;
     std::atomic<int> m_expectedWidth{640};
     std::atomic<int> m_expectedHeight{480};

@@ -13,18 +13,20 @@ bool DeveloperScene::applyFromEnvironment(StudioControl &session) {
         return false;
     writeLog("developer scene: camera with every effect on");
     // The sliders' upper ends.
+    EffectControl &effects = session.effects();
     for (const BeautyLevelKey &key : beautylevels::kKeys)
-        session.setBeautyLevel(key.level, key.maximum);
-    session.setFilter(SettingsTable::kFreshFilter);
-    session.setProp(1);
+        effects.setBeautyLevel(key.level, key.maximum);
+    effects.setFilter(SettingsTable::kFreshFilter);
+    effects.setProp(1);
     MirrorFlags mirror;
     mirror.hflip = true;
-    session.setMirror(mirror);
-    if (session.startCamera() != 0)
+    effects.setMirror(mirror);
+    if (session.sources().startCamera() != 0)
         writeLog("developer scene: no camera to start");
 
+    const bool high = session.sources().output().high();
     for (int kind = 0; kind < 3; ++kind)
-        session.showPendant(kind);
-    session.setSubtitleOn(true);
+        effects.showPendant(kind, high);
+    effects.setSubtitleOn(true);
     return true;
 }

@@ -111,6 +111,11 @@ bool EffectState::hasFilter() const {
     return !m_filters->empty();
 }
 
+std::vector<std::string> EffectState::filters() const {
+    std::lock_guard<std::mutex> guard(m_lock);
+    return *m_filters;
+}
+
 void EffectState::setProp(int index) {
     {
         std::lock_guard<std::mutex> guard(m_lock);
@@ -227,15 +232,11 @@ void EffectState::setSubtitleText(const std::string &text) {
     changeSubtitle([&text](SubtitleSettings &s) { s.setSubtitleText(text); });
 }
 
-void EffectState::restoreSubtitle(const SubtitleSettings &subtitle, bool on) {
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_subtitle = std::make_shared<const SubtitleSettings>(subtitle);
-        m_subtitleOn = on;
-        if (on && m_effects)
-            m_effects(m_subtitle->command(EffectOp::Add));
-    }
-    changed();
+void EffectState::restoreSubtitleValue(int SubtitleSettings::*member, int value) {
+    changeSubtitle([member, value](SubtitleSettings &s) {
+        s.*member = value;
+        s.applySubtitleSettings();
+    });
 }
 
 PendantDefinitions::Definition EffectState::pendantDefinition(int kind, bool high) const {
@@ -297,7 +298,7 @@ void EffectState::movePendant(int kind, bool high, int posX, int posY) {
     changed();
 }
 
-std::vector<int> EffectState::shownPendants() const {
+std::vector<int> EffectState::pendantsOnAir() const {
     std::lock_guard<std::mutex> guard(m_lock);
     return m_pendantOrder;
 }

@@ -1,13 +1,14 @@
 #pragma once
 // What is drawn into the camera picture: beauty levels, the colour filter, the prop, the
-// mirror, the subtitle and the pendants. One object, one lock. Pages change it through the
-// session; the loops read a snapshot once per frame. Changes that live in the capture object's
-// filter chain (mirror, subtitle, pendants) are sent there as commands in the order they were
-// made.
+// mirror, the subtitle and the pendants. One object, one lock. Pages change it through its
+// EffectControl commands; the loops read a snapshot once per frame. Changes that live in the
+// capture object's filter chain (mirror, subtitle, pendants) are sent there as commands in the
+// order they were made.
 #include "capture/EffectCommands.h"
 #include "effects/BeautyLevels.h"
 #include "effects/PendantDefinitions.h"
 #include "effects/SubtitleSettings.h"
+#include "engine/EffectControl.h"
 #include "engine/FrameSettings.h"
 
 #include <QColor>
@@ -20,7 +21,7 @@
 #include <string>
 #include <vector>
 
-class EffectState {
+class EffectState : public EffectControl {
 public:
     using EffectSink = std::function<int(EffectCommand)>;
     using OverlaySink = std::function<int(OverlayCommand)>;
@@ -34,49 +35,51 @@ public:
     EffectSnapshot snapshot() const;
 
     // --- beauty and filter --------------------------------------------------------------------
-    void setBeautyLevel(BeautyLevel level, int value);
+    void setBeautyLevel(BeautyLevel level, int value) override;
     // -1 when the level is not set.
-    int beautyLevel(BeautyLevel level) const;
+    int beautyLevel(BeautyLevel level) const override;
     void clearBeautyLevel(BeautyLevel level);
     // An empty name is "no filter chosen", as the settings file stores it.
-    void setFilter(const std::string &name);
+    void setFilter(const std::string &name) override;
     // Takes the filter away when it is the chosen one.
-    void removeFilter(const std::string &name);
+    void removeFilter(const std::string &name) override;
     // The chosen filter, "" when none.
     std::string filter() const;
     bool hasFilter() const;
+    std::vector<std::string> filters() const override;
 
-    void setProp(int index);
-    int prop() const;
-    void setMirror(const MirrorFlags &flags);
-    MirrorFlags mirror() const;
+    void setProp(int index) override;
+    int prop() const override;
+    void setMirror(const MirrorFlags &flags) override;
+    MirrorFlags mirror() const override;
 
     // --- subtitle -----------------------------------------------------------------------------
-    SubtitleSettings subtitle() const;
-    bool subtitleOn() const;
+    SubtitleSettings subtitle() const override;
+    bool subtitleOn() const override;
     // Shows or hides the subtitle filter.
-    void setSubtitleOn(bool on);
-    void setSubtitleFont(int index);
-    void setSubtitleSize(int index);
-    void setSubtitleMotion(int index);
-    void setSubtitlePosition(int index);
+    void setSubtitleOn(bool on) override;
+    void setSubtitleFont(int index) override;
+    void setSubtitleSize(int index) override;
+    void setSubtitleMotion(int index) override;
+    void setSubtitlePosition(int index) override;
     // The band's alpha is part of both colour values, so both are written again.
-    void setSubtitleAlpha(int index);
-    void setSubtitleColour(const QColor &colour);
-    void setSubtitleBackColour(const QColor &colour);
-    void setSubtitleText(const std::string &text);
-    // The whole subtitle at once (settings load); a subtitle that is on goes into the chain.
-    void restoreSubtitle(const SubtitleSettings &subtitle, bool on);
+    void setSubtitleAlpha(int index) override;
+    void setSubtitleColour(const QColor &colour) override;
+    void setSubtitleBackColour(const QColor &colour) override;
+    void setSubtitleText(const std::string &text) override;
+    // One number of the subtitle as the settings file keeps it (unchecked, as stored); the
+    // filter's parameters follow.
+    void restoreSubtitleValue(int SubtitleSettings::*member, int value);
 
     // --- pendants -----------------------------------------------------------------------------
-    PendantDefinitions::Definition pendantDefinition(int kind, bool high) const;
+    PendantDefinitions::Definition pendantDefinition(int kind, bool high) const override;
     // Shows the pendant with its definition for the output size.
-    void showPendant(int kind, bool high);
-    void hidePendant(int kind);
+    void showPendant(int kind, bool high) override;
+    void hidePendant(int kind) override;
     // Moves the pendant in the definition of one output size; a shown pendant moves on air.
-    void movePendant(int kind, bool high, int posX, int posY);
+    void movePendant(int kind, bool high, int posX, int posY) override;
     // The pendants on air, in the order they were shown.
-    std::vector<int> shownPendants() const;
+    std::vector<int> pendantsOnAir() const override;
     // The places moved away from the built-in ones, as the settings file keeps them.
     std::string movedPendantPlaces() const;
 

@@ -1,8 +1,9 @@
 #pragma once
-// What the engine reports to whoever drives it (the studio session): state changes and
+// What the engine's parts report to whoever drives them (the studio session): state changes and
 // warnings; which buttons follow from them is the windows' business. Calls come from any
 // thread: loops, the recording thread and the GUI thread alike; a listener forwards them to its
 // own thread. The engine never decides how a report is shown.
+#include "engine/RecordingStore.h"
 #include "engine/SourceRoles.h"
 
 #include <string>
@@ -28,7 +29,12 @@ public:
     virtual void onCameraStopped(CameraStop why) {}
     virtual void onScreenLoopEnded() {}
     virtual void onRolesChanged(const RoleSnapshot &roles) {}
+    // A source was asked to start or stop, or a loop ended.
+    virtual void onSourcesChanged() {}
     virtual void onRecordingStarted() {}
     virtual void onRecordingEnded(RecordingEnd how, const std::string &reason) {}
+    // The save step's way there (percent) and its end, from the thread that copies.
+    virtual void onStoreProgress(int percent) {}
+    virtual void onRecordingStored(const StoreResult &result) {}
     virtual void onWarning(const std::string &text, const std::string &title) {}
 };

@@ -3,6 +3,7 @@
 #include "engine/FrameFeed.h"
 #include "engine/PreviewPicture.h"
 #include "engine/StudioWindowInterface.h"
+#include "platform/Log.h"
 
 #include <cstring>
 
@@ -148,4 +149,13 @@ QImage OutputSink::snapshot() const {
         break;
     }
     return uprightFeedPicture(m_feed->picture640(), 640, 480);
+}
+
+int OutputSink::saveSnapshot(const std::string &path) const {
+    const QImage picture = snapshot();
+    if (picture.isNull() || !picture.save(QString::fromStdString(path))) {
+        writeLog("snapshot: " + path + " could not be written");
+        return -1;
+    }
+    return 0;
 }

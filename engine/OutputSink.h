@@ -8,6 +8,7 @@
 #include "engine/FrameFeed.h"
 #include "engine/FramePixels.h"
 #include "engine/FrameSettings.h"
+#include "engine/OutputView.h"
 
 #include <QImage>
 #include <QSize>
@@ -21,11 +22,11 @@
 class PictureSink;
 class VideoOutputIo;
 
-class OutputSink {
+class OutputSink : public OutputView {
 public:
     // Maps the feed and starts the virtual camera on io (null: the machine's own devices).
     explicit OutputSink(std::shared_ptr<VideoOutputIo> cameraOutputIo = nullptr);
-    ~OutputSink();
+    ~OutputSink() override;
     OutputSink(const OutputSink &) = delete;
     OutputSink &operator=(const OutputSink &) = delete;
 
@@ -66,7 +67,9 @@ public:
     int replaceIdlePicture(const std::string &path);
     int publishStartupPicture(const std::string &path);
     // The output picture last written, upright, at the size it was written.
-    QImage snapshot() const;
+    QImage snapshot() const override;
+    // The snapshot saved as a picture file (the format follows the extension). 0 or -1.
+    int saveSnapshot(const std::string &path) const;
     // Frames the loops have published into the output since start (a running total, read
     // without the lock).
     quint64 framesPublished() const { return m_framesPublished.load(std::memory_order_relaxed); }

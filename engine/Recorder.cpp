@@ -21,8 +21,8 @@ void logFromCodecLibrary(const char *line) {
 
 } // namespace
 
-Recorder::Recorder(const CodecLibrary &library, std::atomic<bool> &recording, Hooks hooks)
-    : m_library(library), m_recording(recording), m_hooks(std::move(hooks)),
+Recorder::Recorder(const CodecLibrary &library, Hooks hooks)
+    : m_library(library), m_hooks(std::move(hooks)),
       m_random(static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count())) {
     const CodecEntryPoints &entry = m_library.entryPoints();
     if (entry.setLogHandler) {
@@ -37,6 +37,9 @@ Recorder::Recorder(const CodecLibrary &library, std::atomic<bool> &recording, Ho
 Recorder::~Recorder() {
     stopRecord();
     waitForRecordingEnd();
+    // The recording is the user's: a copy still running is waited for.
+    if (m_storeThread.joinable())
+        m_storeThread.join();
     if (g_loggingRecorder == this)
         g_loggingRecorder = nullptr;
 }
@@ -100,6 +103,7 @@ int Recorder::startRecord() {
         m_firstLibraryLine.clear();
     }
     m_recording = true;
+    m_recordStartMs = QDateTime::currentMSecsSinceEpoch();
     m_threadRunning = true;
     m_thread = std::thread(&Recorder::recordingThread, this);
     snap();
@@ -190,6 +194,62 @@ void Recorder::recordingThread() {
         m_hooks.ended(stopped ? RecordingEnd::Stopped : RecordingEnd::Failed, reason);
 }
 
+QDateTime Recorder::recordStart() const {
+    return QDateTime::fromMSecsSinceEpoch(m_recordStartMs);
+}
+
+int Recorder::startRecording() {
+    // The save step still copies the last recording, whose name a new one would take over.
+    if (m_storing)
+        return -1;
+    writeLog("record work start:");
+    if (m_threadRunning)
+        return -1;
+    const int result = startRecord();
+    if (result == 0 && m_hooks.started)
+        m_hooks.started();
+    return result;
+}
+
+bool Recorder::microphonePresent() {
+    return m_hooks.micName && !m_hooks.micName().empty();
+}
+
+void Recorder::stopRecording() {
+    writeLog("record work  stop");
+    stopRecord();
+}
+
+QString Recorder::proposedRecordingName() {
+    return QString::fromStdString(beginSave());
+}
+
+QString Recorder::recordingPath() const {
+    return QString::fromStdString(recordingFile());
+}
+
+void Recorder::storeRecording(const QString &target) {
+    if (m_storing)
+        return;
+    joinEndedStore();
+    m_storing = true;
+    m_storeThread = std::thread([this, chosen = target.toStdString()] {
+        platform::nameThisThread("vh-store-record");
+        const StoreResult result = finishSave(chosen, [this](int percent) {
+            if (m_hooks.storeProgress)
+                m_hooks.storeProgress(percent);
+        });
+        m_storing = false;
+        if (m_hooks.stored)
+            m_hooks.stored(result);
+    });
+}
+
+void Recorder::joinEndedStore() {
+    if (!m_storing && m_storeThread.joinable())
+        m_storeThread.join();
+}
+
 int Recorder::onRecordingRuns(int handle, void *user) {
     Recorder *recorder = static_cast<Recorder *>(user);
     if (!recorder) {
@@ -231,7 +291,7 @@ std::string Recorder::beginSave() {
 StoreResult Recorder::finishSave(const std::string &target, const StoreProgress &progress) {
     while (m_threadRunning)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const StoreResult result = storeRecording(recordingPath(), target, progress);
+    const StoreResult result = ::storeRecording(recordingFile(), target, progress);
     writeLog(target);
     if (result.outcome == StoreOutcome::Failed) {
         writeLog("store failed (" + result.reason + "); the recording stays at " + result.location);
@@ -250,7 +310,7 @@ std::string Recorder::recordingFolder() const {
     return m_recordingFolder;
 }
 
-std::string Recorder::recordingPath() const {
+std::string Recorder::recordingFile() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_recordingPath;
 }

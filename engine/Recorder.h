@@ -1,9 +1,11 @@
 #pragma once
 // Recording and the cover snapshot: hands the recorder library the argument vector on a
-// thread of its own, stops it, names files by time stamp and stores the finished recording.
+// thread of its own, stops it, names files by time stamp and stores the finished recording on a
+// thread of its own. It owns the recording flag and the start time.
 #include "engine/CodecLibrary.h"
 #include "engine/EngineListener.h"
 #include "engine/RecordArguments.h"
+#include "engine/RecordingControl.h"
 #include "engine/RecordingStore.h"
 #include "platform/TranslationMark.h"
 
@@ -16,29 +18,46 @@
 #include <string>
 #include <thread>
 
-class Recorder {
+class Recorder : public RecordingControl {
 public:
     static constexpr int kArgumentCount = record::kArgumentCount;
     using Arguments = record::Arguments;
 
     struct Hooks {
-        // The microphone's name as UTF-8 (the capture object's lookup); may be empty.
+        // The microphone's name as UTF-8 (the sound inputs' lookup); may be empty.
         std::function<std::string()> micName;
-        // Saves the published 640 x 480 picture to a file. 0 or -1.
+        // Saves the output picture to a file. 0 or -1.
         std::function<int(const std::string &path)> snapToFile;
+        // Called on the thread that started the recording, once it runs.
+        std::function<void()> started;
         // Called on the recording thread as its last step: how it ended and, when it ended by
         // itself, why (failureText).
         std::function<void(RecordingEnd how, const std::string &reason)> ended;
+        // Called on the save step's thread: the copy's way there, then its result.
+        std::function<void(int percent)> storeProgress;
+        std::function<void(const StoreResult &result)> stored;
     };
 
-    // `recording` is the engine's flag. Hands this object to the library as the user pointer
-    // that comes back with the "recording runs" callback, and sends the library's log lines to
-    // the diagnostic log.
-    Recorder(const CodecLibrary &library, std::atomic<bool> &recording, Hooks hooks);
-    // Ends a running recording and waits for its thread.
-    ~Recorder();
+    // Hands this object to the library as the user pointer that comes back with the "recording
+    // runs" callback, and sends the library's log lines to the diagnostic log.
+    Recorder(const CodecLibrary &library, Hooks hooks);
+    // Ends a running recording and waits for its thread and for a save step still copying.
+    ~Recorder() override;
     Recorder(const Recorder &) = delete;
     Recorder &operator=(const Recorder &) = delete;
+
+    // --- RecordingControl ---------------------------------------------------------------------
+    bool recording() const override { return m_recording; }
+    QDateTime recordStart() const override;
+    int startRecording() override;
+    bool microphonePresent() override;
+    void stopRecording() override;
+    QString proposedRecordingName() override;
+    void storeRecording(const QString &target) override;
+    bool storing() const override { return m_storing; }
+    QString recordingPath() const override;
+    // Joins the save step's thread once it has ended (GUI thread).
+    void joinEndedStore();
 
     // Starts the recording thread, then saves the cover snapshot. 0, or -1 while a recording
     // is still running or the previous one is still finishing its file.
@@ -64,7 +83,8 @@ public:
 
     std::string timestampName() const;
     std::string recordingFolder() const;
-    std::string recordingPath() const;
+    // Where the recording is written while it runs.
+    std::string recordingFile() const;
     std::string snapshotFolder() const;
     std::string snapshotPath() const;
     int codecHandle() const;
@@ -91,9 +111,12 @@ private:
     void recordingThread();
 
     const CodecLibrary &m_library;
-    std::atomic<bool> &m_recording;
     Hooks m_hooks;
     std::thread m_thread;
+    std::atomic<bool> m_recording{false};
+    std::atomic<qint64> m_recordStartMs{0};
+    std::thread m_storeThread;
+    std::atomic<bool> m_storing{false};
 
     mutable std::mutex m_mutex; // guards the fields below, up to the library's lines
     bool m_stopRequested = false;

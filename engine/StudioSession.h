@@ -1,112 +1,83 @@
 #pragma once
-// The studio as the windows see it, over the engine: each command goes to the engine part that
-// owns what it changes, and the engine's reports come back as the StudioControl signals. Signals
-// about work on other threads (loops, recording, the save step) are emitted on those threads;
-// connections to widgets are therefore queued, so windows only ever run on the GUI thread.
+// The studio: the root of the engine. It holds the parts, each owning one thing behind its own
+// lock, and hands the windows each part's own commands:
+// - EffectState: what is drawn (beauty, filter, prop, mirror, subtitle, pendants);
+// - SourceLoops: the sources and their loop threads, the camera and size, the idle picture;
+// - OutputSink: the feed, the virtual camera, the last picture and the picture widgets;
+// - SourceRoles: which source fills the main picture and which the small one;
+// - Recorder: the recording, its flag and start time, and the save step;
+// - StudioSettings: the settings file and the window's own kept values.
+// It also holds the run's effect chain (handed to the capture path) and turns the parts'
+// reports into the StudioControl signals. Signals about work on other threads (loops,
+// recording, the save step) are emitted on those threads; connections to widgets are therefore
+// queued, so windows only ever run on the GUI thread.
+#include "capture/MicrophoneLookup.h"
+#include "engine/CodecLibrary.h"
+#include "engine/EffectState.h"
 #include "engine/EngineListener.h"
+#include "engine/OutputSink.h"
+#include "engine/Recorder.h"
+#include "engine/SourceLoops.h"
+#include "engine/SourceRoles.h"
 #include "engine/StudioControl.h"
+#include "engine/StudioSettings.h"
 
 #include <QTimer>
 
 #include <atomic>
-#include <thread>
+#include <memory>
 
-class CaptureManager;
-class EffectState;
+class AudioSources;
+class CCaptureVideo;
+class VideoIo;
+class VideoOutputIo;
+namespace EM {
+class EffectManager;
+}
+
+// The devices a session runs on; null members are the machine's own (its cameras with the
+// developer's file camera, its sound inputs, its loopback devices). Tests hand replayed ones.
+struct StudioDevices {
+    std::shared_ptr<VideoIo> video;
+    std::shared_ptr<AudioSources> audio;
+    std::shared_ptr<VideoOutputIo> cameraOutput;
+};
 
 class StudioSession : public StudioControl, private EngineListener {
     Q_OBJECT
 public:
-    explicit StudioSession(CaptureManager &engine, QObject *parent = nullptr);
+    // Check codecLibraryLoaded() afterwards: without the recorder library the program cannot run.
+    explicit StudioSession(StudioDevices devices = StudioDevices(), QObject *parent = nullptr);
+    // Stops what still runs and joins every thread the parts own.
     ~StudioSession() override;
+    StudioSession(const StudioSession &) = delete;
+    StudioSession &operator=(const StudioSession &) = delete;
+
+    bool codecLibraryLoaded() const { return m_codecLibrary.isLoaded(); }
+
+    EffectControl &effects() override { return m_effects; }
+    const EffectControl &effects() const override { return m_effects; }
+    SourceControl &sources() override { return *m_loops; }
+    const SourceControl &sources() const override { return *m_loops; }
+    SettingsControl &settings() override { return *m_settings; }
+    const SettingsControl &settings() const override { return *m_settings; }
+    RecordingControl &recorder() override { return *m_recorder; }
+    const RecordingControl &recorder() const override { return *m_recorder; }
+    const OutputView &outputView() const override { return *m_sink; }
 
     void attachWindow(StudioWindowInterface *window) override;
     void initDrawing(int width, int height) override;
-
-    bool cameraRunning() const override;
-    bool screenRunning() const override;
-    bool recording() const override;
-    bool pictureMode() const override;
-    RoleSnapshot roles() const override;
-    OutputGeometry output() const override;
-    QSize chosenSize() const override;
-    bool firstRun() const override;
-    bool welcomeWanted() const override;
-    int needUpdate() const override;
-    void setNeedUpdate(int value) override;
-    QDateTime recordStart() const override;
-    QString idlePicture() const override;
     QString feedUnavailableReason() const override;
     VirtualCameras virtualCameras() const override;
     OutputCounters outputCounters() const override;
-
-    int startCamera() override;
-    void stopCamera() override;
-    int restartCamera() override;
-    QStringList relistCameras() override;
-    int chosenCamera() const override;
-    QString chosenCameraName() const override;
-    void chooseCamera(int index) override;
-    std::vector<QSize> cameraSizes(int *index640 = nullptr) override;
-    int chosenSizeIndex() const override;
-    void chooseSize(int index, const QSize &size) override;
-
-    void startScreenCapture() override;
-    void stopScreenCapture() override;
-    void setScreenDialogOpen(bool open) override;
-    void chooseScreenAsMain() override;
-    void chooseScreenAsSmall() override;
-    void writeScreenFrame(const unsigned char *frame) override;
-
-    void enterPictureMode() override;
-    void leavePictureMode() override;
-    int publishStill(const QImage &picture) override;
-    int setIdlePicture(const QString &path) override;
-    void showIdlePicture() override;
-
-    void setBeautyLevel(BeautyLevel level, int value) override;
-    int beautyLevel(BeautyLevel level) const override;
-    void setFilter(const std::string &name) override;
-    void removeFilter(const std::string &name) override;
-    std::vector<std::string> filters() const override;
-    void setProp(int index) override;
-    int prop() const override;
-    void setMirror(const MirrorFlags &flags) override;
-    MirrorFlags mirror() const override;
-    SubtitleSettings subtitle() const override;
-    bool subtitleOn() const override;
-    void setSubtitleOn(bool on) override;
-    void setSubtitleFont(int index) override;
-    void setSubtitleSize(int index) override;
-    void setSubtitleMotion(int index) override;
-    void setSubtitlePosition(int index) override;
-    void setSubtitleAlpha(int index) override;
-    void setSubtitleColour(const QColor &colour) override;
-    void setSubtitleBackColour(const QColor &colour) override;
-    void setSubtitleText(const QString &text) override;
-    PendantDefinitions::Definition pendantDefinition(int kind, bool high) const override;
-    void showPendant(int kind) override;
-    void hidePendant(int kind) override;
-    void movePendant(int kind, bool high, int posX, int posY) override;
-    std::vector<int> pendantsOnAir() const override;
-
-    int startRecording() override;
-    bool microphonePresent() override;
-    void stopRecording() override;
-    QString proposedRecordingName() override;
-    void storeRecording(const QString &target) override;
-    bool storing() const override { return m_storing; }
-    QString recordingPath() const override;
-    QImage outputSnapshot() const override;
-
     void shutdown(int timeoutMs = 3000) override;
-    void saveSettings() override;
-    QPoint windowPosition() const override;
-    void setWindowPosition(const QPoint &position) override;
-    QStringList slidePictures() const override;
-    void setSlidePictures(const QStringList &paths) override;
-    int soundVolume() const override;
-    void setSoundVolume(int volume) override;
+
+    // The parts themselves, beyond what the windows are given (the engine's tests look inside).
+    EffectState &effectState() { return m_effects; }
+    SourceLoops &sourceLoops() { return *m_loops; }
+    StudioSettings &studioSettings() { return *m_settings; }
+    // No loop and no recording thread runs.
+    bool allWorkersEnded() const;
 
 private:
     // EngineListener: these run on whichever thread reports.
@@ -114,16 +85,26 @@ private:
     void onCameraStopped(CameraStop why) override;
     void onScreenLoopEnded() override;
     void onRolesChanged(const RoleSnapshot &) override { emit rolesChanged(); }
-    void onRecordingStarted() override { emit recordingStarted(); }
-    void onRecordingEnded(RecordingEnd how, const std::string &reason) override;
+    void onSourcesChanged() override { emit sourcesChanged(); }
     void onWarning(const std::string &text, const std::string &title) override;
 
+    Recorder::Hooks recorderHooks();
     void pollShutdown();
-    void joinStoreThread();
 
-    CaptureManager &m_engine;
-    std::thread m_storeThread;
-    std::atomic<bool> m_storing{false};
+    // Set first in the destructor: the parts' last reports then go nowhere.
+    std::atomic<bool> m_closing{false};
+    CodecLibrary m_codecLibrary;
+    // The run's one effect chain, drawn into camera frames on the capture thread.
+    std::shared_ptr<EM::EffectManager> m_effectChain;
+    std::shared_ptr<CCaptureVideo> m_capture;
+    std::unique_ptr<MicrophoneLookup> m_microphone;
+    EffectState m_effects;
+    SourceRoles m_roles;
+    std::unique_ptr<OutputSink> m_sink;
+    std::unique_ptr<Recorder> m_recorder;
+    std::unique_ptr<SourceLoops> m_loops;
+    std::unique_ptr<StudioSettings> m_settings;
+
     QTimer m_shutdownTimer;
     qint64 m_shutdownDeadline = 0;
     bool m_shuttingDown = false;

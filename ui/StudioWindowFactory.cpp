@@ -7,7 +7,7 @@
 #include <QCoreApplication>
 
 QWidget *StudioWindowFactory::createFirstWindow() {
-    if (!m_session.welcomeWanted()) {
+    if (!m_session.settings().welcomeWanted()) {
         m_mainWindow = new MainWidget(m_session);
         return m_mainWindow;
     }

@@ -22,7 +22,6 @@ double seconds(Clock::time_point from, Clock::time_point to) {
 void BM_SampleCallbackAgainstCopy(benchmark::State &state) {
     const int width = static_cast<int>(state.range(0));
     const int height = width == 1280 ? 720 : 480;
-    EM::EffectManager::Instance()->Clear();
     CCaptureVideo capture;
     capture.initGraph(640, 480);
     capture.setFrameSize(width, height);

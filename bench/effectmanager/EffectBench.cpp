@@ -43,9 +43,7 @@ std::vector<unsigned char> cameraFrame() {
     return bytes;
 }
 
-void addChain() {
-    auto *manager = EM::EffectManager::Instance();
-    manager->Clear();
+void addChain(EM::EffectManager *manager) {
     manager->AddFilter("TestMirror", "MirrorFilter",
                        {{"dside", "false"}, {"hflip", "true"}, {"vflip", "false"}});
     manager->AddFilter("TestText", "TextFilter",
@@ -72,7 +70,8 @@ void addChain() {
 }
 
 void BM_ChainAgainstCopy(benchmark::State &state) {
-    addChain();
+    EM::EffectManager chain;
+    addChain(&chain);
     const std::vector<unsigned char> camera = cameraFrame();
     std::vector<unsigned char> working(camera.size());
     EM::EffectImage image{};
@@ -90,7 +89,7 @@ void BM_ChainAgainstCopy(benchmark::State &state) {
         const auto copied = Clock::now();
         std::memcpy(working.data(), camera.data(), camera.size());
         image.timestamp = tick += 50;
-        EM::EffectManager::Instance()->DoFilter(image);
+        chain.DoFilter(image);
         benchmark::ClobberMemory();
         const auto filtered = Clock::now();
         copyTime += seconds(start, copied);
@@ -105,7 +104,6 @@ void BM_ChainAgainstCopy(benchmark::State &state) {
         cv::flip(cv::Mat(720, 1280, CV_8UC3, working.data()), upright, 0);
         cv::imwrite(keep, upright);
     }
-    EM::EffectManager::Instance()->Clear();
 }
 BENCHMARK(BM_ChainAgainstCopy)->UseManualTime()->Unit(benchmark::kMillisecond);
 
@@ -170,8 +168,8 @@ BENCHMARK(BM_PublishAgainstMappedWrite)->UseManualTime()->Unit(benchmark::kMilli
 // What adding a 100-frame pendant costs the thread that holds the frame lock: the add itself
 // and the next DoFilter, with nothing decoded beforehand. The pictures load on a worker.
 void BM_AddLongPendantStall(benchmark::State &state) {
-    auto *manager = EM::EffectManager::Instance();
-    manager->Clear();
+    EM::EffectManager chain;
+    auto *manager = &chain;
     PendantDefinitions definitions;
     std::vector<unsigned char> working(1280 * 720 * 3, 90);
     EM::EffectImage image{};

@@ -97,7 +97,7 @@ TEST(AudioInput, ChoosesTheFirstRealInput) {
          0,
          kCard.description,
          kCard.id},
-        {"no sound server and no capture device", -1, {}, 0, {}, -1, "previous", "previous"},
+        {"no sound server and no microphone device", -1, {}, 0, {}, -1, "previous", "previous"},
         {"no sound server and no driver", -1, {}, -1, {}, -1, "previous", "previous"},
     };
     for (const Case &c : cases) {
@@ -107,12 +107,12 @@ TEST(AudioInput, ChoosesTheFirstRealInput) {
         audio->server = c.server;
         audio->driverResult = c.driverResult;
         audio->driver = c.driver;
-        CCaptureVideo capture(std::make_shared<ReplayVideoIo>(std::vector<ReplayDevice>()), audio);
-        std::strcpy(capture.micName, "previous");
-        std::strcpy(capture.micDevice, "previous");
-        EXPECT_EQ(capture.findAudioInputName(), c.result);
-        EXPECT_STREQ(capture.micName, c.name.c_str());
-        EXPECT_STREQ(capture.micDevice, c.device.c_str());
+        MicrophoneLookup microphone(audio);
+        std::strcpy(microphone.micName, "previous");
+        std::strcpy(microphone.micDevice, "previous");
+        EXPECT_EQ(microphone.findAudioInputName(), c.result);
+        EXPECT_STREQ(microphone.micName, c.name.c_str());
+        EXPECT_STREQ(microphone.micDevice, c.device.c_str());
         // The driver is only asked where no sound server answers.
         EXPECT_EQ(audio->driverAsked, c.serverResult < 0 ? 1 : 0);
     }
@@ -121,19 +121,19 @@ TEST(AudioInput, ChoosesTheFirstRealInput) {
 TEST(AudioInput, NamesAreStoredAsUtf8AndCutOnlyBetweenCharacters) {
     auto audio = std::make_shared<ListedAudio>();
     audio->serverResult = 0;
-    CCaptureVideo capture(std::make_shared<ReplayVideoIo>(std::vector<ReplayDevice>()), audio);
+    MicrophoneLookup microphone(audio);
 
     audio->server = {kUsb};
-    ASSERT_EQ(capture.findAudioInputName(), 0);
-    EXPECT_EQ(std::strlen(capture.micName), 4 + 3 * 3u); // "USB " and three 3-byte characters
-    EXPECT_EQ(std::memcmp(capture.micName + 4, "\xe9\xba\xa6\xe5\x85\x8b\xe9\xa3\x8e", 9), 0);
+    ASSERT_EQ(microphone.findAudioInputName(), 0);
+    EXPECT_EQ(std::strlen(microphone.micName), 4 + 3 * 3u); // "USB " and three 3-byte characters
+    EXPECT_EQ(std::memcmp(microphone.micName + 4, "\xe9\xba\xa6\xe5\x85\x8b\xe9\xa3\x8e", 9), 0);
 
     std::string longName;
     for (int i = 0; i < 1000; ++i)
         longName += "麦";
     audio->server = {{"long", longName, false}};
-    ASSERT_EQ(capture.findAudioInputName(), 0);
-    const std::string stored = capture.micName;
+    ASSERT_EQ(microphone.findAudioInputName(), 0);
+    const std::string stored = microphone.micName;
     EXPECT_EQ(stored.size(), 2046u); // 682 whole characters fit in 2047 bytes
     EXPECT_TRUE(platform::isValidUtf8(stored));
     EXPECT_EQ(longName.compare(0, stored.size(), stored), 0);

@@ -6,6 +6,7 @@
 #include "ReplayVideoIo.h"
 #include "capture/AudioSources.h"
 #include "capture/CCaptureVideo.h"
+#include "capture/MicrophoneLookup.h"
 
 #include <chrono>
 #include <functional>
@@ -34,7 +35,7 @@ public:
 };
 
 inline std::unique_ptr<CCaptureVideo> captureOn(std::shared_ptr<VideoIo> io) {
-    auto capture = std::make_unique<CCaptureVideo>(std::move(io), std::make_shared<NoAudio>());
+    auto capture = std::make_unique<CCaptureVideo>(std::move(io));
     capture->initGraph(640, 480);
     return capture;
 }
@@ -59,12 +60,5 @@ inline bool waitFor(const std::function<bool()> &condition, int timeoutMs = 5000
     }
     return true;
 }
-
-// The effect chain belongs to the process; every test starts and ends with it empty.
-class ChainTest : public ::testing::Test {
-protected:
-    void SetUp() override { EM::EffectManager::Instance()->Clear(); }
-    void TearDown() override { EM::EffectManager::Instance()->Clear(); }
-};
 
 } // namespace capturetest

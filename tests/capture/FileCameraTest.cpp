@@ -66,8 +66,7 @@ bool frameMatches(CCaptureVideo &capture, bool large) {
 
 class CountingCapture : public CCaptureVideo {
 public:
-    explicit CountingCapture(std::shared_ptr<VideoIo> io)
-        : CCaptureVideo(std::move(io), std::make_shared<NoAudio>()) {
+    explicit CountingCapture(std::shared_ptr<VideoIo> io) : CCaptureVideo(std::move(io)) {
         initGraph(640, 480);
     }
     int BufferCB(double time, unsigned char *buffer, long length) override {
@@ -202,10 +201,10 @@ int setFormat(VideoIo &io, int fd, std::uint32_t width, std::uint32_t height) {
     return io.ioctl(fd, VIDIOC_S_FMT, &format);
 }
 
-class FileCamera : public ChainTest {
+class FileCamera : public ::testing::Test {
 protected:
     void SetUp() override {
-        ChainTest::SetUp();
+        ::testing::Test::SetUp();
         m_folder = fs::temp_directory_path() /
                    (std::string("file-camera-") +
                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
@@ -214,7 +213,7 @@ protected:
     }
     void TearDown() override {
         fs::remove_all(m_folder);
-        ChainTest::TearDown();
+        ::testing::Test::TearDown();
     }
     std::string file(const std::string &name) const { return (m_folder / name).string(); }
 

@@ -11,19 +11,17 @@ namespace {
 
 using Params = std::map<std::string, std::string>;
 
-std::vector<std::string> chainNames() {
-    return EM::EffectManager::Instance()->Names();
-}
-
-std::string typeOf(const std::string &name) {
-    EM::IFilter *filter = EM::EffectManager::Instance()->Ref(name);
-    return filter ? filter->Type() : "";
-}
-
 } // namespace
 
-class FilterCommands : public ChainTest {
+// Each capture object draws its own chain: the one it was handed, or one of its own.
+class FilterCommands : public ::testing::Test {
 protected:
+    std::vector<std::string> chainNames() { return capture->effectChain().Names(); }
+    std::string typeOf(const std::string &name) {
+        EM::IFilter *filter = capture->effectChain().Ref(name);
+        return filter ? filter->Type() : "";
+    }
+
     std::unique_ptr<CCaptureVideo> capture = captureOn(replay(""));
 };
 
@@ -121,4 +119,16 @@ TEST_F(FilterCommands, CommandsWaitWhileAFrameHoldsTheLock) {
     command.join();
     EXPECT_TRUE(done);
     EXPECT_EQ(chainNames(), std::vector<std::string>{"late"});
+}
+
+// The chain a capture object is handed is the one its commands edit and its frames get; another
+// capture object's chain is not touched.
+TEST(HandedChain, IsTheOneEditedAndNoOtherIs) {
+    auto chain = std::make_shared<EM::EffectManager>();
+    CCaptureVideo handed(replay(""), chain);
+    CCaptureVideo other(replay(""));
+    handed.applyEffect({EffectKind::Mirror, {{"hflip", "true"}}, EffectOp::Add});
+    EXPECT_EQ(chain->Names(), std::vector<std::string>{"TestMirror"});
+    EXPECT_EQ(&handed.effectChain(), chain.get());
+    EXPECT_TRUE(other.effectChain().Names().empty());
 }

@@ -27,7 +27,7 @@ std::vector<unsigned char> bottomUpFrame(int width, int height) {
 
 class ProbeCapture : public CCaptureVideo {
 public:
-    ProbeCapture() : CCaptureVideo(nullptr, std::make_shared<NoAudio>()) {}
+    ProbeCapture() : CCaptureVideo(nullptr) {}
     const EM::EffectImage &frameImage() const { return m_frameImage; }
 };
 
@@ -62,7 +62,7 @@ void expectQuadrants(const FrameBuffer &frame, int width, int height, int tolera
 
 } // namespace
 
-class SampleCallback : public ChainTest {};
+class SampleCallback : public ::testing::Test {};
 
 TEST_F(SampleCallback, ExactSizesAreWidenedByteForByte) {
     struct Case {

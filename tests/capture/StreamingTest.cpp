@@ -19,8 +19,7 @@ constexpr int kLossy = 20;
 // Counts the frames the stream hands over before they take their usual way.
 class CountingCapture : public CCaptureVideo {
 public:
-    explicit CountingCapture(std::shared_ptr<VideoIo> io)
-        : CCaptureVideo(std::move(io), std::make_shared<NoAudio>()) {
+    explicit CountingCapture(std::shared_ptr<VideoIo> io) : CCaptureVideo(std::move(io)) {
         initGraph(640, 480);
     }
     int BufferCB(double time, unsigned char *buffer, long length) override {
@@ -68,7 +67,7 @@ void expectReleased(const ReplayVideoIo &io, const std::string &path) {
 
 } // namespace
 
-class Streaming : public ChainTest {};
+class Streaming : public ::testing::Test {};
 
 TEST_F(Streaming, RecordedWebcamSessionAtBothOutputSizes) {
     struct Case {
@@ -223,7 +222,7 @@ TEST_F(Streaming, FailedStartsReleaseEverything) {
 
     // Nothing starts before the output frames exist.
     auto io = replay(cameraNode(0, "Camera", "format YUYV\nsize 640x480\n"));
-    CCaptureVideo early(io, std::make_shared<NoAudio>());
+    CCaptureVideo early(io);
     EXPECT_EQ(early.start("Camera", nullptr, false, 640, 480), -1);
     expectReleased(*io, "/dev/video0");
 }

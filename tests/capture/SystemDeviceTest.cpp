@@ -33,16 +33,15 @@ TEST(SystemDevices, RealCameraStreamsWhenPresent) {
 }
 
 TEST(SystemDevices, SoundInputLookupAnswersPromptly) {
-    CCaptureVideo capture(std::make_shared<ReplayVideoIo>(std::vector<ReplayDevice>()),
-                          std::make_shared<SystemAudioSources>(1000));
-    std::strcpy(capture.micName, "previous");
+    MicrophoneLookup microphone(std::make_shared<SystemAudioSources>(1000));
+    std::strcpy(microphone.micName, "previous");
     const auto begin = std::chrono::steady_clock::now();
-    const int result = capture.findAudioInputName();
+    const int result = microphone.findAudioInputName();
     EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
     if (result == 0) {
-        EXPECT_TRUE(platform::isValidUtf8(capture.micName));
+        EXPECT_TRUE(platform::isValidUtf8(microphone.micName));
     } else {
         EXPECT_EQ(result, -1);
-        EXPECT_STREQ(capture.micName, "previous");
+        EXPECT_STREQ(microphone.micName, "previous");
     }
 }

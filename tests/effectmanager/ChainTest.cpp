@@ -11,9 +11,8 @@ namespace {
 
 class Chain : public ::testing::Test {
 protected:
-    void SetUp() override { manager()->Clear(); }
-    void TearDown() override { manager()->Clear(); }
-    static EM::EffectManager *manager() { return EM::EffectManager::Instance(); }
+    EM::EffectManager *manager() { return &m_chain; }
+    EM::EffectManager m_chain;
 };
 
 // A 4 x 2 frame whose pixel (x, y) carries red = 10 * (x + 1) + y.

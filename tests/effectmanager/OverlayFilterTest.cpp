@@ -13,7 +13,6 @@ namespace {
 class Overlay : public ::testing::Test {
 protected:
     void SetUp() override {
-        EM::EffectManager::Instance()->Clear();
         folder = scratchFolder();
         // Three 20 x 10 frames: opaque red, opaque green, and blue at half opacity.
         const cv::Scalar colours[] = {{0, 0, 255, 255}, {0, 255, 0, 255}, {255, 0, 0, 128}};
@@ -22,10 +21,10 @@ protected:
             cv::imwrite(frames[i], cv::Mat(10, 20, CV_8UC4, colours[i]));
         }
     }
-    void TearDown() override { EM::EffectManager::Instance()->Clear(); }
+    EM::EffectManager m_chain;
 
     void add(const EM::ParamMap &params) {
-        auto *manager = EM::EffectManager::Instance();
+        auto *manager = &m_chain;
         manager->AddFilter("pendant", "OverlayFilter", params);
         dynamic_cast<EM::OverlayFilter *>(manager->Ref("pendant"))->waitForPictures();
     }
@@ -33,7 +32,7 @@ protected:
     std::uint32_t shown(std::uint32_t timestamp, int x = 0, int y = 0) {
         TestFrame frame(640, 480, EM::kRowsBottomUp, 100, 100, 100);
         frame.image.timestamp = timestamp;
-        EM::EffectManager::Instance()->DoFilter(frame.image);
+        m_chain.DoFilter(frame.image);
         return frame.rgb(x, y);
     }
     std::string list() const { return frames[0] + "," + frames[1] + "," + frames[2] + ","; }
@@ -97,7 +96,7 @@ TEST_F(Overlay, ReplacingThePictureListRestartsTheSequence) {
     add({{"pictures", list()}, {"fps", "10"}});
     EXPECT_EQ(shown(5000), kRed);
     EXPECT_EQ(shown(5100), kGreen);
-    auto *filter = EM::EffectManager::Instance()->Ref("pendant");
+    auto *filter = m_chain.Ref("pendant");
     filter->SetParam({{"pictures", frames[1] + "," + frames[0] + ","}});
     dynamic_cast<EM::OverlayFilter *>(filter)->waitForPictures();
     EXPECT_EQ(shown(9000), kGreen);

@@ -8,10 +8,9 @@ namespace {
 
 class Text : public ::testing::Test {
 protected:
-    void SetUp() override { EM::EffectManager::Instance()->Clear(); }
-    void TearDown() override { EM::EffectManager::Instance()->Clear(); }
+    EM::EffectManager m_chain;
 
-    static void add(const EM::ParamMap &extra) {
+    void add(const EM::ParamMap &extra) {
         EM::ParamMap params{{"text", "欢迎来到直播间"},
                             {"font_file", "fonts\\msyh.ttf"},
                             {"font_size", "24"},
@@ -24,11 +23,11 @@ protected:
                             {"random_color", "false"}};
         for (const auto &entry : extra)
             params[entry.first] = entry.second;
-        EM::EffectManager::Instance()->AddFilter("TestText", "TextFilter", params);
+        m_chain.AddFilter("TestText", "TextFilter", params);
     }
-    static void draw(TestFrame &frame, std::uint32_t timestamp) {
+    void draw(TestFrame &frame, std::uint32_t timestamp) {
         frame.image.timestamp = timestamp;
-        EM::EffectManager::Instance()->DoFilter(frame.image);
+        m_chain.DoFilter(frame.image);
     }
 };
 

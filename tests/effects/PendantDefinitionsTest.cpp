@@ -164,7 +164,8 @@ TEST(PendantDefinitions, GeneratedFramesExistAndDraw) {
     EXPECT_TRUE(platform::fileExists(platform::nativePath(".//guajian//left_bg.png")));
 
     PendantDefinitions definitions;
-    auto *manager = EM::EffectManager::Instance();
+    EM::EffectManager chain;
+    auto *manager = &chain;
     manager->AddFilter("baobao", "OverlayFilter", definitions.definition(2, false));
     std::vector<unsigned char> frame(640 * 480 * 3, 0);
     EM::EffectImage image{};

@@ -60,7 +60,7 @@ int occurrences(const std::string &text, const std::string &part) {
 class LoopbackCameraFeed : public ::testing::Test {
 protected:
     void TearDown() override {
-        if (!engine)
+        if (!session)
             return;
         bool ended = false;
         QObject scope;
@@ -69,7 +69,6 @@ protected:
         session->shutdown(15000);
         ASSERT_TRUE(waitFor([&] { return ended; }, 20000));
         session.reset();
-        engine.reset();
         for (QWidget *widget : QApplication::topLevelWidgets())
             widget->close();
     }
@@ -77,12 +76,11 @@ protected:
     void start(int width, int height, std::shared_ptr<ReplayLoopbackIo> devices) {
         chooseSize(width, height);
         loopback = std::move(devices);
-        engine = makeEngine(webcam(), loopback);
-        switchBeautyOff(*engine);
-        session = std::make_unique<StudioSession>(*engine);
+        session = makeSession(webcam(), loopback);
+        switchBeautyOff(*session);
         session->attachWindow(&window);
         session->initDrawing(640, 480);
-        ASSERT_TRUE(engine->glAvailable());
+        ASSERT_TRUE(session->sourceLoops().glAvailable());
     }
 
     ReplayLoopbackIo::State device() const { return loopback->state(kDevice); }
@@ -129,7 +127,6 @@ protected:
 
     FakeStudioWindow window;
     std::shared_ptr<ReplayLoopbackIo> loopback;
-    std::unique_ptr<CaptureManager> engine;
     std::unique_ptr<StudioSession> session;
 };
 
@@ -150,13 +147,13 @@ TEST_P(CameraOutputSizes, IdlePictureThenCameraFramesAtTheFeedSize) {
     ASSERT_TRUE(waitFor([&] { return device().framesWritten >= idleFrames + 2; }, 3000))
         << "the idle picture is not repeated while no source runs";
 
-    ASSERT_EQ(session->startCamera(), 0);
+    ASSERT_EQ(session->sources().startCamera(), 0);
     ASSERT_TRUE(waitFor([&] { return deviceShowsCamera(width, height); }, 8000));
     EXPECT_TRUE(deviceShowsFeed(width, height));
     EXPECT_EQ(device().height, static_cast<std::uint32_t>(height));
 
-    session->stopCamera();
-    ASSERT_TRUE(waitFor([&] { return engine->cameraLoopEnded(); }));
+    session->sources().stopCamera();
+    ASSERT_TRUE(waitFor([&] { return session->sourceLoops().cameraLoopEnded(); }));
     ASSERT_TRUE(waitFor([&] { return !deviceShowsCamera(width, height); }, 3000));
     const std::vector<unsigned char> idle = device().lastFrame;
     const int afterStop = device().framesWritten;
@@ -169,22 +166,22 @@ INSTANTIATE_TEST_SUITE_P(Sizes, CameraOutputSizes,
 
 TEST_F(LoopbackCameraFeed, VanishingDeviceCostsOneLogLineAndTheCameraGoesOn) {
     start(640, 480, loopbacktest::machine());
-    ASSERT_EQ(session->startCamera(), 0);
+    ASSERT_EQ(session->sources().startCamera(), 0);
     ASSERT_TRUE(waitFor([&] { return deviceShowsCamera(640, 480); }, 8000));
 
     loopback->unplug(kDevice);
     const int before = window.preview.pictures;
     ASSERT_TRUE(waitFor([&] { return window.preview.pictures > before + 10; }, 8000));
-    EXPECT_TRUE(session->cameraRunning());
+    EXPECT_TRUE(session->sources().cameraRunning());
     EXPECT_EQ(occurrences(logText(), "went away"), 1) << logText();
 }
 
 TEST_F(LoopbackCameraFeed, MachineWithoutDeviceRunsAsBefore) {
     start(640, 480, ReplayLoopbackIo::fromText("# no loopback device\n"));
-    ASSERT_EQ(session->startCamera(), 0);
+    ASSERT_EQ(session->sources().startCamera(), 0);
     const int before = window.preview.pictures;
     ASSERT_TRUE(waitFor([&] { return window.preview.pictures > before + 5; }, 8000));
-    EXPECT_EQ(engine->roles().main, SourceCamera);
+    EXPECT_EQ(session->sources().roles().main, SourceCamera);
     EXPECT_EQ(occurrences(logText(), "no free v4l2loopback device"), 1) << logText();
 }
 

@@ -1,12 +1,11 @@
 #pragma once
-// What engine tests share: a studio window stand-in, engines on replayed cameras, and waits
-// that keep the GUI thread serving queued calls.
+// What engine tests share: a studio window stand-in, studio sessions on replayed cameras, and
+// waits that keep the GUI thread serving queued calls.
 #include "../capture/CaptureTestSupport.h"
 #include "ReplayVideoIo.h"
-#include "capture/CCaptureVideo.h"
 #include "capture/CCodecMutex.h"
 #include "capture/VideoOutputIo.h"
-#include "engine/CaptureManager.h"
+#include "engine/StudioSession.h"
 #include "engine/StudioWindowInterface.h"
 
 #include <QCoreApplication>
@@ -83,22 +82,23 @@ inline std::shared_ptr<ReplayVideoIo> replay(const std::string &text) {
 
 // Null cameraOutputIo: the virtual camera looks for the machine's own loopback devices. Null
 // audio: no sound input at all.
-inline std::unique_ptr<CaptureManager>
-makeEngine(std::shared_ptr<VideoIo> io, std::shared_ptr<VideoOutputIo> cameraOutputIo = nullptr,
-           std::shared_ptr<AudioSources> audio = nullptr) {
+inline std::unique_ptr<StudioSession>
+makeSession(std::shared_ptr<VideoIo> io, std::shared_ptr<VideoOutputIo> cameraOutputIo = nullptr,
+            std::shared_ptr<AudioSources> audio = nullptr) {
     // Bundles, pendant frames and the idle picture are found relative to the data folder.
     if (const char *data = std::getenv("VH_DATA_DIR"))
         QDir::setCurrent(QString::fromUtf8(data));
-    if (!audio)
-        audio = std::make_shared<capturetest::NoAudio>();
-    auto capture = std::make_shared<CCaptureVideo>(std::move(io), std::move(audio));
-    return std::make_unique<CaptureManager>(capture, std::move(cameraOutputIo));
+    StudioDevices devices;
+    devices.video = std::move(io);
+    devices.audio = audio ? std::move(audio) : std::make_shared<capturetest::NoAudio>();
+    devices.cameraOutput = std::move(cameraOutputIo);
+    return std::make_unique<StudioSession>(std::move(devices));
 }
 
 // No beauty level, colour filter or prop: the beauty renderer leaves frames exactly as they
 // come, so tests can recognise the camera's picture.
-inline void switchBeautyOff(CaptureManager &engine) {
-    EffectState &effects = engine.effects();
+inline void switchBeautyOff(StudioSession &session) {
+    EffectState &effects = session.effectState();
     for (const BeautyLevelKey &key : beautylevels::kKeys)
         effects.clearBeautyLevel(key.level);
     effects.removeFilter(effects.filter());

@@ -224,7 +224,6 @@ protected:
 
     FakeLibrary m_fake;
     CodecLibrary m_library{FakeLibrary::entryPoints()};
-    std::atomic<bool> m_recording{false};
     std::mutex m_hookMutex;
     std::condition_variable m_hookWake;
     bool m_micReleased = true;
@@ -244,14 +243,14 @@ protected:
 };
 
 TEST_F(RecorderWithFakeLibrary, RecordsWithTheProgramVectorIntoTheLogFolder) {
-    Recorder recorder(m_library, m_recording, hooks());
+    Recorder recorder(m_library, hooks());
     EXPECT_EQ(m_fake.user, &recorder);
     ASSERT_EQ(recorder.startRecord(), 0);
-    EXPECT_TRUE(m_recording);
+    EXPECT_TRUE(recorder.recording());
     ASSERT_TRUE(waitFor([&] { return recorder.codecHandle() > 0; }));
     EXPECT_EQ(recorder.startRecord(), -1) << "one recording at a time";
     recorder.stopRecord();
-    EXPECT_FALSE(m_recording);
+    EXPECT_FALSE(recorder.recording());
     recorder.waitForRecordingEnd();
     EXPECT_EQ(recorder.lastResult(), 0);
     EXPECT_EQ(m_fake.closedHandle, recorder.codecHandle());
@@ -259,9 +258,9 @@ TEST_F(RecorderWithFakeLibrary, RecordsWithTheProgramVectorIntoTheLogFolder) {
     const std::string logFolderPath = platform::appDataFolder() + "/VantorelleHelper/Log/";
     ASSERT_EQ(m_fake.arguments.size(), 32u);
     EXPECT_EQ(m_fake.arguments[3], "video=Vantorelle直播伴侣:audio=USB 麦克风");
-    EXPECT_EQ(m_fake.arguments[31], recorder.recordingPath());
+    EXPECT_EQ(m_fake.arguments[31], recorder.recordingFile());
     EXPECT_EQ(recorder.recordingFolder(), logFolderPath);
-    EXPECT_TRUE(std::regex_match(recorder.recordingPath(),
+    EXPECT_TRUE(std::regex_match(recorder.recordingFile(),
                                  std::regex(logFolderPath + R"(\d{4}(_\d{1,2}){5}_\d{1,5}\.mp4)")));
     EXPECT_TRUE(fs::is_directory(platform::documentsFolder() + "/VantorelleBanlv/Video"));
     ASSERT_EQ(m_snapshots.size(), 1u);
@@ -275,32 +274,32 @@ TEST_F(RecorderWithFakeLibrary, RecordsWithTheProgramVectorIntoTheLogFolder) {
 
 TEST_F(RecorderWithFakeLibrary, StopBeforeTheLibraryRunsStillStops) {
     m_micReleased = false; // the thread waits in the microphone lookup
-    Recorder recorder(m_library, m_recording, hooks());
+    Recorder recorder(m_library, hooks());
     recorder.startRecord();
     recorder.stopRecord();
     releaseMic();
     recorder.waitForRecordingEnd();
-    EXPECT_FALSE(m_recording);
+    EXPECT_FALSE(recorder.recording());
     EXPECT_EQ(m_fake.creates, 0);
     EXPECT_TRUE(m_fake.arguments.empty());
 }
 
 TEST_F(RecorderWithFakeLibrary, LateCallbackDoesNotReviveTheFlag) {
     m_fake.mode = FakeLibrary::Mode::CallBackAfterClose;
-    Recorder recorder(m_library, m_recording, hooks());
+    Recorder recorder(m_library, hooks());
     recorder.startRecord();
     ASSERT_TRUE(waitFor([&] { return recorder.codecHandle() > 0; }));
     recorder.stopRecord();
     recorder.waitForRecordingEnd();
-    EXPECT_FALSE(m_recording);
+    EXPECT_FALSE(recorder.recording());
 }
 
 TEST_F(RecorderWithFakeLibrary, RecordingThatFailsClearsTheFlagAndSaysSo) {
     m_fake.mode = FakeLibrary::Mode::FailAtOnce;
-    Recorder recorder(m_library, m_recording, hooks());
+    Recorder recorder(m_library, hooks());
     recorder.startRecord();
     recorder.waitForRecordingEnd();
-    EXPECT_FALSE(m_recording);
+    EXPECT_FALSE(recorder.recording());
     EXPECT_EQ(recorder.lastResult(), -3);
     EXPECT_TRUE(inOrder(logText(), {"luxiang failed: -3", "luxiang  stop"}));
     EXPECT_EQ(ends(), std::vector<RecordingEnd>{RecordingEnd::Failed});
@@ -325,7 +324,7 @@ TEST_F(RecorderWithFakeLibrary, FailureIsToldByItsFirstCause) {
     };
     m_fake.mode = FakeLibrary::Mode::FailAfterLines;
     m_fake.lines = lines;
-    Recorder recorder(m_library, m_recording, hooks());
+    Recorder recorder(m_library, hooks());
     for (const Case &c : cases) {
         m_fake.failure = c.failure;
         ASSERT_EQ(recorder.startRecord(), 0);
@@ -340,7 +339,7 @@ TEST_F(RecorderWithFakeLibrary, FailureIsToldByItsFirstCause) {
 // while holding its own lock: the line is kept, and nothing waits on itself.
 TEST_F(RecorderWithFakeLibrary, LineLoggedWhileCreatingTheCodecIsKept) {
     m_fake.createFailure = "recording 0 ended: out of memory";
-    Recorder recorder(m_library, m_recording, hooks());
+    Recorder recorder(m_library, hooks());
     ASSERT_EQ(recorder.startRecord(), 0);
     recorder.waitForRecordingEnd();
     ASSERT_FALSE(reasons().empty());
@@ -350,7 +349,7 @@ TEST_F(RecorderWithFakeLibrary, LineLoggedWhileCreatingTheCodecIsKept) {
 
 TEST_F(RecorderWithFakeLibrary, NoNewRecordingWhileThePreviousOneFinishesItsFile) {
     m_micReleased = false; // the thread is held in the microphone lookup after the stop
-    Recorder recorder(m_library, m_recording, hooks());
+    Recorder recorder(m_library, hooks());
     ASSERT_EQ(recorder.startRecord(), 0);
     recorder.stopRecord();
     EXPECT_TRUE(recorder.threadRunning());
@@ -389,19 +388,18 @@ protected:
             std::ofstream(path) << "jpeg";
             return 0;
         };
-        m_recorder = std::make_unique<Recorder>(m_library, m_recording, hooks);
+        m_recorder = std::make_unique<Recorder>(m_library, hooks);
     }
 
     void record(int ms) {
         ASSERT_EQ(m_recorder->startRecord(), 0);
         std::this_thread::sleep_for(milliseconds(ms));
-        EXPECT_TRUE(m_recording);
+        EXPECT_TRUE(m_recorder->recording());
         m_recorder->stopRecord();
     }
 
     TestFeed m_feed;
     CodecLibrary m_library;
-    std::atomic<bool> m_recording{false};
     std::unique_ptr<Recorder> m_recorder;
 };
 

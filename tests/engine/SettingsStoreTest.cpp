@@ -45,12 +45,12 @@ protected:
 } // namespace
 
 TEST_F(SettingsStore, FirstStartWritesEveryKeyInTheStoredFormat) {
-    auto engine = makeEngine(replay(kTwoCameras));
-    EXPECT_TRUE(engine->firstRun());
-    EXPECT_TRUE(engine->welcomeWanted());
-    EXPECT_EQ(engine->chosenCameraName(), "Cam A");
-    EXPECT_EQ(engine->chosenWidth(), 640);
-    EXPECT_EQ(engine->effects().filter(), "slowlived");
+    auto session = makeSession(replay(kTwoCameras));
+    EXPECT_TRUE(session->settings().firstRun());
+    EXPECT_TRUE(session->settings().welcomeWanted());
+    EXPECT_EQ(session->sources().chosenCameraName().toStdString(), "Cam A");
+    EXPECT_EQ(session->sources().chosenSize().width(), 640);
+    EXPECT_EQ(session->effectState().filter(), "slowlived");
     EXPECT_EQ(readAll(configFilePath()),
               "[Caputure]\nCapName=Cam A\nCapOutWidth=640.000000\nCapOutHeight=480.000000\n"
               "[Version]\nversion=1.140000\n"
@@ -73,9 +73,9 @@ TEST_F(SettingsStore, VersionDecidesTheWelcomeAndIsRewritten) {
     } cases[] = {{"version=1.140000\n", 0}, {"version=1.130000\n", 1}, {"", 1}, {"version=x\n", 1}};
     for (const auto &c : cases) {
         writeConfig(std::string("[Version]\n") + c.versionLine);
-        auto engine = makeEngine(replay(kTwoCameras));
-        EXPECT_FALSE(engine->firstRun()) << c.versionLine;
-        EXPECT_EQ(engine->welcomeWanted(), c.showWelcome != 0) << c.versionLine;
+        auto session = makeSession(replay(kTwoCameras));
+        EXPECT_FALSE(session->settings().firstRun()) << c.versionLine;
+        EXPECT_EQ(session->settings().welcomeWanted(), c.showWelcome != 0) << c.versionLine;
         EXPECT_EQ(value("Version", "version"), "1.140000");
     }
 }
@@ -83,38 +83,38 @@ TEST_F(SettingsStore, VersionDecidesTheWelcomeAndIsRewritten) {
 TEST_F(SettingsStore, CameraAndSizeChoiceFollowTheCamerasPresent) {
     writeConfig("[Caputure]\nCapName=Cam B\nCapOutWidth=800.000000\nCapOutHeight=600.000000\n");
     {
-        auto engine = makeEngine(replay(kTwoCameras));
-        EXPECT_EQ(engine->chosenCamera(), 1);
-        EXPECT_EQ(engine->chosenCameraName(), "Cam B");
-        EXPECT_EQ(engine->chosenWidth(), 800);
+        auto session = makeSession(replay(kTwoCameras));
+        EXPECT_EQ(session->sources().chosenCamera(), 1);
+        EXPECT_EQ(session->sources().chosenCameraName().toStdString(), "Cam B");
+        EXPECT_EQ(session->sources().chosenSize().width(), 800);
     }
     writeConfig("[Caputure]\nCapName=Gone Cam\nCapOutWidth=1280.000000\nCapOutHeight=720.000000\n");
     {
-        auto engine = makeEngine(replay(kTwoCameras));
-        EXPECT_EQ(engine->chosenCamera(), 0);
-        EXPECT_EQ(engine->chosenCameraName(), "Cam A");
-        EXPECT_EQ(engine->chosenWidth(), 1280);
-        EXPECT_EQ(engine->chosenHeight(), 720);
-        EXPECT_EQ(engine->chosenSize(), 1);
-        engine->saveConfig();
+        auto session = makeSession(replay(kTwoCameras));
+        EXPECT_EQ(session->sources().chosenCamera(), 0);
+        EXPECT_EQ(session->sources().chosenCameraName().toStdString(), "Cam A");
+        EXPECT_EQ(session->sources().chosenSize().width(), 1280);
+        EXPECT_EQ(session->sources().chosenSize().height(), 720);
+        EXPECT_EQ(session->sources().chosenSizeIndex(), 1);
+        session->settings().saveSettings();
         EXPECT_EQ(value("Caputure", "CapName"), "Cam A");
     }
     // A camera without 1280 x 720 falls back to its 640 x 480 entry.
     writeConfig("[Caputure]\nCapName=Cam B\nCapOutWidth=1280.000000\nCapOutHeight=720.000000\n");
-    auto engine = makeEngine(replay(kNoLargeCamera));
-    EXPECT_EQ(engine->chosenWidth(), 640);
-    EXPECT_EQ(engine->chosenHeight(), 480);
-    EXPECT_EQ(engine->chosenSize(), 1);
+    auto session = makeSession(replay(kNoLargeCamera));
+    EXPECT_EQ(session->sources().chosenSize().width(), 640);
+    EXPECT_EQ(session->sources().chosenSize().height(), 480);
+    EXPECT_EQ(session->sources().chosenSizeIndex(), 1);
 }
 
 TEST_F(SettingsStore, NoCameraKeepsTheStoredChoice) {
     writeConfig("[Caputure]\nCapName=Cam A\nCapOutWidth=1280.000000\nCapOutHeight=720.000000\n"
                 "[Version]\nversion=1.140000\n");
-    auto engine = makeEngine(replay(""));
-    EXPECT_EQ(engine->chosenWidth(), 640);
-    EXPECT_EQ(engine->chosenHeight(), 480);
-    EXPECT_EQ(engine->startPlay(), -1);
-    engine->saveConfig();
+    auto session = makeSession(replay(""));
+    EXPECT_EQ(session->sources().chosenSize().width(), 640);
+    EXPECT_EQ(session->sources().chosenSize().height(), 480);
+    EXPECT_EQ(session->sources().startCamera(), -1);
+    session->settings().saveSettings();
     EXPECT_EQ(value("Caputure", "CapName"), "Cam A");
     EXPECT_EQ(value("Caputure", "CapOutWidth"), "1280.000000");
     EXPECT_EQ(value("Caputure", "CapOutHeight"), "720.000000");
@@ -123,36 +123,36 @@ TEST_F(SettingsStore, NoCameraKeepsTheStoredChoice) {
 TEST_F(SettingsStore, ValuesSurviveASaveAndTheNextLoad) {
     writeConfig("[Version]\nversion=1.140000\n[Beauty]\ncolor_level=37.900000\nfilter=pink\n");
     {
-        auto engine = makeEngine(replay(kTwoCameras));
-        EffectState &effects = engine->effects();
+        auto session = makeSession(replay(kTwoCameras));
+        EffectState &effects = session->effectState();
         EXPECT_EQ(effects.beautyLevel(BeautyLevel::Whitening), 37);
         effects.setBeautyLevel(BeautyLevel::Smoothing, 250);
         effects.setSubtitleText("主播在线，欢迎点关注 & 互动");
         effects.setSubtitleColour(QColor(3, 2, 1));
         effects.setProp(5);
-        engine->saveConfig();
+        session->settings().saveSettings();
     }
     EXPECT_EQ(value("Beauty", "color_level"), "37.000000");
     EXPECT_EQ(value("Beauty", "blur_level"), "250.000000");
     EXPECT_EQ(value("Beauty", "filter"), "pink");
-    auto engine = makeEngine(replay(kTwoCameras));
-    EXPECT_EQ(engine->effects().filter(), "pink");
-    EXPECT_EQ(engine->effects().subtitle().subtitleText(), "主播在线，欢迎点关注 & 互动");
-    EXPECT_EQ(engine->effects().subtitle().zimu_color_r, 3);
-    EXPECT_EQ(engine->effects().prop(), 5);
+    auto session = makeSession(replay(kTwoCameras));
+    EXPECT_EQ(session->effectState().filter(), "pink");
+    EXPECT_EQ(session->effectState().subtitle().subtitleText(), "主播在线，欢迎点关注 & 互动");
+    EXPECT_EQ(session->effectState().subtitle().zimu_color_r, 3);
+    EXPECT_EQ(session->effectState().prop(), 5);
 }
 
 // Turning the filter off is a choice the next start keeps: the file names no filter.
 TEST_F(SettingsStore, NoFilterIsStoredAsAnEmptyName) {
     writeConfig("[Version]\nversion=1.140000\n[Beauty]\nfilter=pink\n");
     {
-        auto engine = makeEngine(replay(kTwoCameras));
-        engine->effects().removeFilter("pink");
-        engine->saveConfig();
+        auto session = makeSession(replay(kTwoCameras));
+        session->effectState().removeFilter("pink");
+        session->settings().saveSettings();
     }
     EXPECT_EQ(value("Beauty", "filter"), "");
-    auto engine = makeEngine(replay(kTwoCameras));
-    EXPECT_EQ(engine->effects().filter(), "");
+    auto session = makeSession(replay(kTwoCameras));
+    EXPECT_EQ(session->effectState().filter(), "");
 }
 
 TEST_F(SettingsStore, HandEditedFilesLoadWithoutLoss) {
@@ -163,27 +163,27 @@ TEST_F(SettingsStore, HandEditedFilesLoadWithoutLoss) {
     writeConfig(
         "[version]\nVERSION=1.14\n[beauty]\nColor_Level=abc\nheadIndex=99\nfilter=" + longFilter +
         "\n[Zimu]\nzimu_size_index=x7\nzimu_pos_index=-4\nzimu_text=" + longText + "\n");
-    auto engine = makeEngine(replay(kTwoCameras));
-    EXPECT_FALSE(engine->welcomeWanted());
-    EXPECT_EQ(engine->effects().beautyLevel(BeautyLevel::Whitening), 0);
-    EXPECT_EQ(engine->effects().prop(), 99);
-    EXPECT_EQ(engine->effects().filter(), longFilter.substr(0, 259));
-    const SubtitleSettings subtitle = engine->effects().subtitle();
+    auto session = makeSession(replay(kTwoCameras));
+    EXPECT_FALSE(session->settings().welcomeWanted());
+    EXPECT_EQ(session->effectState().beautyLevel(BeautyLevel::Whitening), 0);
+    EXPECT_EQ(session->effectState().prop(), 99);
+    EXPECT_EQ(session->effectState().filter(), longFilter.substr(0, 259));
+    const SubtitleSettings subtitle = session->effectState().subtitle();
     EXPECT_EQ(subtitle.zimu_size_index, 0);
     EXPECT_EQ(subtitle.zimu_pos_index, -4);
     const std::string text = subtitle.subtitleText();
     EXPECT_EQ(text, longText.substr(0, text.size()));
     EXPECT_GE(text.size(), 195u);
-    engine->saveConfig();
+    session->settings().saveSettings();
     EXPECT_EQ(value("beauty", "filter"), longFilter.substr(0, 259));
 
     // A file with no sections at all reads as all-empty.
     writeConfig("garbage without sections\n=\n[\n");
-    auto second = makeEngine(replay(kTwoCameras));
-    EXPECT_EQ(second->chosenCameraName(), "Cam A");
-    EXPECT_TRUE(second->welcomeWanted());
-    EXPECT_TRUE(second->effects().hasFilter());
-    EXPECT_TRUE(second->effects().filter().empty());
+    auto second = makeSession(replay(kTwoCameras));
+    EXPECT_EQ(second->sources().chosenCameraName().toStdString(), "Cam A");
+    EXPECT_TRUE(second->settings().welcomeWanted());
+    EXPECT_TRUE(second->effectState().hasFilter());
+    EXPECT_TRUE(second->effectState().filter().empty());
 }
 
 // What the studio keeps beyond the long-standing keys: the subtitle switch, the mirror, the
@@ -194,51 +194,52 @@ TEST_F(SettingsStore, StudioChoicesSurviveARestart) {
     picture.fill(QColor(10, 200, 30));
     ASSERT_TRUE(picture.save(QString::fromStdString(idle)));
     {
-        auto engine = makeEngine(replay(kTwoCameras));
-        EXPECT_FALSE(engine->effects().subtitleOn());
-        EXPECT_EQ(engine->windowPosition(), QPoint(-1, -1));
-        engine->effects().setSubtitleOn(true);
+        auto session = makeSession(replay(kTwoCameras));
+        EXPECT_FALSE(session->effectState().subtitleOn());
+        EXPECT_EQ(session->settings().windowPosition(), QPoint(-1, -1));
+        session->effectState().setSubtitleOn(true);
         MirrorFlags mirror;
         mirror.hflip = true;
-        engine->effects().setMirror(mirror);
-        ASSERT_EQ(engine->setBackgroundPicture(QString::fromStdString(idle)), 0);
-        engine->setWindowPosition(QPoint(120, 80));
-        engine->setSlidePictures({"/pictures/a|b.png", "/图片/100%.jpg"});
-        engine->setSoundVolume(730);
+        session->effectState().setMirror(mirror);
+        ASSERT_EQ(session->sources().setIdlePicture(QString::fromStdString(idle)), 0);
+        session->settings().setWindowPosition(QPoint(120, 80));
+        session->settings().setSlidePictures({"/pictures/a|b.png", "/图片/100%.jpg"});
+        session->settings().setSoundVolume(730);
         // Shown in this order; one moved in the 640 x 480 set, one shown and taken away again.
-        engine->effects().showPendant(3, false);
-        engine->effects().showPendant(1, false);
-        engine->effects().showPendant(5, false);
-        engine->effects().hidePendant(5);
-        engine->effects().movePendant(1, false, 400, 250);
-        engine->saveConfig();
+        session->effectState().showPendant(3, false);
+        session->effectState().showPendant(1, false);
+        session->effectState().showPendant(5, false);
+        session->effectState().hidePendant(5);
+        session->effectState().movePendant(1, false, 400, 250);
+        session->settings().saveSettings();
     }
     EXPECT_EQ(value("Studio", "SubtitleOn"), "1.000000");
     EXPECT_EQ(value("Studio", "IdlePicture"), idle);
     EXPECT_EQ(value("Studio", "Pendants"), "3,1");
     EXPECT_EQ(value("Studio", "PendantPlaces"), "1:0:400:250");
     {
-        auto engine = makeEngine(replay(kTwoCameras));
-        EXPECT_TRUE(engine->effects().subtitleOn());
-        EXPECT_TRUE(engine->effects().mirror().hflip);
-        EXPECT_FALSE(engine->effects().mirror().vflip);
-        EXPECT_EQ(engine->backgroundPicture().toStdString(), idle);
-        EXPECT_EQ(engine->windowPosition(), QPoint(120, 80));
-        EXPECT_EQ(engine->slidePictures(),
+        auto session = makeSession(replay(kTwoCameras));
+        EXPECT_TRUE(session->effectState().subtitleOn());
+        EXPECT_TRUE(session->effectState().mirror().hflip);
+        EXPECT_FALSE(session->effectState().mirror().vflip);
+        EXPECT_EQ(session->sources().idlePicture().toStdString(), idle);
+        EXPECT_EQ(session->settings().windowPosition(), QPoint(120, 80));
+        EXPECT_EQ(session->settings().slidePictures(),
                   QStringList({"/pictures/a|b.png", QString::fromUtf8("/图片/100%.jpg")}));
-        EXPECT_EQ(engine->soundVolume(), 730);
-        EXPECT_EQ(engine->effects().shownPendants(), (std::vector<int>{3, 1}));
-        EXPECT_EQ(engine->effects().snapshot().shownPendants, (std::set<int>{1, 3}));
-        const PendantDefinitions::Definition moved = engine->effects().pendantDefinition(1, false);
+        EXPECT_EQ(session->settings().soundVolume(), 730);
+        EXPECT_EQ(session->effectState().pendantsOnAir(), (std::vector<int>{3, 1}));
+        EXPECT_EQ(session->effectState().snapshot().shownPendants, (std::set<int>{1, 3}));
+        const PendantDefinitions::Definition moved =
+            session->effectState().pendantDefinition(1, false);
         EXPECT_EQ(moved.at("pos_x"), "400");
         EXPECT_EQ(moved.at("pos_y"), "250");
-        EXPECT_EQ(engine->effects().pendantDefinition(1, true),
+        EXPECT_EQ(session->effectState().pendantDefinition(1, true),
                   PendantDefinitions().definition(1, true));
     }
     // A picture gone since leaves the built-in one.
     std::filesystem::remove(idle);
-    auto engine = makeEngine(replay(kTwoCameras));
-    EXPECT_EQ(engine->backgroundPicture(), QString(".//guajian//left_bg.png"));
+    auto session = makeSession(replay(kTwoCameras));
+    EXPECT_EQ(session->sources().idlePicture(), QString(".//guajian//left_bg.png"));
 }
 
 // Hand-edited pendant keys: what reads as a pendant comes back, the rest is skipped.
@@ -257,37 +258,14 @@ TEST_F(SettingsStore, PendantKeysEditedByHand) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.pendants);
         std::filesystem::remove_all(homeFolder() + "/.config");
-        makeEngine(replay(kTwoCameras))->saveConfig();
+        makeSession(replay(kTwoCameras))->settings().saveSettings();
         platform::writeProfileString(configFilePath(), "Studio", "Pendants", c.pendants);
         platform::writeProfileString(configFilePath(), "Studio", "PendantPlaces", c.places);
-        auto engine = makeEngine(replay(kTwoCameras));
-        EXPECT_EQ(engine->effects().shownPendants(), c.shown);
-        EXPECT_EQ(engine->effects().pendantDefinition(2, false).at("pos_x"),
+        auto session = makeSession(replay(kTwoCameras));
+        EXPECT_EQ(session->effectState().pendantsOnAir(), c.shown);
+        EXPECT_EQ(session->effectState().pendantDefinition(2, false).at("pos_x"),
                   std::to_string(c.posX));
     }
-}
-
-TEST_F(SettingsStore, FilterAndLevelOperations) {
-    auto engine = makeEngine(replay(""));
-    EffectState &effects = engine->effects();
-    effects.setFilter("pink");
-    effects.setFilter("dry");
-    EXPECT_EQ(effects.filter(), "dry");
-    // Taking away a filter that is not the chosen one changes nothing.
-    effects.removeFilter("pink");
-    EXPECT_EQ(effects.filter(), "dry");
-    effects.removeFilter("dry");
-    EXPECT_FALSE(effects.hasFilter());
-    effects.setBeautyLevel(BeautyLevel::EyeEnlarging, 37);
-    EXPECT_EQ(effects.beautyLevel(BeautyLevel::EyeEnlarging), 37);
-    effects.clearBeautyLevel(BeautyLevel::EyeEnlarging);
-    EXPECT_EQ(effects.beautyLevel(BeautyLevel::EyeEnlarging), -1);
-    // The frame loops read a copy that later changes leave alone.
-    effects.setBeautyLevel(BeautyLevel::Whitening, 10);
-    const EffectSnapshot before = effects.snapshot();
-    effects.setBeautyLevel(BeautyLevel::Whitening, 90);
-    EXPECT_EQ(before.beautyLevels->at("color_level"), 10);
-    EXPECT_EQ(effects.snapshot().beautyLevels->at("color_level"), 90);
 }
 
 int main(int argc, char **argv) {

@@ -157,12 +157,12 @@ void FakeStudio::setSubtitleBackColour(const QColor &colour) {
     changeEffects(QStringLiteral("subtitle-back-colour ") + colour.name());
 }
 
-void FakeStudio::setSubtitleText(const QString &text) {
-    subtitleValues.setSubtitleText(text.toStdString());
-    changeEffects(QStringLiteral("subtitle-text ") + text);
+void FakeStudio::setSubtitleText(const std::string &text) {
+    subtitleValues.setSubtitleText(text);
+    changeEffects(QStringLiteral("subtitle-text ") + QString::fromStdString(text));
 }
 
-void FakeStudio::showPendant(int kind) {
+void FakeStudio::showPendant(int kind, bool) {
     shownPendants.insert(kind);
     changeEffects(QStringLiteral("pendant-show %1").arg(kind));
 }

@@ -1,5 +1,6 @@
 #pragma once
-// A studio without engine: it keeps what the windows set, answers with it, and records the
+// A studio without engine: it stands in for every part a window talks to (effects, sources,
+// settings, recorder, output), keeps what the windows set, answers with it, and records the
 // commands that would have gone to cameras, sources and recorder. Page and dialog tests drive
 // windows against it; what a real engine does with the commands is the engine tests' business.
 #include "engine/StudioControl.h"
@@ -11,32 +12,42 @@
 #include <string>
 #include <vector>
 
-class FakeStudio : public StudioControl {
+class FakeStudio : public StudioControl,
+                   public EffectControl,
+                   public SourceControl,
+                   public SettingsControl,
+                   public RecordingControl,
+                   public OutputView {
     Q_OBJECT
 public:
     FakeStudio();
 
+    EffectControl &effects() override { return *this; }
+    const EffectControl &effects() const override { return *this; }
+    SourceControl &sources() override { return *this; }
+    const SourceControl &sources() const override { return *this; }
+    SettingsControl &settings() override { return *this; }
+    const SettingsControl &settings() const override { return *this; }
+    RecordingControl &recorder() override { return *this; }
+    const RecordingControl &recorder() const override { return *this; }
+    const OutputView &outputView() const override { return *this; }
+
     void attachWindow(StudioWindowInterface *window) override { attachedWindow = window; }
     void initDrawing(int, int) override { ++drawingStarts; }
+    QString feedUnavailableReason() const override { return feedReason; }
+    VirtualCameras virtualCameras() const override { return virtualCameraOutputs; }
+    OutputCounters outputCounters() const override { return counters; }
+    void shutdown(int timeoutMs = 3000) override;
 
     bool cameraRunning() const override { return cameraOn; }
     bool screenRunning() const override { return screenOn; }
-    bool recording() const override { return recordingOn; }
     bool pictureMode() const override { return pictures; }
     RoleSnapshot roles() const override { return currentRoles; }
     OutputGeometry output() const override {
         return OutputGeometry::forChosenSize(size.width(), size.height());
     }
     QSize chosenSize() const override { return size; }
-    bool firstRun() const override { return first; }
-    bool welcomeWanted() const override { return welcome; }
-    int needUpdate() const override { return update; }
-    void setNeedUpdate(int value) override { update = value; }
-    QDateTime recordStart() const override { return recordStartTime; }
     QString idlePicture() const override { return idle; }
-    QString feedUnavailableReason() const override { return feedReason; }
-    VirtualCameras virtualCameras() const override { return virtualCameraOutputs; }
-    OutputCounters outputCounters() const override { return counters; }
 
     int startCamera() override;
     void stopCamera() override;
@@ -81,17 +92,19 @@ public:
     void setSubtitleAlpha(int index) override;
     void setSubtitleColour(const QColor &colour) override;
     void setSubtitleBackColour(const QColor &colour) override;
-    void setSubtitleText(const QString &text) override;
+    void setSubtitleText(const std::string &text) override;
     PendantDefinitions::Definition pendantDefinition(int kind, bool high) const override {
         return pendants.definition(kind, high);
     }
-    void showPendant(int kind) override;
+    void showPendant(int kind, bool high) override;
     void hidePendant(int kind) override;
     void movePendant(int kind, bool high, int posX, int posY) override;
     std::vector<int> pendantsOnAir() const override {
         return std::vector<int>(shownPendants.begin(), shownPendants.end());
     }
 
+    bool recording() const override { return recordingOn; }
+    QDateTime recordStart() const override { return recordStartTime; }
     int startRecording() override;
     bool microphonePresent() override { return microphone; }
     void stopRecording() override;
@@ -99,9 +112,12 @@ public:
     void storeRecording(const QString &target) override { storedTo << target; }
     bool storing() const override { return false; }
     QString recordingPath() const override { return QString(); }
-    QImage outputSnapshot() const override { return lastStill; }
+    QImage snapshot() const override { return lastStill; }
 
-    void shutdown(int timeoutMs = 3000) override;
+    bool firstRun() const override { return first; }
+    bool welcomeWanted() const override { return welcome; }
+    int needUpdate() const override { return update; }
+    void setNeedUpdate(int value) override { update = value; }
     void saveSettings() override { ++saves; }
     QPoint windowPosition() const override { return windowAt; }
     void setWindowPosition(const QPoint &position) override { windowAt = position; }

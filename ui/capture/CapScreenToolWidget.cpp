@@ -45,7 +45,7 @@ CapScreenToolWidget::CapScreenToolWidget(StudioControl &session, int x, int y, i
     setPalette(colours);
     setAutoFillBackground(true);
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
-    if (m_session.roles().screen == ScreenRole::Small)
+    if (m_session.sources().roles().screen == ScreenRole::Small)
         m_subButton->setPressed();
     else
         m_mainButton->setPressed();
@@ -90,20 +90,20 @@ void CapScreenToolWidget::destroyToolwidget() {
     m_ended = true;
     close();
     emit signalDestroyCapscreendialog();
-    m_session.stopScreenCapture();
+    m_session.sources().stopScreenCapture();
 }
 
 void CapScreenToolWidget::switchMainmode() {
     m_subButton->setNormal();
     m_mainButton->setPressed();
-    m_session.chooseScreenAsMain();
+    m_session.sources().chooseScreenAsMain();
     emit signalRestoreSubscreen();
 }
 
 void CapScreenToolWidget::switchSubmode() {
     m_mainButton->setNormal();
     m_subButton->setPressed();
-    m_session.chooseScreenAsSmall();
+    m_session.sources().chooseScreenAsSmall();
     emit signalCapscreendialogTransGeometryToLeftbottom();
 }
 

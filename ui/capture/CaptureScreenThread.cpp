@@ -77,9 +77,9 @@ QImage CaptureScreenThread::pass(ScreenGrabber &grabber, int *portalVersion) {
     const QImage grab = inside.isEmpty() ? QImage() : grabber.grab(inside);
     const QImage fitted = ScreenFit::letterboxed(grab);
     // As the small picture the desktop fills its box; as the main one it keeps its shape.
-    const bool small = m_session.roles().screen == ScreenRole::Small;
+    const bool small = m_session.sources().roles().screen == ScreenRole::Small;
     const QImage published = (small ? ScreenFit::stretched(grab) : fitted).mirrored(false, true);
-    m_session.writeScreenFrame(published.constBits());
+    m_session.sources().writeScreenFrame(published.constBits());
     {
         QMutexLocker guard(&m_lock);
         m_method = grabber.method();

@@ -84,7 +84,7 @@ bool RegionCapture::open() {
     m_toolBar->show();
     scheduleArrange();
     m_open = true;
-    m_session.startScreenCapture();
+    m_session.sources().startScreenCapture();
     if (ScreenGrabber::waylandSession())
         startPortal();
     return true;
@@ -177,7 +177,7 @@ void RegionCapture::arrange() {
 }
 
 void RegionCapture::forwardFrame(int x, int y, int width, int height) {
-    if (m_session.roles().screen == ScreenRole::Small)
+    if (m_session.sources().roles().screen == ScreenRole::Small)
         emit smallPictureFrameChanged(x, y, width, height);
 }
 

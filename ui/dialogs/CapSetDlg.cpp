@@ -132,7 +132,7 @@ void CapSetDlg::buildLayout() {
     m_newVersion->setObjectName(QStringLiteral("newVersionLabel"));
     m_newVersion->setStyleSheet(
         QStringLiteral("color: rgb(231, 60, 49); background: transparent;"));
-    m_newVersion->setVisible(m_session.needUpdate() != 0);
+    m_newVersion->setVisible(m_session.settings().needUpdate() != 0);
 
     m_updateButton = new QPushButton(this);
     m_updateButton->setObjectName(QStringLiteral("updateButton"));
@@ -158,7 +158,7 @@ void CapSetDlg::buildLayout() {
     m_mirrorLeftRight = addMirrorButton(MirrorLeftRight, "hflip", kControlX + kMirrorStep);
     m_mirrorUpDown = addMirrorButton(MirrorUpDown, "vflip", kControlX + 2 * kMirrorStep);
     // A new dialog shows the mirror in force, whoever set it.
-    showMirror(m_session.mirror());
+    showMirror(m_session.effects().mirror());
 
     const auto makeCombo = [this](const char *name, int y) {
         auto *combo = new QComboBox(this);
@@ -174,12 +174,12 @@ void CapSetDlg::buildLayout() {
     m_cameraCombo = makeCombo("cameraCombo", kCameraY);
     m_sizeCombo = makeCombo("sizeCombo", kSizeY);
     m_filling = true;
-    m_cameraCombo->addItems(m_session.relistCameras());
-    m_cameraCombo->setCurrentIndex(m_session.chosenCamera());
-    m_sizes = m_session.cameraSizes();
+    m_cameraCombo->addItems(m_session.sources().relistCameras());
+    m_cameraCombo->setCurrentIndex(m_session.sources().chosenCamera());
+    m_sizes = m_session.sources().cameraSizes();
     for (const QSize &size : m_sizes)
         m_sizeCombo->addItem(QString::asprintf("%d%s%d", size.width(), " x ", size.height()));
-    m_sizeCombo->setCurrentIndex(m_session.chosenSizeIndex());
+    m_sizeCombo->setCurrentIndex(m_session.sources().chosenSizeIndex());
     m_filling = false;
     connect(m_cameraCombo, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &CapSetDlg::on_cap_changed);
@@ -222,7 +222,7 @@ void CapSetDlg::showMirror(const MirrorFlags &flags) {
 }
 
 void CapSetDlg::clickMap(int id) {
-    MirrorFlags flags = m_session.mirror();
+    MirrorFlags flags = m_session.effects().mirror();
     if (id == MirrorBoth)
         flags.dside = !flags.dside;
     else if (id == MirrorLeftRight)
@@ -231,13 +231,13 @@ void CapSetDlg::clickMap(int id) {
         flags.vflip = !flags.vflip;
     else
         return;
-    m_session.setMirror(flags);
+    m_session.effects().setMirror(flags);
     showMirror(flags);
 }
 
 void CapSetDlg::fillSizes(const QString &separator) {
     int index640 = -1;
-    m_sizes = m_session.cameraSizes(&index640);
+    m_sizes = m_session.sources().cameraSizes(&index640);
     m_filling = true;
     m_sizeCombo->clear();
     for (const QSize &size : m_sizes)
@@ -246,14 +246,14 @@ void CapSetDlg::fillSizes(const QString &separator) {
     m_filling = false;
     if (index640 >= 0 && index640 < int(m_sizes.size())) {
         m_sizeCombo->setCurrentIndex(index640);
-        m_session.chooseSize(index640, m_sizes[index640]);
+        m_session.sources().chooseSize(index640, m_sizes[index640]);
     }
 }
 
 void CapSetDlg::restartAfterChange() {
-    if (!m_session.cameraRunning())
+    if (!m_session.sources().cameraRunning())
         return;
-    if (m_session.restartCamera() == 0)
+    if (m_session.sources().restartCamera() == 0)
         return;
     // A restart fails at once only when the chosen camera has gone; a camera in use elsewhere is
     // reported by the camera loop.
@@ -266,7 +266,7 @@ void CapSetDlg::restartAfterChange() {
 void CapSetDlg::on_cap_changed(int value) {
     if (value < 0 || m_filling)
         return;
-    m_session.chooseCamera(value);
+    m_session.sources().chooseCamera(value);
     fillSizes(QStringLiteral(" * "));
     restartAfterChange();
 }
@@ -274,8 +274,8 @@ void CapSetDlg::on_cap_changed(int value) {
 void CapSetDlg::on_output_changed(int value) {
     if (value < 0 || m_filling || value >= int(m_sizes.size()))
         return;
-    m_session.chooseSize(value, m_sizes[value]);
-    if (!m_session.cameraRunning())
+    m_session.sources().chooseSize(value, m_sizes[value]);
+    if (!m_session.sources().cameraRunning())
         return;
     restartAfterChange();
     emit signalUpdateGuajian();
@@ -288,7 +288,7 @@ void CapSetDlg::chosePic() {
     // A cancelled dialog keeps the picture there is.
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
-    if (m_session.setIdlePicture(dialog.selectedFiles().first()) != 0) {
+    if (m_session.sources().setIdlePicture(dialog.selectedFiles().first()) != 0) {
         auto *box = new message_widget(tr("无法读取这张图片，请换一张"), this);
         box->setObjectName(QStringLiteral("idlePictureError"));
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -312,7 +312,7 @@ void CapSetDlg::onCheckFinished(int needUpdate) {
         box->show();
         return;
     }
-    m_newVersion->setVisible(m_session.needUpdate() != 0 || needUpdate != 0);
+    m_newVersion->setVisible(m_session.settings().needUpdate() != 0 || needUpdate != 0);
 }
 
 void CapSetDlg::paintEvent(QPaintEvent *) {

@@ -96,7 +96,7 @@ void LeftBottomWidget::cameraEnded() {
 void LeftBottomWidget::CaptureWork() {
     if (!m_cameraOn) {
         m_cameraOn = true;
-        if (m_session.startCamera() == -1) {
+        if (m_session.sources().startCamera() == -1) {
             m_cameraOn = false;
             auto *box = new message_widget(tr(kNoCamera), window());
             box->setAttribute(Qt::WA_DeleteOnClose);
@@ -110,7 +110,7 @@ void LeftBottomWidget::CaptureWork() {
     }
     cameraEnded();
     // The session promotes the desktop when it was the small picture and shows the idle one.
-    m_session.stopCamera();
+    m_session.sources().stopCamera();
 }
 
 void LeftBottomWidget::captureScreen() {
@@ -154,7 +154,7 @@ void LeftBottomWidget::disposeRestoreCapscreenbutton() {
 void LeftBottomWidget::BeforePlayPic() {
     if (m_cameraOn) {
         cameraEnded();
-        m_session.stopCamera();
+        m_session.sources().stopCamera();
     }
     if (m_regionActive)
         closeRegionCapture();
@@ -166,7 +166,7 @@ void LeftBottomWidget::YinxiaoWork() {
 }
 
 void LeftBottomWidget::toggleRecording() {
-    writeLog(m_session.recording() ? "record work  stop" : "record work start:");
+    writeLog(m_session.recorder().recording() ? "record work  stop" : "record work start:");
     m_recordFlow->toggle();
 }
 

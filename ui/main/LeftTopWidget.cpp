@@ -171,7 +171,7 @@ void LeftTopWidget::showSlide(int ticket) {
     }
     m_skippedInRow = 0;
     // The feed, the last output picture and the preview all take the slide.
-    m_session.publishStill(slide);
+    m_session.sources().publishStill(slide);
 }
 
 void LeftTopWidget::paintEvent(QPaintEvent *) {

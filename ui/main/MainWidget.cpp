@@ -57,7 +57,7 @@ MainWidget::MainWidget(StudioControl &session, QWidget *parent)
     m_session.initDrawing(kPreviewSize.width(), kPreviewSize.height());
     m_backgroundPath = QLatin1String(res::mainwindow::kBackground);
 
-    m_title = new TitleWidget(m_session.needUpdate(), this);
+    m_title = new TitleWidget(m_session.settings().needUpdate(), this);
     m_content = new ContentWidget(m_session, this);
     m_little = new little_widget(m_session, this);
     m_little->setGeometry(little_widget::kStartGeometry);
@@ -87,7 +87,7 @@ MainWidget::MainWidget(StudioControl &session, QWidget *parent)
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(kFullSize);
     // Where the user left it last time; centred on a first start.
-    const QPoint saved = m_session.windowPosition();
+    const QPoint saved = m_session.settings().windowPosition();
     if (saved == QPoint(-1, -1))
         centreOnScreen();
     else
@@ -104,13 +104,13 @@ MainWidget::MainWidget(StudioControl &session, QWidget *parent)
         yinxiao_widget *board = yinxiao_widget::showOrRaise(m_soundBoard, this);
         if (!made)
             return;
-        board->setVolume(m_session.soundVolume());
+        board->setVolume(m_session.settings().soundVolume());
         connect(board, &yinxiao_widget::volumeChanged, this,
-                [this](int volume) { m_session.setSoundVolume(volume); });
+                [this](int volume) { m_session.settings().setSoundVolume(volume); });
     });
     connect(m_title, &TitleWidget::settingsRequested, this, &MainWidget::openCaptureSettings);
     // On the first start the user chooses the camera and the size before anything else.
-    if (m_session.firstRun())
+    if (m_session.settings().firstRun())
         QTimer::singleShot(0, this, &MainWidget::openCaptureSettings);
     connect(m_title, &TitleWidget::feedbackRequested, this, [] {
         auto *feedback = new HelpFeedbackWidget;
@@ -120,13 +120,13 @@ MainWidget::MainWidget(StudioControl &session, QWidget *parent)
     // The version check runs on a worker; the window does not wait for it.
     m_versionPrompter = new VersionPrompter(this);
     connect(m_versionPrompter, &VersionPrompter::needUpdateKnown, this, [this](int needUpdate) {
-        m_session.setNeedUpdate(needUpdate);
+        m_session.settings().setNeedUpdate(needUpdate);
         m_title->setNeedUpdate(needUpdate);
     });
     QTimer::singleShot(0, m_versionPrompter, &VersionPrompter::startupCheck);
     connectSession();
     buildTray();
-    m_session.showIdlePicture();
+    m_session.sources().showIdlePicture();
     m_little->setFocus();
 }
 
@@ -197,8 +197,8 @@ void MainWidget::updateCameraIndicator() {
 }
 
 void MainWidget::updateSourceWidgets() {
-    const bool camera = m_session.cameraRunning();
-    const bool screen = m_session.screenRunning();
+    const bool camera = m_session.sources().cameraRunning();
+    const bool screen = m_session.sources().screenRunning();
     if (!preview()->slideshowRunning())
         preview()->setStartButtonsVisible(!camera && !screen);
     m_little->setVisible(camera && screen);
@@ -296,7 +296,7 @@ void MainWidget::ProcessRightWidget() {
 }
 
 void MainWidget::manageCapscreensize(int, int, int width, int height) {
-    if (m_session.roles().screen != ScreenRole::Small)
+    if (m_session.sources().roles().screen != ScreenRole::Small)
         return;
     const QSize screen = QGuiApplication::primaryScreen()->size();
     if (screen.width() <= 0 || screen.height() <= 0)
@@ -327,7 +327,7 @@ void MainWidget::quitApp() {
         return;
     }
     m_quitting = true;
-    m_session.setWindowPosition(pos());
+    m_session.settings().setWindowPosition(pos());
     toolBar()->endSourcesForQuit();
     // Stops the camera, the desktop and the recording, waits for every worker and saves the
     // settings; shutdownFinished ends the program.

@@ -67,11 +67,12 @@ void RecordingBadge::recordingEnded() {
 }
 
 void RecordingBadge::tick() {
-    if (!m_session.recording() && m_timer.isActive()) {
+    if (!m_session.recorder().recording() && m_timer.isActive()) {
         recordingEnded();
         return;
     }
-    const QString now = text(m_session.recordStart().secsTo(QDateTime::currentDateTime()));
+    const QString now =
+        text(m_session.recorder().recordStart().secsTo(QDateTime::currentDateTime()));
     if (now == m_text)
         return;
     m_text = now;

@@ -59,7 +59,7 @@ void little_widget::resetSize(int width, int height) {
 }
 
 void little_widget::recoverGeometry() {
-    if (m_session.roles().screen == ScreenRole::Main)
+    if (m_session.sources().roles().screen == ScreenRole::Main)
         setGeometry(kStartGeometry);
 }
 

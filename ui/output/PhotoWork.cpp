@@ -10,7 +10,7 @@ PhotoWork::PhotoWork(StudioControl &session, QWidget *window, QObject *parent)
 
 void PhotoWork::takePhoto() {
     // Without a parent, as every floating window; it is placed over the studio window.
-    auto *dialog = new SubmitDlg(m_session.outputSnapshot());
+    auto *dialog = new SubmitDlg(m_session.outputView().snapshot());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     if (m_window)
         dialog->move(m_window->geometry().center() - dialog->rect().center());

@@ -61,8 +61,8 @@ void RecordWork::toggle() {
     }
     if (!m_active) {
         // Asked first, so that the user reads it before the recording is under way.
-        const bool silent = !m_toldNoMicrophone && !m_session.microphonePresent();
-        if (m_session.startRecording() != 0) {
+        const bool silent = !m_toldNoMicrophone && !m_session.recorder().microphonePresent();
+        if (m_session.recorder().startRecording() != 0) {
             tell(tr("上一段录像还在保存，请稍后再录制！"));
             return;
         }
@@ -75,7 +75,7 @@ void RecordWork::toggle() {
         return;
     }
     m_stopAsked = true;
-    m_session.stopRecording();
+    m_session.recorder().stopRecording();
     setActive(false);
     offerSave();
 }
@@ -92,7 +92,7 @@ void RecordWork::onRecordingEnded(RecordingEnd how, const QString &reason) {
     const QString why = how == RecordingEnd::Failed && !reason.isEmpty()
                             ? EngineMessageText::translate(reason.toStdString())
                             : tr("录制意外结束");
-    const QString recorded = m_session.recordingPath();
+    const QString recorded = m_session.recorder().recordingPath();
     if (!QFileInfo(recorded).isFile() || QFileInfo(recorded).size() == 0) {
         tell(tr("录制已停止：%1").arg(why));
         return;
@@ -102,7 +102,7 @@ void RecordWork::onRecordingEnded(RecordingEnd how, const QString &reason) {
 }
 
 void RecordWork::offerSave() {
-    m_proposedName = m_session.proposedRecordingName();
+    m_proposedName = m_session.recorder().proposedRecordingName();
     QDir().mkpath(videoFolder());
     auto *dialog = new QFileDialog(m_window, tr("请选择保存路径"), videoFolder(),
                                    QStringLiteral("*.mp4 *.avi *.wmv *.rmvb"));
@@ -125,7 +125,7 @@ void RecordWork::keepInVideoFolder() {
 
 void RecordWork::store(const QString &target) {
     m_saveDialog = nullptr;
-    m_session.storeRecording(target);
+    m_session.recorder().storeRecording(target);
     if (m_quitting || !m_window)
         return;
     auto *progress = new QProgressDialog(tr("正在保存录像……"), QString(), 0, 100, m_window);
@@ -194,9 +194,9 @@ void RecordWork::keepAndApproveQuit() {
     }
     m_quitting = true;
     m_stopAsked = true;
-    m_session.stopRecording();
+    m_session.recorder().stopRecording();
     setActive(false);
-    m_proposedName = m_session.proposedRecordingName();
+    m_proposedName = m_session.recorder().proposedRecordingName();
     QDir().mkpath(videoFolder());
     store(QDir(videoFolder()).filePath(m_proposedName));
     emit quitApproved();

@@ -102,7 +102,7 @@ void GuajianLayerWidget::mouseMoveEvent(QMouseEvent *event) {
         to.setX(kPreviewWidth - kSide);
     else if (to.x() <= 0)
         to.setX(0);
-    const bool high = m_session.output().high();
+    const bool high = m_session.sources().output().high();
     const int top = high ? kHighTop : 0;
     const int bottom = high ? kHighBottom : kPreviewHeight;
     if (to.y() + kSide >= bottom)
@@ -117,10 +117,10 @@ void GuajianLayerWidget::mouseReleaseEvent(QMouseEvent *event) {
         return;
     // The layer maps the pointer into the preview and hands the drop point to every handle.
     emit signalChangePos(event->globalPos());
-    const bool high = m_session.output().high();
+    const bool high = m_session.sources().output().high();
     const QPoint correction = placement(m_kind).dropCorrection[high ? 1 : 0];
     const int posX = m_dropPoint.x() * 1000 / kPreviewWidth - correction.x();
     const int posY = m_dropPoint.y() * 1000 / kPreviewHeight - correction.y();
-    m_session.movePendant(m_kind, high, posX, posY);
+    m_session.effects().movePendant(m_kind, high, posX, posY);
     m_dragging = false;
 }

@@ -23,7 +23,8 @@ bool validKind(int kind) {
 } // namespace
 
 GuajianToyLayer::GuajianToyLayer(StudioControl &session, QWidget *preview)
-    : QObject(preview), m_session(session), m_preview(preview), m_high(session.output().high()) {
+    : QObject(preview), m_session(session), m_preview(preview),
+      m_high(session.sources().output().high()) {
     setObjectName("pendantLayer");
 }
 
@@ -36,9 +37,9 @@ void GuajianToyLayer::createGuajiaToy(int number) {
         return;
     GuajianLayerWidget *&slot = m_pendantLayers[static_cast<std::size_t>(number)];
     delete slot;
-    const OutputGeometry out = m_session.output();
+    const OutputGeometry out = m_session.sources().output();
     const PendantDefinitions::Definition definition =
-        m_session.pendantDefinition(number, out.high());
+        m_session.effects().pendantDefinition(number, out.high());
     slot = new GuajianLayerWidget(m_session, number, m_preview);
     slot->move(GuajianLayerWidget::placeFor(number, out.high(), ::number(definition, "pos_x"),
                                             ::number(definition, "pos_y")));
@@ -72,7 +73,7 @@ void GuajianToyLayer::changeGuajianPos(QPoint guajian_layer_pos) {
 }
 
 void GuajianToyLayer::updateGuajian() {
-    const OutputGeometry out = m_session.output();
+    const OutputGeometry out = m_session.sources().output();
     if (out.high() == m_high)
         return;
     m_high = out.high();
@@ -81,10 +82,11 @@ void GuajianToyLayer::updateGuajian() {
         if (handle == nullptr)
             continue;
         // The pendant keeps its place when the output changes size.
-        const PendantDefinitions::Definition left = m_session.pendantDefinition(kind, !m_high);
+        const PendantDefinitions::Definition left =
+            m_session.effects().pendantDefinition(kind, !m_high);
         const int posX = number(left, "pos_x");
         const int posY = number(left, "pos_y");
-        m_session.movePendant(kind, m_high, posX, posY);
+        m_session.effects().movePendant(kind, m_high, posX, posY);
         handle->move(GuajianLayerWidget::placeFor(kind, m_high, posX, posY));
     }
 }

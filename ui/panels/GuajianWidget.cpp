@@ -104,7 +104,7 @@ void GuajianWidget::judgeGJNumber(int number) {
 }
 
 void GuajianWidget::showPendantsOnAir() {
-    for (const int kind : m_session.pendantsOnAir()) {
+    for (const int kind : m_session.effects().pendantsOnAir()) {
         const QString name = QString::fromStdString(PendantDefinitions::pendantName(kind));
         if (name.isEmpty() || m_active.contains(name) || m_count >= kLimit)
             continue;
@@ -143,5 +143,5 @@ void GuajianWidget::DelDeco(int i) {
 }
 
 void GuajianWidget::removePendant(const QString &name) {
-    m_session.hidePendant(PendantDefinitions::kindOf(name.toStdString()));
+    m_session.effects().hidePendant(PendantDefinitions::kindOf(name.toStdString()));
 }

@@ -161,19 +161,20 @@ void ItemWidget::applyClick(bool selecting) {
     const std::string filter = EffectCatalogues::filterNameForCaption(key);
     if (!filter.empty()) {
         if (selecting)
-            m_session.setFilter(filter);
+            m_session.effects().setFilter(filter);
         else
-            m_session.removeFilter(filter);
+            m_session.effects().removeFilter(filter);
         return;
     }
     const int prop = EffectCatalogues::propIndexForCaption(key);
     if (prop >= 0) {
-        m_session.setProp(selecting ? prop : 0);
+        m_session.effects().setProp(selecting ? prop : 0);
         return;
     }
     const std::string pendant = EffectCatalogues::pendantNameForCaption(key);
     if (!pendant.empty() && selecting) {
-        m_session.showPendant(PendantDefinitions::kindOf(pendant));
+        m_session.effects().showPendant(PendantDefinitions::kindOf(pendant),
+                                        m_session.sources().output().high());
     }
 }
 

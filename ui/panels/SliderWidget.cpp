@@ -71,7 +71,7 @@ SliderWidget::SliderWidget(StudioControl &session, QWidget *parent)
     // Levels the engine holds (from the settings) place the sliders; a level beyond a slider's
     // range is clamped, and the slider's own change writes the clamped value back.
     for (std::size_t i = 0; i < m_sliders.size(); ++i) {
-        const int level = session.beautyLevel(kRows[i].level);
+        const int level = session.effects().beautyLevel(kRows[i].level);
         if (level >= 0)
             m_sliders[i]->setValue(level);
     }
@@ -81,24 +81,24 @@ SliderWidget::SliderWidget(StudioControl &session, QWidget *parent)
 }
 
 void SliderWidget::on_meibai_changed(int value) {
-    m_session.setBeautyLevel(kRows[0].level, value);
+    m_session.effects().setBeautyLevel(kRows[0].level, value);
 }
 
 void SliderWidget::on_mopi_changed(int value) {
-    m_session.setBeautyLevel(kRows[1].level, value);
+    m_session.effects().setBeautyLevel(kRows[1].level, value);
 }
 
 void SliderWidget::on_shoulian_changed(int value) {
-    m_session.setBeautyLevel(kRows[2].level, value);
+    m_session.effects().setBeautyLevel(kRows[2].level, value);
 }
 
 void SliderWidget::on_dayan_changed(int value) {
-    m_session.setBeautyLevel(kRows[3].level, value);
+    m_session.effects().setBeautyLevel(kRows[3].level, value);
 }
 
 void SliderWidget::BackToDefault() {
     for (const Row &row : kRows)
-        m_session.setBeautyLevel(row.level, 0);
+        m_session.effects().setBeautyLevel(row.level, 0);
     for (QSlider *slider : m_sliders)
         slider->setValue(0);
 }

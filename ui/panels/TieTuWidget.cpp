@@ -26,7 +26,7 @@ TieTuWidget::TieTuWidget(StudioControl &session, QWidget *parent) : QWidget(pare
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, kTopMargin, 0, 0);
     grid->setSpacing(0);
-    const int propInForce = session.prop();
+    const int propInForce = session.effects().prop();
     int inForce = -1;
     for (int i = 0; i < EffectCatalogues::kPropCount; ++i) {
         const PropCatalogueEntry *entry = EffectCatalogues::propAt(i);

@@ -174,7 +174,7 @@ void ZimuWidget::buildLayout() {
         frame->setFixedSize(kColourSize);
         // The picker opens on the colour the subtitle has now.
         frame->setPicker([this, frame](const QColor &) {
-            const SubtitleSettings s = m_session.subtitle();
+            const SubtitleSettings s = m_session.effects().subtitle();
             return m_colourDialog(frame == m_textColour ? textColourOf(s) : bandColourOf(s));
         });
     }
@@ -195,7 +195,7 @@ void ZimuWidget::buildLayout() {
 
 // The saved choices are what the user expects to see; nothing is applied again.
 void ZimuWidget::startFromSettings() {
-    const SubtitleSettings s = m_session.subtitle();
+    const SubtitleSettings s = m_session.effects().subtitle();
     const auto place = [](QComboBox *box, int index) {
         const QSignalBlocker blocker(box);
         if (index >= 0 && index < box->count())
@@ -209,12 +209,12 @@ void ZimuWidget::startFromSettings() {
     QString text = QString::fromStdString(s.subtitleText());
     // On the first start the welcome line speaks the studio's language; a text the user wrote
     // is never replaced.
-    if (m_session.firstRun() && s.subtitleText() == SubtitleSettings::kDefaultText) {
+    if (m_session.settings().firstRun() && s.subtitleText() == SubtitleSettings::kDefaultText) {
         const QString own =
             QCoreApplication::translate("SubtitleSettings", SubtitleSettings::kDefaultText);
         if (own != text) {
             text = own;
-            m_session.setSubtitleText(own);
+            m_session.effects().setSubtitleText(own.toStdString());
         }
     }
     {
@@ -222,39 +222,39 @@ void ZimuWidget::startFromSettings() {
         m_text->setPlainText(text);
         m_text->moveCursor(QTextCursor::End);
     }
-    setSwitchLook(m_session.subtitleOn());
+    setSwitchLook(m_session.effects().subtitleOn());
     m_textColour->setPalette(QPalette(textColourOf(s)));
     m_bandColour->setPalette(QPalette(bandColourOf(s)));
 }
 
 bool ZimuWidget::isOn() const {
-    return m_session.subtitleOn();
+    return m_session.effects().subtitleOn();
 }
 
 void ZimuWidget::on_ziti_changed(int index) {
-    m_session.setSubtitleFont(index);
+    m_session.effects().setSubtitleFont(index);
 }
 
 void ZimuWidget::on_zihao_changed(int index) {
-    m_session.setSubtitleSize(index);
+    m_session.effects().setSubtitleSize(index);
 }
 
 void ZimuWidget::on_gundong_changed(int index) {
-    m_session.setSubtitleMotion(index);
+    m_session.effects().setSubtitleMotion(index);
 }
 
 void ZimuWidget::on_position_changed(int index) {
-    m_session.setSubtitlePosition(index);
+    m_session.effects().setSubtitlePosition(index);
 }
 
 void ZimuWidget::on_alpha_changed(int index) {
-    m_session.setSubtitleAlpha(index);
+    m_session.effects().setSubtitleAlpha(index);
 }
 
 void ZimuWidget::on_zimuKey_click() {
-    const bool on = !m_session.subtitleOn();
+    const bool on = !m_session.effects().subtitleOn();
     setSwitchLook(on);
-    m_session.setSubtitleOn(on);
+    m_session.effects().setSubtitleOn(on);
 }
 
 void ZimuWidget::on_zimu_content_changed() {
@@ -271,7 +271,7 @@ void ZimuWidget::on_zimu_content_changed() {
         const bool cut = characterIndex(text, text.size()) > kMaxCharacters;
         if (cut)
             cutToLimit();
-        m_session.setSubtitleText(m_text->toPlainText());
+        m_session.effects().setSubtitleText(m_text->toPlainText().toStdString());
         if (cut)
             m_showMessage(tr(kTooLong), this);
     } while (m_changedMeanwhile);
@@ -298,11 +298,11 @@ void ZimuWidget::cutToLimit() {
 }
 
 void ZimuWidget::on_bk_color_frame_click() {
-    m_session.setSubtitleBackColour(m_bandColour->color());
+    m_session.effects().setSubtitleBackColour(m_bandColour->color());
 }
 
 void ZimuWidget::on_color_frame_click() {
-    m_session.setSubtitleColour(m_textColour->color());
+    m_session.effects().setSubtitleColour(m_textColour->color());
 }
 
 void ZimuWidget::setSwitchLook(bool on) {

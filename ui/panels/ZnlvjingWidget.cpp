@@ -125,7 +125,7 @@ void ZnlvjingWidget::showFilter(QString text) {
 // A tile is marked when the engine's filter is its filter, by catalogue name or by the name a
 // click sets (they differ for one filter).
 void ZnlvjingWidget::markFromEngine() {
-    const std::vector<std::string> filters = m_session.filters();
+    const std::vector<std::string> filters = m_session.effects().filters();
     int inForce = -1;
     for (int i = 0; i < kPerPage; ++i) {
         const FilterCatalogueEntry *entry = EffectCatalogues::filterAt((m_page - 1) * kPerPage + i);

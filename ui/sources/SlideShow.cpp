@@ -95,6 +95,6 @@ void SlideShow::onLoaded(quint64 ticket, const QImage &slide) {
 
 void SlideShow::publish(int position, const QImage &slide) {
     m_current = slide;
-    m_session.publishStill(slide);
+    m_session.sources().publishStill(slide);
     emit slideShown(m_paths.at(position), slide);
 }

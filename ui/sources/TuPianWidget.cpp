@@ -108,7 +108,7 @@ TuPianWidget::TuPianWidget(StudioControl &session, QWidget *parent)
     setPalette(colours);
     setAutoFillBackground(true);
     // The list the user left last time; unreadable ones are marked as they load.
-    addPictures(m_session.slidePictures());
+    addPictures(m_session.settings().slidePictures());
 }
 
 TuPianWidget::~TuPianWidget() = default;
@@ -167,7 +167,7 @@ void TuPianWidget::addPictures(const QStringList &files) {
         m_list->addItem(item);
         m_paths.append(path);
     }
-    m_session.setSlidePictures(m_paths);
+    m_session.settings().setSlidePictures(m_paths);
 }
 
 int TuPianWidget::rowOfTicket(quint64 ticket) const {
@@ -237,28 +237,28 @@ void TuPianWidget::del_pic() {
     const int row = m_list->row(item);
     delete m_list->takeItem(row);
     m_paths.removeAt(row);
-    m_session.setSlidePictures(m_paths);
+    m_session.settings().setSlidePictures(m_paths);
     m_deleteButton->setNormal();
 }
 
 void TuPianWidget::endShow() {
-    m_session.leavePictureMode();
+    m_session.sources().leavePictureMode();
     emit stopTimer();
     m_playButton->setNormal();
 }
 
 void TuPianWidget::clear_filepath() {
     m_paths.clear();
-    m_session.setSlidePictures(m_paths);
+    m_session.settings().setSlidePictures(m_paths);
     m_list->clear();
     m_clearButton->setNormal();
-    if (m_session.pictureMode())
+    if (m_session.sources().pictureMode())
         endShow();
 }
 
 void TuPianWidget::timerWork() {
     // A running show is stopped even when its list has been emptied meanwhile.
-    if (m_session.pictureMode()) {
+    if (m_session.sources().pictureMode()) {
         endShow();
         return;
     }
@@ -272,12 +272,12 @@ void TuPianWidget::timerWork() {
         }
         return;
     }
-    m_session.enterPictureMode();
+    m_session.sources().enterPictureMode();
     m_playButton->setPressed();
     emit startTimer(playable);
 }
 
 void TuPianWidget::ClosePicWork() {
-    if (m_session.pictureMode())
+    if (m_session.sources().pictureMode())
         endShow();
 }

@@ -118,8 +118,9 @@ public:
 // of the same type in the order they were added.
 class EffectManager {
 public:
-    // The one manager of the process.
-    static EffectManager *Instance();
+    // A chain of its own: the program makes one per run and hands it to the capture path.
+    EffectManager();
+    ~EffectManager();
 
     // Adds an instance of a filter type under a name. An instance already present under that
     // name is replaced. False (and nothing added) for an unknown type or an empty name.
@@ -150,8 +151,6 @@ public:
     EffectManager &operator=(const EffectManager &) = delete;
 
 private:
-    EffectManager();
-    ~EffectManager();
     // Draws the filters from the one at `first` on.
     void drawFrom(std::size_t first, EffectImage &image);
     struct Entry {

@@ -48,11 +48,6 @@ EffectManager::EffectManager() {
 }
 EffectManager::~EffectManager() = default;
 
-EffectManager *EffectManager::Instance() {
-    static EffectManager manager;
-    return &manager;
-}
-
 bool EffectManager::AddFilter(const std::string &name, const std::string &type,
                               const ParamMap &params) {
     const int rank = rankOf(type);

@@ -122,10 +122,11 @@ private slots:
     void toolsStayReachableWhereTheWindowManagerPutsThem();
 
 private:
-    QImage output() { return m_engine->outputSnapshot().convertToFormat(QImage::Format_RGB32); }
+    QImage output() {
+        return m_session->outputView().snapshot().convertToFormat(QImage::Format_RGB32);
+    }
     void waitForArea(const QRect &frame);
 
-    std::unique_ptr<CaptureManager> m_engine;
     std::unique_ptr<StudioSession> m_session;
     std::unique_ptr<PatternWindow> m_pattern;
     FakeStudioWindow m_window;
@@ -133,10 +134,9 @@ private:
 
 void RegionCaptureTest::init() {
     std::filesystem::remove_all(homeFolder() + "/.config");
-    m_engine = makeEngine(
+    m_session = makeSession(
         ReplayVideoIo::fromFile(std::string(VH_CAPTURE_REPLAY_DIR) + "/uvc-webcam.replay"));
-    switchBeautyOff(*m_engine);
-    m_session = std::make_unique<StudioSession>(*m_engine);
+    switchBeautyOff(*m_session);
     m_session->attachWindow(&m_window);
     m_session->initDrawing(640, 480);
     connect(m_session.get(), &StudioSession::warning,
@@ -157,7 +157,6 @@ void RegionCaptureTest::cleanup() {
         QVERIFY(done.wait(10000) || done.count() == 1);
     }
     m_session.reset();
-    m_engine.reset();
     m_pattern.reset();
 }
 
@@ -173,9 +172,9 @@ void RegionCaptureTest::desktopAloneFollowsTheFrame() {
     QVERIFY(QTest::qWaitForWindowExposed(frame));
     QCOMPARE(frame->geometry(), RegionCapture::kStartFrame);
     QCOMPARE(capture.toolBar()->geometry().topLeft(), QPoint(300, 602));
-    QTRY_VERIFY_WITH_TIMEOUT(m_engine->roles().main == SourceScreen, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session->sources().roles().main == SourceScreen, 5000);
     waitForArea(frame->geometry());
-    QCOMPARE(m_session->roles().screen, ScreenRole::Main);
+    QCOMPARE(m_session->sources().roles().screen, ScreenRole::Main);
     // The picture the frame gets back is the one in the feed.
     QTRY_VERIFY(!frame->lastFrame().isNull());
     QVERIFY(showsArea(frame->lastFrame(), QRect(307, 307, 385, 285), QRect(0, 3, 640, 473), 4));
@@ -197,25 +196,25 @@ void RegionCaptureTest::desktopAloneFollowsTheFrame() {
     // Escape on the frame does not hide it while the desktop is streamed.
     QTest::keyClick(frame, Qt::Key_Escape);
     QVERIFY(frame->isVisible());
-    QVERIFY(m_session->screenRunning());
+    QVERIFY(m_session->sources().screenRunning());
 
     QSignalSpy closed(&capture, &RegionCapture::closed);
     QTest::mouseClick(capture.toolBar()->quitButton(), Qt::LeftButton);
     QCOMPARE(closed.count(), 1);
     QVERIFY(!frame->isVisible());
     QVERIFY(!frame->grabThread()->isRunning());
-    QVERIFY(!m_session->screenRunning());
+    QVERIFY(!m_session->sources().screenRunning());
 }
 
 void RegionCaptureTest::smallPictureBesideTheCameraThenSwapped() {
-    QCOMPARE(m_session->startCamera(), 0);
+    QCOMPARE(m_session->sources().startCamera(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(showsCamera(output(), QRect(0, 0, 640, 480)), 10000);
     RegionCapture capture(*m_session);
     QSignalSpy sizes(&capture, &RegionCapture::smallPictureFrameChanged);
     QSignalSpy restore(&capture, &RegionCapture::restoreSubPicture);
     QVERIFY(capture.open());
     QVERIFY(QTest::qWaitForWindowExposed(capture.frame()));
-    QCOMPARE(m_session->roles().screen, ScreenRole::Small);
+    QCOMPARE(m_session->sources().roles().screen, ScreenRole::Small);
     QCOMPARE(capture.toolBar()->subButton()->state(), int(PushButton::Pressed));
     const QRect grab = ScreenFit::grabRect(capture.frame()->geometry());
     // The camera fills the output; the desktop, stretched, fills the 200 x 150 box at the
@@ -237,8 +236,8 @@ void RegionCaptureTest::smallPictureBesideTheCameraThenSwapped() {
     QTest::mouseClick(capture.toolBar()->mainButton(), Qt::LeftButton);
     QCOMPARE(restore.count(), 1);
     QCOMPARE(capture.toolBar()->subButton()->state(), int(PushButton::Normal));
-    QTRY_COMPARE(m_engine->roles().main, SourceScreen);
-    QCOMPARE(m_engine->roles().sub, SourceCamera);
+    QTRY_COMPARE(m_session->sources().roles().main, SourceScreen);
+    QCOMPARE(m_session->sources().roles().sub, SourceCamera);
     const QRect large = ScreenFit::grabRect(capture.frame()->geometry());
     QTRY_VERIFY_WITH_TIMEOUT(showsArea(output(), large, letterboxedArea(large.size()), 4, box),
                              10000);
@@ -252,7 +251,7 @@ void RegionCaptureTest::smallPictureBesideTheCameraThenSwapped() {
 
     // Closing while the camera is the small picture makes it the main one again.
     capture.close();
-    QTRY_COMPARE(m_engine->roles().main, SourceCamera);
+    QTRY_COMPARE(m_session->sources().roles().main, SourceCamera);
     QTRY_VERIFY_WITH_TIMEOUT(showsCamera(output(), QRect(0, 0, 640, 480)), 5000);
 }
 
@@ -280,7 +279,7 @@ void RegionCaptureTest::closesRightAfterOpening() {
     QVERIFY(!capture.isOpen());
     QVERIFY(!capture.frame()->grabThread()->isRunning());
     QVERIFY(!capture.frame()->isVisible());
-    QVERIFY(!m_session->screenRunning());
+    QVERIFY(!m_session->sources().screenRunning());
 }
 
 // Window managers that place windows themselves put the frame and its tool bar where they like

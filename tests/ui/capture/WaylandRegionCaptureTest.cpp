@@ -182,9 +182,10 @@ private slots:
     void cleanup();
 
 private:
-    QImage output() { return m_engine->outputSnapshot().convertToFormat(QImage::Format_RGB32); }
+    QImage output() {
+        return m_session->outputView().snapshot().convertToFormat(QImage::Format_RGB32);
+    }
 
-    std::unique_ptr<CaptureManager> m_engine;
     std::unique_ptr<StudioSession> m_session;
     FakeStudioWindow m_window;
 };
@@ -204,7 +205,6 @@ void WaylandRegionCaptureTest::cleanup() {
         QVERIFY(done.wait(10000) || done.count() == 1);
     }
     m_session.reset();
-    m_engine.reset();
 }
 
 void WaylandRegionCaptureTest::screenButtonKeepsXwaylandAndShowsThePortalPicture() {
@@ -212,10 +212,9 @@ void WaylandRegionCaptureTest::screenButtonKeepsXwaylandAndShowsThePortalPicture
     const std::vector<pid_t> serverBefore = xwaylandProcesses();
     QCOMPARE(serverBefore.size(), std::size_t(1));
 
-    m_engine = makeEngine(
+    m_session = makeSession(
         ReplayVideoIo::fromFile(std::string(VH_CAPTURE_REPLAY_DIR) + "/uvc-webcam.replay"));
-    switchBeautyOff(*m_engine);
-    m_session = std::make_unique<StudioSession>(*m_engine);
+    switchBeautyOff(*m_session);
     m_session->attachWindow(&m_window);
     m_session->initDrawing(640, 480);
 
@@ -224,7 +223,7 @@ void WaylandRegionCaptureTest::screenButtonKeepsXwaylandAndShowsThePortalPicture
     QVERIFY(capture.open());
     CaptureScreenDialog *frame = capture.frame();
     QVERIFY(QTest::qWaitForWindowExposed(frame));
-    QTRY_VERIFY_WITH_TIMEOUT(m_engine->roles().main == SourceScreen, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session->sources().roles().main == SourceScreen, 5000);
 
     // The frame's inside, cut from the portal's picture, fills the feed; never through X.
     QTRY_COMPARE_WITH_TIMEOUT(frame->grabThread()->grabMethod(), QStringLiteral("portal"), 15000);

@@ -47,17 +47,15 @@ private:
     }
 
     FakeStudioWindow m_window;
-    std::unique_ptr<CaptureManager> m_engine;
     std::unique_ptr<StudioSession> m_session;
     QPointer<CapSetDlg> m_dialog;
 };
 
 void CapSetDlgTest::init() {
     std::filesystem::remove_all(homeFolder() + "/.config");
-    m_engine = makeEngine(
+    m_session = makeSession(
         ReplayVideoIo::fromFile(std::string(VH_CAPTURE_REPLAY_DIR) + "/uvc-webcam.replay"));
-    switchBeautyOff(*m_engine);
-    m_session = std::make_unique<StudioSession>(*m_engine);
+    switchBeautyOff(*m_session);
     m_session->attachWindow(&m_window);
     m_session->initDrawing(640, 480);
 }
@@ -73,7 +71,6 @@ void CapSetDlgTest::cleanup() {
     m_session->shutdown();
     QVERIFY(done.wait(10000) || done.count() == 1);
     m_session.reset();
-    m_engine.reset();
 }
 
 void CapSetDlgTest::listsCamerasAndSizes() {
@@ -91,31 +88,31 @@ void CapSetDlgTest::listsCamerasAndSizes() {
     saveShot(dialog, "settings-dialog.png");
 
     // Choosing the camera again lists its sizes with a star; an index below 0 changes nothing.
-    const QSize before = m_session->chosenSize();
+    const QSize before = m_session->sources().chosenSize();
     dialog->on_cap_changed(-1);
     dialog->on_output_changed(-1);
-    QCOMPARE(m_session->chosenSize(), before);
+    QCOMPARE(m_session->sources().chosenSize(), before);
     dialog->on_cap_changed(0);
     QCOMPARE(dialog->sizeCombo()->currentText(), QStringLiteral("640 * 480"));
 }
 
 void CapSetDlgTest::sizeChangeWhileTheCameraRuns() {
-    QCOMPARE(m_session->startCamera(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_engine->roles().main == SourceCamera, 5000);
+    QCOMPARE(m_session->sources().startCamera(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session->sources().roles().main == SourceCamera, 5000);
     QTRY_COMPARE_WITH_TIMEOUT(flag(), int(FrameFeed::kFlagSmall), 5000);
     CapSetDlg *dialog = CapSetDlg::openOrRaise(m_dialog, *m_session);
     QSignalSpy pendants(dialog, &CapSetDlg::signalUpdateGuajian);
     QSignalSpy failed(dialog, &CapSetDlg::cameraRestartFailed);
     dialog->sizeCombo()->setCurrentIndex(dialog->sizeCombo()->findText("1280 x 720"));
-    QCOMPARE(m_session->chosenSize(), QSize(1280, 720));
+    QCOMPARE(m_session->sources().chosenSize(), QSize(1280, 720));
     QCOMPARE(pendants.count(), 1);
     QCOMPARE(failed.count(), 0);
     // The camera restarts at the new size: the output and the flag byte follow.
-    QTRY_VERIFY_WITH_TIMEOUT(m_session->cameraRunning(), 5000);
-    QTRY_COMPARE_WITH_TIMEOUT(m_engine->outputSnapshot().size(), QSize(1280, 720), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session->sources().cameraRunning(), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_session->outputView().snapshot().size(), QSize(1280, 720), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(flag(), int(FrameFeed::kFlagLarge), 5000);
     dialog->sizeCombo()->setCurrentIndex(0);
-    QTRY_COMPARE_WITH_TIMEOUT(m_engine->outputSnapshot().size(), QSize(640, 480), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_session->outputView().snapshot().size(), QSize(640, 480), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(flag(), int(FrameFeed::kFlagSmall), 5000);
     QCOMPARE(pendants.count(), 2);
 }
@@ -124,9 +121,9 @@ void CapSetDlgTest::sizeChangeWhileStoppedOnlySetsTheSize() {
     CapSetDlg *dialog = CapSetDlg::openOrRaise(m_dialog, *m_session);
     QSignalSpy pendants(dialog, &CapSetDlg::signalUpdateGuajian);
     dialog->sizeCombo()->setCurrentIndex(dialog->sizeCombo()->findText("800 x 600"));
-    QCOMPARE(m_session->chosenSize(), QSize(800, 600));
+    QCOMPARE(m_session->sources().chosenSize(), QSize(800, 600));
     QCOMPARE(pendants.count(), 0);
-    QVERIFY(!m_session->cameraRunning());
+    QVERIFY(!m_session->sources().cameraRunning());
 }
 
 void CapSetDlgTest::mirrorButtons_data() {
@@ -148,7 +145,7 @@ void CapSetDlgTest::mirrorButtons() {
     CapSetDlg *dialog = CapSetDlg::openOrRaise(m_dialog, *m_session);
     for (const QString &name : clicks)
         QTest::mouseClick(dialog->findChild<QPushButton *>(name), Qt::LeftButton);
-    const MirrorFlags mirror = m_session->mirror();
+    const MirrorFlags mirror = m_session->effects().mirror();
     QCOMPARE(mirror.dside, dside);
     QCOMPARE(mirror.hflip, hflip);
     QCOMPARE(mirror.vflip, vflip);
@@ -172,7 +169,7 @@ void CapSetDlgTest::newVersionLine_data() {
 
 void CapSetDlgTest::newVersionLine() {
     QFETCH(int, needUpdate);
-    m_session->setNeedUpdate(needUpdate);
+    m_session->settings().setNeedUpdate(needUpdate);
     CapSetDlg dialog(*m_session);
     dialog.show();
     QCOMPARE(dialog.findChild<QLabel *>("newVersionLabel")->isVisible(), needUpdate != 0);
@@ -189,7 +186,7 @@ void CapSetDlgTest::idlePictureCancelledOrUnreadableChangesNothing() {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("not a picture");
     file.close();
-    const QString before = m_session->idlePicture();
+    const QString before = m_session->sources().idlePicture();
     CapSetDlg *dialog = CapSetDlg::openOrRaise(m_dialog, *m_session);
     auto *button = dialog->findChild<QPushButton *>("pictureButton");
     for (const QString &choice : {QString(), broken}) {
@@ -212,7 +209,7 @@ void CapSetDlgTest::idlePictureCancelledOrUnreadableChangesNothing() {
         answer.start(100);
         button->click();
         QCOMPARE(title, QStringLiteral("选择图片"));
-        QCOMPARE(m_session->idlePicture(), before);
+        QCOMPARE(m_session->sources().idlePicture(), before);
     }
     QTRY_VERIFY(dialog->findChild<message_widget *>("idlePictureError"));
 }

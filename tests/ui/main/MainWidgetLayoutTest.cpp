@@ -240,10 +240,10 @@ private slots:
         QCOMPARE(little->height(), 298 * 150 / 200 + 1);
 
         // Back to the start only while the desktop is the main picture.
-        studio.session->chooseScreenAsSmall();
+        studio.session->sources().chooseScreenAsSmall();
         little->recoverGeometry();
         QCOMPARE(little->width(), 299);
-        studio.session->chooseScreenAsMain();
+        studio.session->sources().chooseScreenAsMain();
         little->recoverGeometry();
         QCOMPARE(little->geometry(), little_widget::kStartGeometry);
     }
@@ -274,14 +274,14 @@ private slots:
         RegionCapture region(*studio.session);
         emit studio.window->toolBar()->openRegionCapture(&region);
         little_widget *little = studio.window->subScreenWidget();
-        studio.session->chooseScreenAsMain();
+        studio.session->sources().chooseScreenAsMain();
         emit region.smallPictureFrameChanged(0, 0, 800, 600);
         QCOMPARE(little->geometry(), little_widget::kStartGeometry);
-        studio.session->chooseScreenAsSmall();
+        studio.session->sources().chooseScreenAsSmall();
         const QSize screen = QGuiApplication::primaryScreen()->size();
         emit region.smallPictureFrameChanged(10, 10, 800, 600);
         QCOMPARE(little->aspect(), QSize(800 * 640 / screen.width(), 600 * 480 / screen.height()));
-        studio.session->chooseScreenAsMain();
+        studio.session->sources().chooseScreenAsMain();
         emit region.restoreSubPicture();
         QCOMPARE(little->geometry(), little_widget::kStartGeometry);
     }

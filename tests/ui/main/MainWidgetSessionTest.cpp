@@ -73,7 +73,7 @@ private slots:
         auto *camera = studio.child<PushButton>("cameraButton");
 
         clickAt(preview, QPoint(220 + 94, 262 + 36));
-        QTRY_VERIFY_WITH_TIMEOUT(studio.session->cameraRunning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(studio.session->sources().cameraRunning(), 5000);
         QTRY_VERIFY_WITH_TIMEOUT(
             nearColour(preview->currentPicture().pixelColor(160, 120), ReplayFrames::kTopLeft),
             5000);
@@ -85,7 +85,7 @@ private slots:
         saveScreenshot(studio.window.get(), QStringLiteral("studio-camera.png"));
 
         QTest::mouseClick(camera, Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(studio.engine->cameraLoopEnded(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(studio.session->sourceLoops().cameraLoopEnded(), 5000);
         QCOMPARE(camera->state(), int(PushButton::Normal));
         QVERIFY(!studio.window->toolBar()->cameraOn());
         QTRY_COMPARE_WITH_TIMEOUT(preview->currentPicture(), idle, 3000);
@@ -163,7 +163,7 @@ private slots:
             closeBoxes();
         }
         // One click asks the engine again.
-        QTRY_VERIFY_WITH_TIMEOUT(studio.engine->cameraLoopEnded(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(studio.session->sourceLoops().cameraLoopEnded(), 5000);
         QTest::mouseClick(camera, Qt::LeftButton);
         QVERIFY(studio.window->toolBar()->cameraOn());
         QCOMPARE(camera->state(), int(PushButton::Pressed));
@@ -174,10 +174,10 @@ private slots:
         Studio studio;
         QVERIFY(studio.show());
         QTest::mouseClick(studio.child<PushButton>("cameraButton"), Qt::LeftButton);
-        QTRY_VERIFY_WITH_TIMEOUT(studio.session->cameraRunning(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(studio.session->sources().cameraRunning(), 5000);
         auto *record = studio.child<PushButton>("recordButton");
         QTest::mouseClick(record, Qt::LeftButton);
-        if (!studio.session->recording())
+        if (!studio.session->recorder().recording())
             QSKIP("the recorder cannot record here");
         QCOMPARE(record->state(), int(PushButton::Pressed));
         LeftTopWidget *preview = studio.window->preview();
@@ -200,7 +200,7 @@ private slots:
         RecordWork *flow = studio.window->toolBar()->recordFlow();
         QTRY_VERIFY_WITH_TIMEOUT(flow->saveDialog() && flow->saveDialog()->isVisible(), 10000);
         QCOMPARE(record->state(), int(PushButton::Normal));
-        QVERIFY(!studio.session->recording());
+        QVERIFY(!studio.session->recorder().recording());
         QSignalSpy kept(flow, &RecordWork::recordingKept);
         flow->saveDialog()->reject();
         QTRY_VERIFY_WITH_TIMEOUT(!kept.isEmpty(), 10000);
@@ -276,7 +276,7 @@ private slots:
         QVERIFY(studio.show());
         int large = -1;
         int small = -1;
-        const std::vector<QSize> sizes = studio.session->cameraSizes();
+        const std::vector<QSize> sizes = studio.session->sources().cameraSizes();
         for (std::size_t i = 0; i < sizes.size(); ++i) {
             if (sizes[i] == QSize(1280, 720))
                 large = static_cast<int>(i);
@@ -284,15 +284,15 @@ private slots:
                 small = static_cast<int>(i);
         }
         QVERIFY(large >= 0 && small >= 0);
-        studio.session->chooseSize(large, QSize(1280, 720));
+        studio.session->sources().chooseSize(large, QSize(1280, 720));
         QSignalSpy starts(studio.session.get(), &StudioSession::cameraStarted);
         QTest::mouseClick(studio.child<PushButton>("cameraButton"), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(starts.count(), 1, 8000);
         LeftTopWidget *preview = studio.window->preview();
         QVERIFY(!preview->startButton()->isVisible());
 
-        studio.session->chooseSize(small, QSize(640, 480));
-        QCOMPARE(studio.session->restartCamera(), 0);
+        studio.session->sources().chooseSize(small, QSize(640, 480));
+        QCOMPARE(studio.session->sources().restartCamera(), 0);
         QElapsedTimer watched;
         watched.start();
         while (starts.count() < 2 || watched.elapsed() < 1500) {
@@ -301,7 +301,7 @@ private slots:
             QVERIFY(watched.elapsed() < 10000);
             QTest::qWait(10);
         }
-        QVERIFY(studio.session->cameraRunning());
+        QVERIFY(studio.session->sources().cameraRunning());
     }
 
     // Pressing the title area and moving drags the window; a press on the small picture does not.
@@ -357,7 +357,7 @@ private slots:
         QVERIFY(studio.show());
         if (camera) {
             QTest::mouseClick(studio.child<PushButton>("cameraButton"), Qt::LeftButton);
-            QTRY_VERIFY_WITH_TIMEOUT(studio.session->cameraRunning(), 5000);
+            QTRY_VERIFY_WITH_TIMEOUT(studio.session->sources().cameraRunning(), 5000);
         }
         QFile::remove(QString::fromStdString(configFilePath()));
         QSignalSpy finished(studio.session.get(), &StudioSession::shutdownFinished);
@@ -373,7 +373,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 8000);
         studio.finished = true;
         QCOMPARE(finished.at(0).at(0).toBool(), true);
-        QVERIFY(studio.engine->allWorkersEnded());
+        QVERIFY(studio.session->allWorkersEnded());
         QVERIFY(QFile::exists(QString::fromStdString(configFilePath())));
         QTRY_VERIFY_WITH_TIMEOUT(!studio.window->isVisible(), 2000);
         QVERIFY(!studio.window->toolBar()->cameraOn());

@@ -27,9 +27,8 @@ struct Studio {
                                                               "/" + replayFile)) {}
     explicit Studio(std::shared_ptr<ReplayVideoIo> cameras) : io(std::move(cameras)) {
         std::filesystem::remove_all(enginetest::homeFolder() + "/.config");
-        engine = enginetest::makeEngine(io);
-        enginetest::switchBeautyOff(*engine);
-        session = std::make_unique<StudioSession>(*engine);
+        session = enginetest::makeSession(io);
+        enginetest::switchBeautyOff(*session);
         window = std::make_unique<MainWidget>(*session);
         window->move(40, 40);
     }
@@ -45,7 +44,6 @@ struct Studio {
         }
         window.reset();
         session.reset();
-        engine.reset();
     }
     bool show() {
         window->show();
@@ -56,7 +54,6 @@ struct Studio {
     }
 
     std::shared_ptr<ReplayVideoIo> io;
-    std::unique_ptr<CaptureManager> engine;
     std::unique_ptr<StudioSession> session;
     std::unique_ptr<MainWidget> window;
     bool finished = false;

@@ -59,7 +59,6 @@ private:
 
     std::shared_ptr<Microphone> m_microphone = std::make_shared<Microphone>();
     FakeStudioWindow m_pictures;
-    std::unique_ptr<CaptureManager> m_engine;
     std::unique_ptr<StudioSession> m_session;
     std::unique_ptr<QWidget> m_window;
     QTemporaryDir m_dir;
@@ -121,11 +120,10 @@ QImage portrait() {
 
 void OutputWindowsTest::initTestCase() {
     QVERIFY(m_dir.isValid());
-    m_engine = makeEngine(
+    m_session = makeSession(
         ReplayVideoIo::fromFile(std::string(VH_CAPTURE_REPLAY_DIR) + "/uvc-webcam.replay"), nullptr,
         m_microphone);
-    switchBeautyOff(*m_engine);
-    m_session = std::make_unique<StudioSession>(*m_engine);
+    switchBeautyOff(*m_session);
     m_session->attachWindow(&m_pictures);
     m_session->initDrawing(640, 480);
     m_window = std::make_unique<QWidget>();
@@ -193,7 +191,7 @@ void OutputWindowsTest::photoDialogStoresWhatItShows() {
     // The idle picture is the portrait, so the photo is a known picture at the output's size.
     const QString card = m_dir.filePath(QStringLiteral("card.png"));
     QVERIFY(portrait().scaled(640, 480).save(card));
-    QCOMPARE(m_session->setIdlePicture(card), 0);
+    QCOMPARE(m_session->sources().setIdlePicture(card), 0);
     PhotoWork work(*m_session, m_window.get());
     work.takePhoto();
     QPointer<SubmitDlg> dialog = work.dialog();
@@ -209,8 +207,8 @@ void OutputWindowsTest::photoDialogStoresWhatItShows() {
     saveScreenshot(*dialog, QStringLiteral("photo-dialog.png"));
 
     // A later frame does not change what is stored.
-    QCOMPARE(m_session->setIdlePicture(QString()), -1);
-    m_session->showIdlePicture();
+    QCOMPARE(m_session->sources().setIdlePicture(QString()), -1);
+    m_session->sources().showIdlePicture();
     QTest::mouseClick(dialog->findChild<QPushButton *>(QStringLiteral("storeButton")),
                       Qt::LeftButton);
     QFileDialog *save = dialog->saveDialog();
@@ -248,9 +246,9 @@ void OutputWindowsTest::photoDialogRefusalKeepsItOpen() {
 }
 
 void OutputWindowsTest::startRecording(RecordWork &work, int ms) {
-    if (!m_session->cameraRunning()) {
-        QCOMPARE(m_session->startCamera(), 0);
-        QVERIFY(waitFor([&] { return m_engine->roles().main == SourceCamera; }, 5000));
+    if (!m_session->sources().cameraRunning()) {
+        QCOMPARE(m_session->sources().startCamera(), 0);
+        QVERIFY(waitFor([&] { return m_session->sources().roles().main == SourceCamera; }, 5000));
     }
     QSignalSpy active(&work, &RecordWork::activeChanged);
     work.toggle();
@@ -324,7 +322,7 @@ void OutputWindowsTest::recordingThatEndsByItselfTurnsTheButtonOff() {
         return;
     QSignalSpy active(&work, &RecordWork::activeChanged);
     // The recorder stops without the button being pressed, as when the disk fills up.
-    m_session->stopRecording();
+    m_session->recorder().stopRecording();
     QVERIFY(active.wait(10000));
     QCOMPARE(active.first().first().toBool(), false);
     QVERIFY(!work.active());
@@ -341,14 +339,14 @@ void OutputWindowsTest::recordingThatEndsByItselfTurnsTheButtonOff() {
 
     // The next press starts a new recording rather than stopping a finished one.
     startRecording(work, 300);
-    QVERIFY(m_session->recording());
+    QVERIFY(m_session->recorder().recording());
     // A reason from the recorder is passed on to the user.
     emit m_session->recordingEnded(RecordingEnd::Failed, QStringLiteral("No space left on device"));
     QVERIFY(!work.active());
     QTRY_VERIFY(!openMessages().isEmpty());
     QVERIFY(openMessages().first()->text().contains(QStringLiteral("No space left on device")));
     saveScreenshot(*openMessages().first(), QStringLiteral("record-ended-message.png"));
-    m_session->stopRecording();
+    m_session->recorder().stopRecording();
     save = waitForSaveDialog(work);
     QVERIFY(save);
     QSignalSpy keptAgain(&work, &RecordWork::recordingKept);
@@ -372,7 +370,7 @@ void OutputWindowsTest::quitWhileRecordingAsksFirst() {
                       Qt::LeftButton);
     QTRY_VERIFY(question.isNull());
     QVERIFY(work.active());
-    QVERIFY(m_session->recording());
+    QVERIFY(m_session->recorder().recording());
     QCOMPARE(approved.size(), 0);
 
     const QStringList before = recordingsIn(RecordWork::videoFolder());

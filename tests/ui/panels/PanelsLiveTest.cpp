@@ -67,7 +67,7 @@ double difference(const QImage &a, const QImage &b, const QRect &area) {
 // A picture from the output that was drawn after now.
 QImage nextOutput(StudioSession &session, int frames = 3) {
     QTest::qWait(60 * frames + 100);
-    return session.outputSnapshot().convertToFormat(QImage::Format_RGB32);
+    return session.outputView().snapshot().convertToFormat(QImage::Format_RGB32);
 }
 
 // The right column as the studio shows it: one page on white, 320 wide.
@@ -129,13 +129,14 @@ void PanelsLiveTest::choicesAreSavedAtQuit() {
 void PanelsLiveTest::choicesShowInTheOutput() {
     Studio studio = makeStudio(true);
     StudioSession &session = *studio.session;
-    QCOMPARE(session.relistCameras().size(), 1);
-    session.chooseCamera(0);
+    QCOMPARE(session.sources().relistCameras().size(), 1);
+    session.sources().chooseCamera(0);
     enginetest::FakeStudioWindow window;
     session.attachWindow(&window);
     session.initDrawing(640, 480);
-    QCOMPARE(session.startCamera(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(session.cameraRunning() && window.preview.pictures > 3, 15000);
+    QCOMPARE(session.sources().startCamera(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(session.sources().cameraRunning() && window.preview.pictures > 3,
+                             15000);
     // The portrait fills the 640 x 480 output; the face is in the upper middle.
     const QRect face(225, 30, 110, 90);
     const QImage plain = nextOutput(session);
@@ -204,7 +205,7 @@ void PanelsLiveTest::choicesShowInTheOutput() {
     const QPoint from = handle->pos();
     QTest::mousePress(handle, Qt::LeftButton, {}, QPoint(50, 50));
     QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(&preview, QPoint(500, 300)));
-    QCOMPARE(session.pendantDefinition(2, false).at("pos_x"),
+    QCOMPARE(session.effects().pendantDefinition(2, false).at("pos_x"),
              std::to_string(500 * 1000 / 640 - 100));
     const QRect oldPlace(from, QSize(100, 60));
     QTRY_VERIFY_WITH_TIMEOUT(difference(nextOutput(session), withPendants, oldPlace) > 10, 8000);

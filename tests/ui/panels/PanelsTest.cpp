@@ -160,7 +160,7 @@ void PanelsTest::filterClicksAndPages() {
     ZnlvjingWidget grid(*studio.session);
     grid.show();
     drive(grid, actions);
-    QCOMPARE(joined(studio.session->filters()), filters);
+    QCOMPARE(joined(studio.session->effects().filters()), filters);
     QTEST(grid.currentPage(), "page");
     QFETCH(int, marked);
     checkMarks(grid, marked);
@@ -210,7 +210,7 @@ void PanelsTest::filterMarksAtStart() {
     QFETCH(QString, actions);
     QFETCH(int, marked);
     Studio studio = makeStudio();
-    studio.session->setFilter(inForce.toStdString());
+    studio.session->effects().setFilter(inForce.toStdString());
     ZnlvjingWidget grid(*studio.session);
     drive(grid, actions);
     checkMarks(grid, marked);
@@ -233,12 +233,12 @@ void PanelsTest::propClicks() {
     QFETCH(QList<int>, clicks);
     QFETCH(int, marked);
     Studio studio = makeStudio();
-    studio.session->setProp(initial);
+    studio.session->effects().setProp(initial);
     TieTuWidget page(*studio.session);
     page.show();
     for (int tile : clicks)
         QTest::mouseClick(page.tile(tile), Qt::LeftButton);
-    QTEST(studio.session->prop(), "prop");
+    QTEST(studio.session->effects().prop(), "prop");
     QCOMPARE(page.selectedNumber(), marked);
     for (int i = 0; i < 13; ++i)
         QCOMPARE(page.tile(i)->selected(), i == marked);
@@ -258,12 +258,12 @@ void PanelsTest::tilesActByTheirEffectWhateverTheirCaptionSays() {
     QTest::mouseClick(filters.tile(0), Qt::LeftButton);
     const FilterCatalogueEntry *second = EffectCatalogues::filterAt(6);
     QVERIFY(second != nullptr);
-    QCOMPARE(joined(studio.session->filters()), QString::fromUtf8(second->nameOnClick));
+    QCOMPARE(joined(studio.session->effects().filters()), QString::fromUtf8(second->nameOnClick));
 
     TieTuWidget props(*studio.session);
     recaption(props.tile(10));
     QTest::mouseClick(props.tile(10), Qt::LeftButton);
-    QCOMPARE(studio.session->prop(), 11);
+    QCOMPARE(studio.session->effects().prop(), 11);
 
     GuajianWidget pendants(*studio.session);
     recaption(pendants.tile(2));
@@ -274,14 +274,14 @@ void PanelsTest::tilesActByTheirEffectWhateverTheirCaptionSays() {
 void PanelsTest::slidersStartFromEngineAndRestore() {
     Studio studio = makeStudio();
     FakeStudio &session = *studio.session;
-    session.setBeautyLevel(BeautyLevel::Whitening, 150);
-    session.setBeautyLevel(BeautyLevel::Smoothing, 250);
+    session.effects().setBeautyLevel(BeautyLevel::Whitening, 150);
+    session.effects().setBeautyLevel(BeautyLevel::Smoothing, 250);
     MeihuaWidget page(session);
     SliderWidget *sliders = page.sliders();
     QCOMPARE(sliders->slider(0)->value(), 100);
-    QCOMPARE(session.beautyLevel(BeautyLevel::Whitening), 100);
+    QCOMPARE(session.effects().beautyLevel(BeautyLevel::Whitening), 100);
     QCOMPARE(sliders->slider(1)->value(), 250);
-    QCOMPARE(session.beautyLevel(BeautyLevel::CheekThinning), -1);
+    QCOMPARE(session.effects().beautyLevel(BeautyLevel::CheekThinning), -1);
 
     const int maxima[] = {100, 500, 100, 100};
     const BeautyLevel levels[] = {BeautyLevel::Whitening, BeautyLevel::Smoothing,
@@ -289,13 +289,13 @@ void PanelsTest::slidersStartFromEngineAndRestore() {
     for (int row = 0; row < 4; ++row) {
         QCOMPARE(sliders->slider(row)->maximum(), maxima[row]);
         sliders->slider(row)->setValue(maxima[row] + 50);
-        QCOMPARE(session.beautyLevel(levels[row]), maxima[row]);
+        QCOMPARE(session.effects().beautyLevel(levels[row]), maxima[row]);
     }
     session.levels.erase(BeautyLevel::EyeEnlarging);
     QTest::mouseClick(page.restoreButton(), Qt::LeftButton);
     for (int row = 0; row < 4; ++row) {
         QCOMPARE(sliders->slider(row)->value(), 0);
-        QCOMPARE(session.beautyLevel(levels[row]), 0);
+        QCOMPARE(session.effects().beautyLevel(levels[row]), 0);
     }
 }
 
@@ -390,7 +390,7 @@ void PanelsTest::dropPoints() {
     Studio studio = makeStudio();
     FakeStudio &session = *studio.session;
     if (high)
-        session.chooseSize(0, QSize(1280, 720));
+        session.sources().chooseSize(0, QSize(1280, 720));
     QWidget preview;
     preview.setFixedSize(640, 480);
     preview.show();
@@ -405,7 +405,7 @@ void PanelsTest::dropPoints() {
                      Qt::NoModifier);
     QApplication::sendEvent(handle, &move);
     QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(&preview, drop));
-    const auto definition = session.pendantDefinition(kind, high);
+    const auto definition = session.effects().pendantDefinition(kind, high);
     QCOMPARE(QPoint(std::stoi(definition.at("pos_x")), std::stoi(definition.at("pos_y"))), stored);
     QCOMPARE(handle->dropPoint().x(), std::clamp(drop.x(), 0, 590));
     QCOMPARE(session.commands.last(),
@@ -430,11 +430,11 @@ void PanelsTest::outputSizeMovesPendantsOnlyOnSetChange() {
     layer.createGuajiaToy(2);
     QCOMPARE(layer.handle(2)->pos(), QPoint(200 * 640 / 1000, 100 * 480 / 1000 + 20));
 
-    session.chooseSize(3, QSize(800, 600)); // still the base set
+    session.sources().chooseSize(3, QSize(800, 600)); // still the base set
     layer.updateGuajian();
     QCOMPARE(pendants.definition(2, true).at("pos_x"), std::string("235"));
 
-    session.chooseSize(4, QSize(1280, 720));
+    session.sources().chooseSize(4, QSize(1280, 720));
     layer.updateGuajian();
     QCOMPARE(pendants.definition(2, true).at("pos_x"), std::string("200"));
     QCOMPARE(pendants.definition(2, true).at("pos_y"), std::string("100"));
@@ -446,7 +446,7 @@ void PanelsTest::outputSizeMovesPendantsOnlyOnSetChange() {
     layer.updateGuajian();
     QCOMPARE(pendants.definition(2, true).at("pos_x"), std::string("300"));
 
-    session.chooseSize(0, QSize(640, 480));
+    session.sources().chooseSize(0, QSize(640, 480));
     layer.updateGuajian();
     QCOMPARE(pendants.definition(2, false).at("pos_x"), std::string("300"));
     QCOMPARE(layer.handle(2)->pos(), QPoint(192, 48 + 20));
@@ -481,9 +481,9 @@ void PanelsTest::subtitleSettings() {
     Studio studio = makeStudio();
     ZimuWidget page(*studio.session);
     QTest::mouseClick(page.findChild<QPushButton *>("subtitleSwitch"), Qt::LeftButton);
-    QVERIFY(studio.session->subtitleOn());
+    QVERIFY(studio.session->effects().subtitleOn());
     page.findChild<QComboBox *>(control)->setCurrentIndex(index);
-    const auto params = studio.session->subtitle().subtitleParams;
+    const auto params = studio.session->effects().subtitle().subtitleParams;
     QCOMPARE(QString::fromStdString(params.at(key.toStdString())), value);
 }
 
@@ -508,7 +508,7 @@ void PanelsTest::subtitleStartsFromSavedSettingsAndSwitches() {
     auto *bandFrame = page.findChild<ColorFrame *>("subtitleBackColour");
     QCOMPARE(textFrame->palette().color(QPalette::Window), QColor(15, 10, 5));
     QCOMPARE(bandFrame->palette().color(QPalette::Window), QColor(255, 128, 0));
-    QVERIFY(!studio.session->subtitleOn());
+    QVERIFY(!studio.session->effects().subtitleOn());
 
     // A transparency change keeps both colours, though neither frame was used.
     page.findChild<QComboBox *>("subtitleAlpha")->setCurrentIndex(2);
@@ -533,11 +533,11 @@ void PanelsTest::subtitleStartsFromSavedSettingsAndSwitches() {
     auto *button = page.findChild<QPushButton *>("subtitleSwitch");
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(page.isOn());
-    QVERIFY(studio.session->subtitleOn());
+    QVERIFY(studio.session->effects().subtitleOn());
     QCOMPARE(button->property("on").toBool(), true);
     QTest::mouseClick(button, Qt::LeftButton);
     QVERIFY(!page.isOn());
-    QVERIFY(!studio.session->subtitleOn());
+    QVERIFY(!studio.session->effects().subtitleOn());
 }
 
 void PanelsTest::subtitleTextIsCutAt30Characters_data() {
@@ -580,7 +580,7 @@ void PanelsTest::subtitleTextIsCutAt30Characters() {
     QCOMPARE(box->toPlainText(), expected);
     QTEST(box->textCursor().position(), "expectedCursor");
     QTEST(int(messages.size()), "messages");
-    QCOMPARE(QString::fromStdString(studio.session->subtitle().subtitleText()), expected);
+    QCOMPARE(QString::fromStdString(studio.session->effects().subtitle().subtitleText()), expected);
 }
 
 void PanelsTest::subtitleTextChangedWhileTheMessageIsUp() {
@@ -596,7 +596,8 @@ void PanelsTest::subtitleTextChangedWhileTheMessageIsUp() {
     box->setPlainText(QString(31, 'a'));
     QCOMPARE(messages, 2);
     QCOMPARE(box->toPlainText().size(), 30);
-    QCOMPARE(QString::fromStdString(studio.session->subtitle().subtitleText()), box->toPlainText());
+    QCOMPARE(QString::fromStdString(studio.session->effects().subtitle().subtitleText()),
+             box->toPlainText());
 }
 
 int main(int argc, char *argv[]) {

@@ -3,7 +3,6 @@
 // effect chain's instance names, screenshots.
 #include "EngineTestSupport.h"
 
-#include "EffectManager.h"
 #include "capture/ProgramVideoIo.h"
 #include "engine/StudioSession.h"
 
@@ -18,14 +17,13 @@
 namespace panelstest {
 
 struct Studio {
-    std::unique_ptr<CaptureManager> engine;
     std::unique_ptr<StudioSession> session;
 };
 
-// A fresh settings file and an empty effect chain; no beauty, filter or prop in force.
+// A fresh settings file and a session of its own (with its own effect chain); no beauty, filter or
+// prop in force.
 inline Studio makeStudio(bool portraitCamera = false) {
     std::filesystem::remove_all(enginetest::homeFolder() + "/.config");
-    EM::EffectManager::Instance()->Clear();
     std::shared_ptr<VideoIo> io;
     if (portraitCamera) {
         const std::string portrait = std::string(std::getenv("VH_TESTDATA_DIR")) + "/astronaut.png";
@@ -35,21 +33,9 @@ inline Studio makeStudio(bool portraitCamera = false) {
         io = ReplayVideoIo::fromFile(std::string(VH_CAPTURE_REPLAY_DIR) + "/uvc-webcam.replay");
     }
     Studio studio;
-    studio.engine = enginetest::makeEngine(io);
-    enginetest::switchBeautyOff(*studio.engine);
-    studio.session = std::make_unique<StudioSession>(*studio.engine);
+    studio.session = enginetest::makeSession(io);
+    enginetest::switchBeautyOff(*studio.session);
     return studio;
-}
-
-inline std::vector<std::string> chain() {
-    return EM::EffectManager::Instance()->Names();
-}
-
-inline bool inChain(const std::string &name) {
-    for (const std::string &n : chain())
-        if (n == name)
-            return true;
-    return false;
 }
 
 inline void saveScreenshot(QWidget &widget, const QString &name) {

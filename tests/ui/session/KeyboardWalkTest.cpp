@@ -4,7 +4,6 @@
 // gives is the window manager's: a newly shown window gets the keyboard. Screenshots go to
 // test-output/keyboard.
 #include "effects/EffectCatalogues.h"
-#include "engine/CaptureManager.h"
 #include "engine/StudioSession.h"
 #include "resources/ArtPixmap.h"
 #include "ui/StudioWindowFactory.h"
@@ -106,9 +105,8 @@ void KeyboardWalkTest::initTestCase() {
 
 void KeyboardWalkTest::firstStartToFilteredCameraByKeyboard() {
     QDir::setCurrent(QString::fromLocal8Bit(qgetenv("VH_DATA_DIR")));
-    auto engine = std::make_unique<CaptureManager>();
-    auto session = std::make_unique<StudioSession>(*engine);
-    QVERIFY(session->welcomeWanted());
+    auto session = std::make_unique<StudioSession>();
+    QVERIFY(session->settings().welcomeWanted());
     StudioWindowFactory windows(*session);
     QPointer<QWidget> first = windows.createFirstWindow();
     first->show();
@@ -148,8 +146,8 @@ void KeyboardWalkTest::firstStartToFilteredCameraByKeyboard() {
     QVERIFY(activate(studio));
     QVERIFY(tabTo("cameraButton"));
     press(Qt::Key_Space);
-    QTRY_VERIFY_WITH_TIMEOUT(session->cameraRunning(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(session->outputSnapshot().size(), QSize(1280, 720), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(session->sources().cameraRunning(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(session->outputView().snapshot().size(), QSize(1280, 720), 15000);
 
     // The right column, if folded away, opens from its arrow button; Tab reaches the first
     // filter tile, Right moves to the second, Space turns its filter on.
@@ -167,9 +165,9 @@ void KeyboardWalkTest::firstStartToFilteredCameraByKeyboard() {
     const std::string filter =
         EffectCatalogues::filterNameForCaption(tile->caption().toStdString());
     QVERIFY(!filter.empty());
-    QCOMPARE(session->filters(), std::vector<std::string>{filter});
+    QCOMPARE(session->effects().filters(), std::vector<std::string>{filter});
     QVERIFY(tile->selected());
-    QVERIFY(session->cameraRunning());
+    QVERIFY(session->sources().cameraRunning());
     shot(studio, "walk-03-camera-with-filter.png");
 
     // Quit as the studio does, waiting for every worker.

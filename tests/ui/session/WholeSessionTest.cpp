@@ -2,7 +2,6 @@
 // guide, the first settings, the camera with every kind of effect, a recording, a photo, a sound
 // effect and the region capture, to quitting; then a second start that goes straight to the
 // studio with the same choices. Screenshots of every step go to test-output/session.
-#include "engine/CaptureManager.h"
 #include "engine/StudioSession.h"
 #include "platform/Log.h"
 #include "resources/ArtPixmap.h"
@@ -128,8 +127,7 @@ Probe probe(const QString &file) {
 struct Program {
     Program() {
         QDir::setCurrent(QString::fromLocal8Bit(qgetenv("VH_DATA_DIR")));
-        engine = std::make_unique<CaptureManager>();
-        session = std::make_unique<StudioSession>(*engine);
+        session = std::make_unique<StudioSession>();
     }
     // The studio's quit path: close, then wait for the session to end every worker.
     void quit(MainWidget *studio, bool *clean) {
@@ -139,7 +137,6 @@ struct Program {
         QTRY_VERIFY_WITH_TIMEOUT(!finished.isEmpty(), 15000);
         *clean = finished.first().at(0).toBool();
     }
-    std::unique_ptr<CaptureManager> engine;
     std::unique_ptr<StudioSession> session;
 };
 
@@ -193,8 +190,8 @@ void WholeSessionTest::firstStartToQuit() {
     if (secondStart())
         QSKIP("this process plays the second start");
     Program program;
-    QVERIFY(program.engine->codecLibraryLoaded());
-    QVERIFY(program.session->welcomeWanted());
+    QVERIFY(program.session->codecLibraryLoaded());
+    QVERIFY(program.session->settings().welcomeWanted());
     StudioWindowFactory windows(*program.session);
     QPointer<QWidget> first = windows.createFirstWindow();
     first->show();
@@ -241,8 +238,9 @@ void WholeSessionTest::firstStartToQuit() {
     // The camera shows the face clip at the chosen size.
     QTest::mouseClick(studio->findChild<PushButton *>(QStringLiteral("cameraButton")),
                       Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(program.session->cameraRunning(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(program.session->outputSnapshot().size(), QSize(1280, 720), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(program.session->sources().cameraRunning(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(program.session->outputView().snapshot().size(), QSize(1280, 720),
+                              15000);
     shot(studio, "06-camera-on.png");
 
     // Each step stops the session where it failed.
@@ -263,7 +261,7 @@ void WholeSessionTest::firstStartToQuit() {
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(clean, "a worker did not end in time at quit");
-    QVERIFY(program.engine->allWorkersEnded());
+    QVERIFY(program.session->allWorkersEnded());
     QVERIFY(!studio->isVisible());
 
     // What the session left behind.
@@ -322,8 +320,8 @@ void WholeSessionTest::chooseEffects(StudioSession &session, MainWidget *studio)
     auto *props = studio->findChild<TieTuWidget *>();
     QCOMPARE(props->tile(10)->caption(), QStringLiteral("海豚"));
     QTest::mouseClick(props->tile(10), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(bluePixels(session.outputSnapshot(), QRect(300, 60, 480, 200)) > 400,
-                             30000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        bluePixels(session.outputView().snapshot(), QRect(300, 60, 480, 200)) > 400, 30000);
     shot(studio, "08-prop.png");
     // Two pendants.
     click("pendantTab");
@@ -351,8 +349,8 @@ void WholeSessionTest::chooseEffects(StudioSession &session, MainWidget *studio)
 QString WholeSessionTest::recordFiveSeconds(Program &program, MainWidget *studio) {
     auto *record = studio->findChild<PushButton *>(QStringLiteral("recordButton"));
     QTest::mouseClick(record, Qt::LeftButton);
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(program.session->recording(), 10000); }();
-    if (!program.session->recording())
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(program.session->recorder().recording(), 10000); }();
+    if (!program.session->recorder().recording())
         return QString();
     QElapsedTimer span;
     span.start();
@@ -413,11 +411,11 @@ void WholeSessionTest::playSound(MainWidget *studio) {
 void WholeSessionTest::regionCapture(Program &program, MainWidget *studio) {
     LeftBottomWidget *bar = studio->toolBar();
     QTest::mouseClick(bar->screenButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(program.session->screenRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(program.session->sources().screenRunning(), 10000);
     QVERIFY(bar->regionCaptureActive());
     shotScreen("15-region-capture.png");
     QTest::mouseClick(bar->screenButton(), Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(!program.session->screenRunning(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!program.session->sources().screenRunning(), 10000);
     QVERIFY(!bar->regionCaptureActive());
     shot(studio, "16-region-closed.png");
 }
@@ -441,8 +439,8 @@ void WholeSessionTest::secondStartRestoresTheChoices() {
         return;
     }
     Program program;
-    QVERIFY(!program.session->welcomeWanted());
-    QVERIFY(!program.session->firstRun());
+    QVERIFY(!program.session->settings().welcomeWanted());
+    QVERIFY(!program.session->settings().firstRun());
     StudioWindowFactory windows(*program.session);
     QPointer<QWidget> first = windows.createFirstWindow();
     auto *studio = qobject_cast<MainWidget *>(first.data());
@@ -455,14 +453,14 @@ void WholeSessionTest::secondStartRestoresTheChoices() {
 
     auto *beauty = studio->findChild<MeihuaWidget *>();
     QCOMPARE(beauty->sliders()->slider(1)->value(), 500);
-    QCOMPARE(program.session->filters(), std::vector<std::string>{"sakura"});
-    QCOMPARE(program.session->prop(), 11);
+    QCOMPARE(program.session->effects().filters(), std::vector<std::string>{"sakura"});
+    QCOMPARE(program.session->effects().prop(), 11);
     // The pendants come back listed, marked and with their handles on the preview.
     auto *pendants = studio->findChild<GuajianWidget *>();
     QCOMPARE(pendants->activeNames(), QStringList({"dianguanzhu", "baobao"}));
     QVERIFY(pendants->slot(1)->isVisibleTo(pendants));
     QVERIFY(pendants->tile(0)->selected() && pendants->tile(2)->selected());
-    QCOMPARE(program.session->pendantsOnAir(), (std::vector<int>{0, 2}));
+    QCOMPARE(program.session->effects().pendantsOnAir(), (std::vector<int>{0, 2}));
     QCOMPARE(studio->findChildren<GuajianLayerWidget *>().size(), 2);
     QCOMPARE(studio->findChild<ZimuWidget *>()
                  ->findChild<QTextEdit *>(QStringLiteral("subtitleText"))
@@ -477,12 +475,14 @@ void WholeSessionTest::secondStartRestoresTheChoices() {
 
     QTest::mouseClick(studio->findChild<PushButton *>(QStringLiteral("cameraButton")),
                       Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(program.session->cameraRunning(), 10000);
-    QTRY_COMPARE_WITH_TIMEOUT(program.session->outputSnapshot().size(), QSize(1280, 720), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(program.session->sources().cameraRunning(), 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(program.session->outputView().snapshot().size(), QSize(1280, 720),
+                              15000);
     // The restored prop is loaded by the camera loop on its first frames.
     // The restored prop (the blue dolphin hat over the head) is drawn once its bundle is loaded.
     QTRY_VERIFY_WITH_TIMEOUT(
-        bluePixels(program.session->outputSnapshot(), QRect(300, 60, 480, 200)) > 400, 30000);
+        bluePixels(program.session->outputView().snapshot(), QRect(300, 60, 480, 200)) > 400,
+        30000);
     shot(studio, "18-second-start-camera.png");
 
     bool clean = false;
@@ -490,7 +490,7 @@ void WholeSessionTest::secondStartRestoresTheChoices() {
     if (QTest::currentTestFailed())
         return;
     QVERIFY(clean);
-    QVERIFY(program.engine->allWorkersEnded());
+    QVERIFY(program.session->allWorkersEnded());
     delete first.data();
 }
 

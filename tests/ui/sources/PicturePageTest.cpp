@@ -70,7 +70,6 @@ private:
     QTemporaryDir m_dir;
     QString m_red, m_portrait, m_broken, m_missing;
     FakeStudioWindow m_window;
-    std::unique_ptr<CaptureManager> m_engine;
     std::unique_ptr<StudioSession> m_session;
     std::unique_ptr<TuPianWidget> m_page;
     std::unique_ptr<SlideShow> m_show;
@@ -95,10 +94,9 @@ void PicturePageTest::initTestCase() {
 
 void PicturePageTest::init() {
     std::filesystem::remove_all(homeFolder() + "/.config");
-    m_engine = makeEngine(
+    m_session = makeSession(
         ReplayVideoIo::fromFile(std::string(VH_CAPTURE_REPLAY_DIR) + "/uvc-webcam.replay"));
-    switchBeautyOff(*m_engine);
-    m_session = std::make_unique<StudioSession>(*m_engine);
+    switchBeautyOff(*m_session);
     m_session->attachWindow(&m_window);
     m_session->initDrawing(640, 480);
     m_page = std::make_unique<TuPianWidget>(*m_session);
@@ -117,7 +115,6 @@ void PicturePageTest::cleanup() {
     m_session->shutdown();
     QVERIFY(done.wait(10000) || done.count() == 1);
     m_session.reset();
-    m_engine.reset();
 }
 
 void PicturePageTest::addThree() {
@@ -130,7 +127,7 @@ void PicturePageTest::playWithAnEmptyListStartsNothing() {
     QSignalSpy started(m_page.get(), &TuPianWidget::startTimer);
     QTest::mouseClick(button("picturePlayButton"), Qt::LeftButton);
     QCOMPARE(started.count(), 0);
-    QVERIFY(!m_session->pictureMode());
+    QVERIFY(!m_session->sources().pictureMode());
     QCOMPARE(button("picturePlayButton")->state(), int(PushButton::Normal));
 }
 
@@ -160,12 +157,12 @@ void PicturePageTest::showRunsThePicturesInTurnThroughTheFeed() {
 
     // The camera runs; play ends it and shows the readable pictures one a second, the broken
     // and the missing file left out: red, portrait, red, portrait.
-    QCOMPARE(m_session->startCamera(), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(m_engine->roles().main == SourceCamera, 5000);
+    QCOMPARE(m_session->sources().startCamera(), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_session->sources().roles().main == SourceCamera, 5000);
     QSignalSpy shown(m_show.get(), &SlideShow::slideShown);
     QTest::mouseClick(button("picturePlayButton"), Qt::LeftButton);
-    QVERIFY(m_session->pictureMode());
-    QVERIFY(!m_session->cameraRunning());
+    QVERIFY(m_session->sources().pictureMode());
+    QVERIFY(!m_session->sources().cameraRunning());
     QCOMPARE(button("picturePlayButton")->state(), int(PushButton::Pressed));
     QVERIFY(m_show->running());
     // Deleting a picture during the show changes the next show only.
@@ -185,22 +182,23 @@ void PicturePageTest::showRunsThePicturesInTurnThroughTheFeed() {
         } else if (path == m_portrait) {
             QVERIFY(alike(feedPixel(320, 240), QColor(30, 40, 210)));
             QVERIFY(alike(feedPixel(70, 240), Qt::white));
-            m_engine->outputSnapshot().save(QString(SCREENSHOT_DIR) + "/slide-portrait.png");
+            m_session->outputView().snapshot().save(QString(SCREENSHOT_DIR) +
+                                                    "/slide-portrait.png");
         }
         QCOMPARE(m_window.preview.picture().pixelColor(320, 240),
-                 m_engine->outputSnapshot().pixelColor(320, 240));
+                 m_session->outputView().snapshot().pixelColor(320, 240));
     }
     QCOMPARE(seen, expected);
 
     QTest::mouseClick(button("picturePlayButton"), Qt::LeftButton);
-    QVERIFY(!m_session->pictureMode());
+    QVERIFY(!m_session->sources().pictureMode());
     QVERIFY(!m_show->running());
     QCOMPARE(button("picturePlayButton")->state(), int(PushButton::Normal));
 }
 
 void PicturePageTest::clearEndsTheShowAndTheFeedKeepsTheIdlePicture() {
-    m_session->showIdlePicture();
-    const QImage idle = m_engine->outputSnapshot();
+    m_session->sources().showIdlePicture();
+    const QImage idle = m_session->outputView().snapshot();
     addThree();
     QSignalSpy stopped(m_page.get(), &TuPianWidget::stopTimer);
     // Clear with no show only empties the list.
@@ -214,12 +212,12 @@ void PicturePageTest::clearEndsTheShowAndTheFeedKeepsTheIdlePicture() {
     QVERIFY(shown.wait(3000));
     QTest::mouseClick(button("pictureClearButton"), Qt::LeftButton);
     QCOMPARE(stopped.count(), 1);
-    QVERIFY(!m_session->pictureMode());
+    QVERIFY(!m_session->sources().pictureMode());
     QVERIFY(!m_show->running());
     QCOMPARE(m_page->paths(), QStringList());
     QCOMPARE(button("picturePlayButton")->state(), int(PushButton::Normal));
     // After the show the feed and the preview hold the idle picture again.
-    QCOMPARE(m_engine->outputSnapshot(), idle);
+    QCOMPARE(m_session->outputView().snapshot(), idle);
     QCOMPARE(m_window.preview.picture().convertToFormat(QImage::Format_RGB32).pixelColor(320, 240),
              idle.pixelColor(320, 240));
     QTest::qWait(1500);
@@ -229,12 +227,12 @@ void PicturePageTest::clearEndsTheShowAndTheFeedKeepsTheIdlePicture() {
 void PicturePageTest::playStopsAShowWhoseListWasEmptied() {
     m_page->addPictures({m_red});
     QTest::mouseClick(button("picturePlayButton"), Qt::LeftButton);
-    QVERIFY(m_session->pictureMode());
+    QVERIFY(m_session->sources().pictureMode());
     m_page->listView()->setCurrentRow(0);
     QTest::mouseClick(button("pictureDeleteButton"), Qt::LeftButton);
     QCOMPARE(m_page->paths(), QStringList());
     QTest::mouseClick(button("picturePlayButton"), Qt::LeftButton);
-    QVERIFY(!m_session->pictureMode());
+    QVERIFY(!m_session->sources().pictureMode());
     QVERIFY(!m_show->running());
     QCOMPARE(button("picturePlayButton")->state(), int(PushButton::Normal));
 }
@@ -292,7 +290,7 @@ void PicturePageTest::playWithOnlyUnreadablePicturesSaysWhy() {
     QSignalSpy started(m_page.get(), &TuPianWidget::startTimer);
     QTest::mouseClick(button("picturePlayButton"), Qt::LeftButton);
     QCOMPARE(started.count(), 0);
-    QVERIFY(!m_session->pictureMode());
+    QVERIFY(!m_session->sources().pictureMode());
     QCOMPARE(unreadableMessages(), 1);
     closeUnreadableMessages();
 }

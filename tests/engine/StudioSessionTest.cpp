@@ -1,5 +1,6 @@
-// Camera and desktop loops on a replayed camera: what reaches the feed, the last-frame buffers
-// and the preview, and how a loop ends.
+// The studio session on a replayed camera: the parts it hands the windows, and its camera and
+// desktop loops: what reaches the feed, the last-frame buffers and the preview, and how a loop
+// ends.
 #include "EngineTestSupport.h"
 
 #include "FeedReader.h"
@@ -68,7 +69,7 @@ void chooseSize(int width, int height) {
 class FrameLoops : public ::testing::Test {
 protected:
     void TearDown() override {
-        if (!engine)
+        if (!session)
             return;
         bool ended = false;
         QObject scope;
@@ -76,10 +77,9 @@ protected:
                          [&ended](bool clean) { ended = clean; });
         session->shutdown(15000);
         ASSERT_TRUE(waitFor([&] { return ended; }, 20000));
-        EXPECT_EQ(engine->roles().main, SourceNone);
-        EXPECT_EQ(engine->roles().sub, SourceNone);
+        EXPECT_EQ(session->sources().roles().main, SourceNone);
+        EXPECT_EQ(session->sources().roles().sub, SourceNone);
         session.reset();
-        engine.reset();
         for (QWidget *widget : QApplication::topLevelWidgets())
             widget->close();
     }
@@ -87,9 +87,8 @@ protected:
     void start(int width, int height, std::shared_ptr<ReplayVideoIo> replayIo = webcam()) {
         chooseSize(width, height);
         io = std::move(replayIo);
-        engine = makeEngine(io);
-        switchBeautyOff(*engine);
-        session = std::make_unique<StudioSession>(*engine);
+        session = makeSession(io);
+        switchBeautyOff(*session);
         // Events from the loop threads arrive queued on the test's thread, as a window gets them.
         QObject::connect(session.get(), &StudioSession::cameraStopped, &receiver,
                          [this](CameraStop why) { stops.push_back(why); });
@@ -97,12 +96,12 @@ protected:
                          [this](const QString &text) { warnings << text; });
         session->attachWindow(&window);
         session->initDrawing(640, 480);
-        ASSERT_TRUE(engine->glAvailable());
+        ASSERT_TRUE(session->sourceLoops().glAvailable());
     }
 
     // The output picture last written, as the photo dialog sees it.
     bool outputShowsCamera() {
-        const QImage out = engine->outputSnapshot().convertToFormat(QImage::Format_RGB32);
+        const QImage out = session->outputView().snapshot().convertToFormat(QImage::Format_RGB32);
         const QImage bottomUp = out.mirrored(false, true);
         return showsCamera(bottomUp.constBits(), 4, out.width(), out.height());
     }
@@ -120,7 +119,6 @@ protected:
 
     std::shared_ptr<ReplayVideoIo> io;
     FakeStudioWindow window;
-    std::unique_ptr<CaptureManager> engine;
     std::unique_ptr<StudioSession> session;
     QObject receiver;
     std::vector<CameraStop> stops;
@@ -132,16 +130,16 @@ protected:
 TEST_F(FrameLoops, CameraSessionFillsFeedLastFrameAndPreviewAndStopsWithAnEvent) {
     start(640, 480);
     const std::vector<unsigned char> idle(feed640(), feed640() + FrameFeed::kSmallBytes);
-    ASSERT_EQ(session->startCamera(), 0);
+    ASSERT_EQ(session->sources().startCamera(), 0);
     ASSERT_TRUE(
         waitFor([&] { return showsCamera(feed640(), 3, 640, 480) && outputShowsCamera(); }));
-    EXPECT_EQ(engine->roles().main, SourceCamera);
+    EXPECT_EQ(session->sources().roles().main, SourceCamera);
     EXPECT_EQ(flag(), 1);
     ASSERT_TRUE(waitFor([&] { return window.preview.repaints > 2; }));
     const QImage preview = window.preview.picture();
     EXPECT_EQ(preview.size(), QSize(640, 480));
     EXPECT_EQ(preview.pixelColor(160, 120).red(),
-              engine->outputSnapshot().pixelColor(160, 120).red());
+              session->outputView().snapshot().pixelColor(160, 120).red());
     // The status line's counters: output frames counted as they are published, and the
     // process's CPU time going on with them.
     const OutputCounters first = session->outputCounters();
@@ -151,24 +149,24 @@ TEST_F(FrameLoops, CameraSessionFillsFeedLastFrameAndPreviewAndStopsWithAnEvent)
     EXPECT_GT(later.rateSince(first).framesPerSecond, 0.0);
 
     // Stopping only asks: the loop winds down and its end arrives as an event.
-    session->stopCamera();
-    EXPECT_TRUE(stops.empty() || !engine->cameraLoopEnded());
+    session->sources().stopCamera();
+    EXPECT_TRUE(stops.empty() || !session->sourceLoops().cameraLoopEnded());
     ASSERT_TRUE(waitFor([&] { return !stops.empty(); }));
     EXPECT_EQ(stops.front(), CameraStop::ByUser);
-    EXPECT_TRUE(engine->cameraLoopEnded());
-    EXPECT_EQ(engine->roles().main, SourceNone);
-    EXPECT_FALSE(session->cameraRunning());
+    EXPECT_TRUE(session->sourceLoops().cameraLoopEnded());
+    EXPECT_EQ(session->sources().roles().main, SourceNone);
+    EXPECT_FALSE(session->sources().cameraRunning());
     // The idle picture is back in the feed.
     EXPECT_EQ(std::memcmp(feed640(), idle.data(), idle.size()), 0);
 }
 
 TEST_F(FrameLoops, HighPathWithDesktopAsSmallPictureSharesTheFrame) {
     start(1280, 720);
-    ASSERT_EQ(engine->chosenWidth(), 1280);
-    ASSERT_EQ(session->startCamera(), 0);
+    ASSERT_EQ(session->sources().chosenSize().width(), 1280);
+    ASSERT_EQ(session->sources().startCamera(), 0);
     ASSERT_TRUE(waitFor([&] { return showsCamera(feed1280(), 3, 1280, 720); }, 8000));
     EXPECT_EQ(flag(), 2);
-    ASSERT_TRUE(waitFor([&] { return engine->outputSnapshot().width() == 1280; }));
+    ASSERT_TRUE(waitFor([&] { return session->outputView().snapshot().width() == 1280; }));
     // The preview is letterboxed: black bands of 60 rows.
     ASSERT_TRUE(waitFor([&] { return window.preview.pictures > 0; }));
     EXPECT_EQ(window.preview.picture().pixelColor(320, 30), QColor(0, 0, 0));
@@ -178,10 +176,10 @@ TEST_F(FrameLoops, HighPathWithDesktopAsSmallPictureSharesTheFrame) {
         unsigned char *pixel = magenta.data() + p * 4;
         pixel[0] = 255, pixel[1] = 0, pixel[2] = 255, pixel[3] = 255;
     }
-    session->writeScreenFrame(magenta.data());
-    session->startScreenCapture();
-    ASSERT_TRUE(waitFor([&] { return engine->roles().sub == SourceScreen; }));
-    EXPECT_EQ(engine->roles().screen, ScreenRole::Small);
+    session->sources().writeScreenFrame(magenta.data());
+    session->sources().startScreenCapture();
+    ASSERT_TRUE(waitFor([&] { return session->sources().roles().sub == SourceScreen; }));
+    EXPECT_EQ(session->sources().roles().screen, ScreenRole::Small);
 
     // A 200 x 150 sub-screen leaves a 400 x 225 box at the bottom right, filled by the desktop.
     const unsigned char *feed = feed1280();
@@ -198,10 +196,10 @@ TEST_F(FrameLoops, HighPathWithDesktopAsSmallPictureSharesTheFrame) {
     EXPECT_TRUE(near(at(feed, 3, 1280, 720, 320, 540), ReplayFrames::kBottomLeft));
 
     // Switching the camera off promotes the desktop to the main picture.
-    session->stopCamera();
-    EXPECT_EQ(engine->roles().main, SourceScreen);
-    EXPECT_EQ(engine->roles().screen, ScreenRole::Main);
-    ASSERT_TRUE(waitFor([&] { return engine->cameraLoopEnded(); }));
+    session->sources().stopCamera();
+    EXPECT_EQ(session->sources().roles().main, SourceScreen);
+    EXPECT_EQ(session->sources().roles().screen, ScreenRole::Main);
+    ASSERT_TRUE(waitFor([&] { return session->sourceLoops().cameraLoopEnded(); }));
     // The desktop alone at a 1280 x 720 setting writes the 640 x 480 picture, and says so.
     const unsigned char *small = feed640();
     ASSERT_TRUE(waitFor(
@@ -216,18 +214,18 @@ TEST_F(FrameLoops, HighPathWithDesktopAsSmallPictureSharesTheFrame) {
 // black bars at the sides, the camera in the box.
 TEST_F(FrameLoops, HighPathDesktopAsMainPictureKeepsItsShape) {
     start(1280, 720);
-    ASSERT_EQ(session->startCamera(), 0);
+    ASSERT_EQ(session->sources().startCamera(), 0);
     ASSERT_TRUE(waitFor([&] { return showsCamera(feed1280(), 3, 1280, 720); }, 8000));
     std::vector<unsigned char> magenta(640u * 480u * 4u);
     for (std::size_t p = 0; p < 640u * 480u; ++p) {
         unsigned char *pixel = magenta.data() + p * 4;
         pixel[0] = 255, pixel[1] = 0, pixel[2] = 255, pixel[3] = 255;
     }
-    session->writeScreenFrame(magenta.data());
-    session->startScreenCapture();
-    ASSERT_TRUE(waitFor([&] { return engine->roles().sub == SourceScreen; }));
-    session->chooseScreenAsMain();
-    ASSERT_TRUE(waitFor([&] { return engine->roles().main == SourceScreen; }));
+    session->sources().writeScreenFrame(magenta.data());
+    session->sources().startScreenCapture();
+    ASSERT_TRUE(waitFor([&] { return session->sources().roles().sub == SourceScreen; }));
+    session->sources().chooseScreenAsMain();
+    ASSERT_TRUE(waitFor([&] { return session->sources().roles().main == SourceScreen; }));
     const auto isMagenta = [](const unsigned char *p) {
         return p[0] > 230 && p[1] < 25 && p[2] > 230;
     };
@@ -245,11 +243,11 @@ TEST_F(FrameLoops, HighPathDesktopAsMainPictureKeepsItsShape) {
 TEST_F(FrameLoops, CameraThatCannotStartLeavesTheIdlePicture) {
     start(640, 480, replay(cameraText(0, "Busy Cam", {"640x480 30 15"}, "busy\n")));
     const std::vector<unsigned char> idle(feed640(), feed640() + FrameFeed::kSmallBytes);
-    ASSERT_EQ(session->startCamera(), 0);
+    ASSERT_EQ(session->sources().startCamera(), 0);
     ASSERT_TRUE(waitFor([&] { return !stops.empty(); }));
     EXPECT_EQ(stops.front(), CameraStop::Busy);
-    EXPECT_FALSE(session->cameraRunning());
-    EXPECT_EQ(engine->roles().main, SourceNone);
+    EXPECT_FALSE(session->sources().cameraRunning());
+    EXPECT_EQ(session->sources().roles().main, SourceNone);
     EXPECT_EQ(std::memcmp(feed640(), idle.data(), idle.size()), 0);
     // The warning is an event for the window to show; the engine opens no window itself.
     ASSERT_TRUE(waitFor([&] { return warnings.contains("摄像头已在别处使用了！"); }));
@@ -259,37 +257,39 @@ TEST_F(FrameLoops, CameraThatCannotStartLeavesTheIdlePicture) {
 
 TEST_F(FrameLoops, RestartWhileTheLoopWindsDownAndUnplugMidStream) {
     start(640, 480);
-    ASSERT_EQ(session->startCamera(), 0);
-    ASSERT_TRUE(waitFor([&] { return engine->roles().main == SourceCamera; }));
-    session->stopCamera();
+    ASSERT_EQ(session->sources().startCamera(), 0);
+    ASSERT_TRUE(waitFor([&] { return session->sources().roles().main == SourceCamera; }));
+    session->sources().stopCamera();
     // The second start is queued until the first loop has ended, then runs a fresh loop.
-    ASSERT_EQ(session->startCamera(), 0);
-    EXPECT_TRUE(session->cameraRunning());
-    ASSERT_TRUE(waitFor([&] { return stops.size() == 1 && engine->roles().main == SourceCamera; }));
+    ASSERT_EQ(session->sources().startCamera(), 0);
+    EXPECT_TRUE(session->sources().cameraRunning());
+    ASSERT_TRUE(waitFor(
+        [&] { return stops.size() == 1 && session->sources().roles().main == SourceCamera; }));
     const int before = window.preview.pictures;
     ASSERT_TRUE(waitFor([&] { return window.preview.pictures > before + 3; }));
 
     io->unplug("/dev/video0");
     ASSERT_TRUE(waitFor([&] { return stops.size() == 2; }, 8000));
     EXPECT_EQ(stops.back(), CameraStop::Lost);
-    EXPECT_FALSE(session->cameraRunning());
-    EXPECT_EQ(engine->roles().main, SourceNone);
+    EXPECT_FALSE(session->sources().cameraRunning());
+    EXPECT_EQ(session->sources().roles().main, SourceNone);
 }
 
 TEST_F(FrameLoops, BeautyRendererWorksOnEveryFrame) {
     start(640, 480);
-    session->setFilter("blackwhite");
-    ASSERT_EQ(session->startCamera(), 0);
+    session->effects().setFilter("blackwhite");
+    ASSERT_EQ(session->sources().startCamera(), 0);
     // The black-and-white look turns the coloured quadrants grey in the feed.
     const auto grey = [](const unsigned char *p) {
         return std::abs(p[0] - p[1]) < 12 && std::abs(p[1] - p[2]) < 12;
     };
     ASSERT_TRUE(waitFor([&] {
         const unsigned char *feed = feed640();
-        return engine->roles().main == SourceCamera && grey(at(feed, 3, 640, 480, 160, 120)) &&
-               grey(at(feed, 3, 640, 480, 480, 120)) && grey(at(feed, 3, 640, 480, 160, 360));
+        return session->sources().roles().main == SourceCamera &&
+               grey(at(feed, 3, 640, 480, 160, 120)) && grey(at(feed, 3, 640, 480, 480, 120)) &&
+               grey(at(feed, 3, 640, 480, 160, 360));
     }));
-    session->removeFilter("blackwhite");
+    session->effects().removeFilter("blackwhite");
     ASSERT_TRUE(waitFor([&] { return showsCamera(feed640(), 3, 640, 480); }));
 }
 
@@ -314,31 +314,31 @@ TEST_F(FrameLoops, StartupPublishesTheIdlePictureForOutsideReaders) {
 
 TEST_F(FrameLoops, StartWithoutCameraStartsNothing) {
     start(640, 480, replay(""));
-    EXPECT_EQ(session->startCamera(), -1);
-    EXPECT_FALSE(session->cameraRunning());
-    EXPECT_TRUE(engine->cameraLoopEnded());
-    EXPECT_EQ(engine->roles().main, SourceNone);
+    EXPECT_EQ(session->sources().startCamera(), -1);
+    EXPECT_FALSE(session->sources().cameraRunning());
+    EXPECT_TRUE(session->sourceLoops().cameraLoopEnded());
+    EXPECT_EQ(session->sources().roles().main, SourceNone);
 }
 
 TEST_F(FrameLoops, StillPictureGoesOutAsTheSmallPictureAfterALargeCameraRun) {
     start(1280, 720);
-    ASSERT_EQ(session->startCamera(), 0);
+    ASSERT_EQ(session->sources().startCamera(), 0);
     ASSERT_TRUE(waitFor([&] { return flag() == 2 && showsCamera(feed1280(), 3, 1280, 720); }));
-    session->enterPictureMode();
-    ASSERT_TRUE(waitFor([&] { return engine->cameraLoopEnded(); }));
+    session->sources().enterPictureMode();
+    ASSERT_TRUE(waitFor([&] { return session->sourceLoops().cameraLoopEnded(); }));
 
     QImage slide(640, 480, QImage::Format_RGB32);
     slide.fill(QColor(10, 200, 30));
-    ASSERT_EQ(session->publishStill(slide), 0);
+    ASSERT_EQ(session->sources().publishStill(slide), 0);
     EXPECT_EQ(flag(), 1);
     const unsigned char *pixel = at(feed640(), 3, 640, 480, 320, 240);
     EXPECT_EQ(pixel[0], 30);
     EXPECT_EQ(pixel[1], 200);
     EXPECT_EQ(pixel[2], 10);
     // The photo dialog sees the still, not the last large camera frame.
-    EXPECT_EQ(engine->outputSnapshot().size(), QSize(640, 480));
-    EXPECT_EQ(engine->outputSnapshot().pixelColor(320, 240), QColor(10, 200, 30));
-    session->leavePictureMode();
+    EXPECT_EQ(session->outputView().snapshot().size(), QSize(640, 480));
+    EXPECT_EQ(session->outputView().snapshot().pixelColor(320, 240), QColor(10, 200, 30));
+    session->sources().leavePictureMode();
     // The slideshow ended: the idle picture goes out at the output's size, and the flag points
     // readers at it instead of leaving them on the last slide.
     EXPECT_EQ(flag(), 2);
@@ -350,30 +350,30 @@ TEST_F(FrameLoops, RefusedIdlePictureKeepsThePreviousOne) {
     const std::string garbage = homeFolder() + "/not-a-picture.png";
     std::ofstream(garbage) << "this is not a PNG";
     const std::vector<unsigned char> before(feed640(), feed640() + FrameFeed::kSmallBytes);
-    const QString previous = session->idlePicture();
+    const QString previous = session->sources().idlePicture();
     for (const QString &path : {QString(), QString::fromStdString(garbage),
                                 QString::fromStdString(homeFolder() + "/missing.png")}) {
-        EXPECT_EQ(session->setIdlePicture(path), -1) << path.toStdString();
-        EXPECT_EQ(session->idlePicture(), previous);
+        EXPECT_EQ(session->sources().setIdlePicture(path), -1) << path.toStdString();
+        EXPECT_EQ(session->sources().idlePicture(), previous);
         EXPECT_EQ(std::memcmp(feed640(), before.data(), before.size()), 0);
     }
     QImage card(320, 240, QImage::Format_RGB32);
     card.fill(Qt::white);
     const QString good = QString::fromStdString(homeFolder() + "/card.png");
     ASSERT_TRUE(card.save(good));
-    EXPECT_EQ(session->setIdlePicture(good), 0);
+    EXPECT_EQ(session->sources().setIdlePicture(good), 0);
     EXPECT_NE(std::memcmp(feed640(), before.data(), before.size()), 0);
 }
 
 TEST_F(FrameLoops, QuitWithARecordingRunningEndsEveryThread) {
     start(640, 480);
-    ASSERT_EQ(session->startCamera(), 0);
-    ASSERT_TRUE(waitFor([&] { return engine->roles().main == SourceCamera; }));
+    ASSERT_EQ(session->sources().startCamera(), 0);
+    ASSERT_TRUE(waitFor([&] { return session->sources().roles().main == SourceCamera; }));
     QObject scope; // ends the connections below with the test body
     bool started = false;
     QObject::connect(session.get(), &StudioSession::recordingStarted, &scope,
                      [&] { started = true; });
-    ASSERT_EQ(session->startRecording(), 0);
+    ASSERT_EQ(session->recorder().startRecording(), 0);
     EXPECT_TRUE(started);
     QThread::msleep(1500);
     bool finished = false, clean = false;
@@ -384,8 +384,31 @@ TEST_F(FrameLoops, QuitWithARecordingRunningEndsEveryThread) {
     session->shutdown();
     ASSERT_TRUE(waitFor([&] { return finished; }, 5000));
     EXPECT_TRUE(clean);
-    EXPECT_TRUE(engine->allWorkersEnded());
-    EXPECT_TRUE(engine->joinEndedWorkers().empty());
+    EXPECT_TRUE(session->allWorkersEnded());
+    EXPECT_TRUE(session->sourceLoops().joinEndedLoops().empty());
+}
+
+// A window's command reaches the part that owns it in one hop, and the part's reports come
+// back as the session's signals.
+TEST_F(FrameLoops, CommandsGoToTheirPartsAndReportsComeBackAsSignals) {
+    start(640, 480);
+    EXPECT_EQ(&session->effects(), static_cast<EffectControl *>(&session->effectState()));
+    EXPECT_EQ(&session->sources(), static_cast<SourceControl *>(&session->sourceLoops()));
+    EXPECT_EQ(&session->settings(), static_cast<SettingsControl *>(&session->studioSettings()));
+    int sourceReports = 0;
+    int effectReports = 0;
+    QObject::connect(session.get(), &StudioSession::sourcesChanged, &receiver,
+                     [&sourceReports] { ++sourceReports; });
+    QObject::connect(session.get(), &StudioSession::effectsChanged, &receiver,
+                     [&effectReports] { ++effectReports; });
+    session->sources().enterPictureMode();
+    session->sources().leavePictureMode();
+    EXPECT_EQ(sourceReports, 2);
+    session->effects().setSubtitleText("直播中");
+    EXPECT_EQ(effectReports, 1);
+    EXPECT_EQ(session->effectState().subtitle().subtitleText(), "直播中");
+    session->settings().setSoundVolume(2000);
+    EXPECT_EQ(session->settings().soundVolume(), 1000);
 }
 
 int main(int argc, char **argv) {
