@@ -33,6 +33,8 @@ packages=(
     # PipeWire readers, the fake portal and a headless Wayland desktop with Xwayland for tests
     gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base python3-dbus python3-gi
     weston xwayland
+    # a real browser that opens the PipeWire camera through the camera portal, headless
+    chromium
     # validators of the installed desktop entry and AppStream data
     desktop-file-utils appstream
     # the Windows build of the unlocker library
