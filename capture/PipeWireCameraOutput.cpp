@@ -13,8 +13,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kStartWaitSeconds = 3;
-constexpr std::uint32_t kLargeWidth = 1280, kLargeHeight = 720;
-constexpr std::uint32_t kSmallWidth = 640, kSmallHeight = 480;
+constexpr auto kFramePeriod =
+    std::chrono::nanoseconds(SPA_NSEC_PER_SEC) / PipeWireCameraOutput::kFrameRate;
+// How far into a slot without a new frame the last picture is sent again: late, so that a new
+// frame a little behind its beat still goes out in its own slot.
+constexpr auto kRepeatPoint = kFramePeriod * 4 / 5;
 
 std::string sizeText(int width, int height) {
     return std::to_string(width) + "x" + std::to_string(height);
@@ -24,19 +27,33 @@ int bytesPerPixel(std::uint32_t format) {
     return format == SPA_VIDEO_FORMAT_YUY2 ? 2 : 4;
 }
 
-// One format the node offers: the preferred size first, then both output sizes.
-const spa_pod *offer(spa_pod_builder *builder, spa_video_format format, spa_rectangle *preferred) {
-    spa_rectangle large{kLargeWidth, kLargeHeight};
-    spa_rectangle small{kSmallWidth, kSmallHeight};
-    spa_fraction rate{PipeWireCameraOutput::kFrameRate, 1};
-    spa_fraction slowest{1, 1};
-    spa_fraction fastest{60, 1};
+// One format the node offers: one pixel format at one size and the node's one rate, all fixed.
+const spa_pod *offer(spa_pod_builder *builder, spa_video_format format, spa_rectangle size) {
+    const spa_fraction rate{PipeWireCameraOutput::kFrameRate, 1};
     return static_cast<const spa_pod *>(spa_pod_builder_add_object(
         builder, SPA_TYPE_OBJECT_Format, SPA_PARAM_EnumFormat, SPA_FORMAT_mediaType,
         SPA_POD_Id(SPA_MEDIA_TYPE_video), SPA_FORMAT_mediaSubtype,
         SPA_POD_Id(SPA_MEDIA_SUBTYPE_raw), SPA_FORMAT_VIDEO_format, SPA_POD_Id(format),
-        SPA_FORMAT_VIDEO_size, SPA_POD_CHOICE_ENUM_Rectangle(3, preferred, &large, &small),
-        SPA_FORMAT_VIDEO_framerate, SPA_POD_CHOICE_RANGE_Fraction(&rate, &slowest, &fastest)));
+        SPA_FORMAT_VIDEO_size, SPA_POD_Rectangle(&size), SPA_FORMAT_VIDEO_framerate,
+        SPA_POD_Fraction(&rate)));
+}
+
+// The sizes offered, the preferred one first, then the output sizes it is not.
+std::vector<spa_rectangle> offeredSizes(int preferredWidth, int preferredHeight) {
+    std::vector<spa_rectangle> sizes{
+        {static_cast<std::uint32_t>(preferredWidth), static_cast<std::uint32_t>(preferredHeight)}};
+    for (const spa_rectangle other :
+         {spa_rectangle{PipeWireCameraOutput::kLargeWidth, PipeWireCameraOutput::kLargeHeight},
+          spa_rectangle{PipeWireCameraOutput::kSmallWidth, PipeWireCameraOutput::kSmallHeight}})
+        if (other.width != sizes[0].width || other.height != sizes[0].height)
+            sizes.push_back(other);
+    return sizes;
+}
+
+timespec inNanoseconds(std::chrono::nanoseconds wait) {
+    const long long ns = std::max<long long>(wait.count(), SPA_NSEC_PER_MSEC);
+    return timespec{static_cast<time_t>(ns / SPA_NSEC_PER_SEC),
+                    static_cast<long>(ns % SPA_NSEC_PER_SEC)};
 }
 
 } // namespace
@@ -115,24 +132,20 @@ int PipeWireCameraOutput::start() {
         return -1;
     }
 
-    unsigned char space[1024];
+    // YUY2 first: browsers read it (not BGRx); GStreamer and OBS take either. In each, the
+    // output size first.
+    unsigned char space[2048];
     spa_pod_builder builder = SPA_POD_BUILDER_INIT(space, sizeof space);
-    spa_rectangle preferred{static_cast<std::uint32_t>(m_preferredWidth),
-                            static_cast<std::uint32_t>(m_preferredHeight)};
-    // Browsers read YUY2 (not BGRx), so it is offered first; GStreamer and OBS take either.
-    const spa_pod *params[2] = {offer(&builder, SPA_VIDEO_FORMAT_YUY2, &preferred),
-                                offer(&builder, SPA_VIDEO_FORMAT_BGRx, &preferred)};
+    std::vector<const spa_pod *> params;
+    for (const spa_video_format format : {SPA_VIDEO_FORMAT_YUY2, SPA_VIDEO_FORMAT_BGRx})
+        for (const spa_rectangle &size : offeredSizes(m_preferredWidth, m_preferredHeight))
+            params.push_back(offer(&builder, format, size));
     const int connected = pw_stream_connect(
         m_stream, PW_DIRECTION_OUTPUT, PW_ID_ANY,
-        static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS), params,
-        2);
+        static_cast<pw_stream_flags>(PW_STREAM_FLAG_DRIVER | PW_STREAM_FLAG_MAP_BUFFERS),
+        params.data(), static_cast<std::uint32_t>(params.size()));
     m_newFrameEvent = m_connection.addEvent([this] { onNewFrame(); });
-    m_repeatTimer = m_connection.addTimer([this] { onRepeatTimer(); });
-    const long long tickNs =
-        std::max<long long>(10, m_repeat.count() / 2) * static_cast<long long>(SPA_NSEC_PER_MSEC);
-    timespec tick{static_cast<time_t>(tickNs / SPA_NSEC_PER_SEC),
-                  static_cast<long>(tickNs % SPA_NSEC_PER_SEC)};
-    pw_loop_update_timer(m_connection.loop(), m_repeatTimer, &tick, &tick, false);
+    m_timer = m_connection.addTimer([this] { onTimer(); });
 
     // The node id is known once the daemon made the node; the wait is bounded.
     while (connected == 0 && !m_failed && m_nodeId.load() == 0) {
@@ -165,7 +178,7 @@ void PipeWireCameraOutput::releaseAll() {
     m_handOff.close();
     m_connection.close();
     m_stream = nullptr;
-    m_newFrameEvent = m_repeatTimer = nullptr;
+    m_newFrameEvent = m_timer = nullptr;
     m_streaming = false;
 }
 
@@ -184,8 +197,13 @@ void PipeWireCameraOutput::onStateChanged(int state, const char *error) {
     if (state >= PW_STREAM_STATE_PAUSED && m_nodeId.load() == 0)
         m_nodeId = pw_stream_get_node_id(m_stream);
     m_streaming = state == PW_STREAM_STATE_STREAMING;
-    if (m_streaming)
-        onNewFrame(); // a reader that just joined gets the last picture at once
+    if (m_streaming) {
+        // A reader that just joined gets the last picture at once; its slots start now.
+        m_slotStart = Clock::now();
+        m_sentInSlot = false;
+        m_newFrame = true;
+        pace();
+    }
     pw_thread_loop_signal(m_connection.threadLoop(), false);
 }
 
@@ -241,14 +259,48 @@ void PipeWireCameraOutput::onFormatChanged(const spa_pod *format) {
 }
 
 void PipeWireCameraOutput::onNewFrame() {
-    if (m_streaming && m_format != 0)
-        pw_stream_trigger_process(m_stream);
+    m_newFrame = true;
+    pace();
 }
 
-void PipeWireCameraOutput::onRepeatTimer() {
-    if (m_streaming && m_format != 0 && m_workingWidth != 0 &&
-        Clock::now() >= m_lastSent + m_repeat)
+void PipeWireCameraOutput::onTimer() {
+    pace();
+}
+
+void PipeWireCameraOutput::pace() {
+    if (!m_streaming || m_format == 0 || m_timer == nullptr)
+        return;
+    const auto now = Clock::now();
+    // A slot that ended without a picture (this thread woke too late on a busy machine) is
+    // owed one, sent at once in the next.
+    bool owed = false;
+    if (now - m_slotStart >= 2 * kFramePeriod) {
+        // Held up for longer than a slot: the beat starts again now.
+        owed = true;
+        m_slotStart = now;
+        m_sentInSlot = false;
+    }
+    while (now >= m_slotStart + kFramePeriod) {
+        owed = !m_sentInSlot;
+        m_slotStart += kFramePeriod;
+        m_sentInSlot = false;
+    }
+    // A new frame goes out in a free slot at once; the last picture again late in a slot that
+    // got none.
+    const bool havePicture = m_newFrame || m_workingWidth != 0;
+    if (!m_sentInSlot && havePicture && (m_newFrame || owed || now >= m_slotStart + kRepeatPoint)) {
+        m_sentInSlot = true;
+        m_newFrame = false;
         pw_stream_trigger_process(m_stream);
+    }
+    // The next moment a picture may be due: the next slot, at its start for a frame that waits,
+    // else at its repeat point; this slot's repeat point while it has had none.
+    Clock::time_point next = m_slotStart + kRepeatPoint;
+    if (m_sentInSlot)
+        next = m_slotStart + kFramePeriod + (m_newFrame ? Clock::duration::zero() : kRepeatPoint);
+    timespec wait = inNanoseconds(next - now);
+    timespec once{0, 0};
+    pw_loop_update_timer(m_connection.loop(), m_timer, &wait, &once, false);
 }
 
 bool PipeWireCameraOutput::refreshConverted() {
@@ -294,6 +346,5 @@ void PipeWireCameraOutput::onProcess() {
         header->seq = m_sequence++;
         header->dts_offset = 0;
     }
-    m_lastSent = Clock::now();
     pw_stream_queue_buffer(m_stream, buffer);
 }

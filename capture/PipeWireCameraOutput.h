@@ -2,10 +2,18 @@
 // The picture as a camera for PipeWire readers (browsers, OBS Studio, GStreamer programs): a
 // Video/Source node named like the loopback card, so no kernel module and no root are needed.
 //
-// The node drives its own graph: a frame handed to publish() wakes the PipeWire thread, which
-// converts it into the format the reader chose (YUY2, which browsers take, or BGRx) and sends
-// it. When no new frame comes for a while the last one is sent again at a low rate, so readers
-// keep receiving pictures while the idle picture shows.
+// The node offers one format per pixel format and size, each with a fixed size and the one
+// fixed rate it delivers (kFrameRate): YUY2 first (what browsers read), then BGRx, the output
+// size first in each. Browsers (the WebRTC PipeWire camera that Chromium and Firefox share) keep
+// only formats with a fixed size, and read a rate range's lower end as its top rate, so no
+// choice or range is offered.
+//
+// The node drives its own graph at kFrameRate: it sends one picture in each 1/kFrameRate slot.
+// A frame handed to publish() wakes the PipeWire thread, which converts it into the format the
+// reader chose and sends it at once when its slot is still free (else at the start of the
+// next); a slot in which no new frame came gets the last picture again, late in the slot, so
+// readers receive the advertised rate also while the idle picture shows or the camera is
+// slower.
 //
 // Without a PipeWire daemon start() costs one log line and returns -1; the rest of the program
 // is not affected. The log hook may be called from the PipeWire thread.
@@ -29,9 +37,13 @@ class PipeWireCameraOutput : public CameraOutput, private PipeWireStreamListener
 public:
     using LogHook = std::function<void(const std::string &)>;
     static constexpr const char *kNodeName = "Vantorelle直播伴侣";
-    static constexpr int kRepeatMs = 200;
     static constexpr int kMaxSide = LatestFrameHandOff::kMaxSide;
-    static constexpr int kFrameRate = 30;
+    // Frames a second the node sends and advertises: the engine's camera and screen loops make
+    // one frame each 50 ms at most (kFramePeriod in engine/CameraLoop.cpp, ScreenLoop.cpp).
+    static constexpr int kFrameRate = 20;
+    // The output sizes the node offers besides the preferred one.
+    static constexpr int kLargeWidth = 1280, kLargeHeight = 720;
+    static constexpr int kSmallWidth = 640, kSmallHeight = 480;
 
     explicit PipeWireCameraOutput(LogHook log = {});
     ~PipeWireCameraOutput() override;
@@ -42,9 +54,6 @@ public:
     // other of 640 x 480 and 1280 x 720; frames are scaled to what they chose. Takes effect at
     // the next start.
     void setPreferredSize(int width, int height);
-    // How long readers may go without a new frame before the last one is sent again. Takes
-    // effect at the next start.
-    void setRepeatInterval(std::chrono::milliseconds interval) { m_repeat = interval; }
 
     // Connects to the session's PipeWire daemon and creates the node. 0 once the node exists
     // (also when already running), -1 without PipeWire (logged).
@@ -68,7 +77,10 @@ private:
     void onProcess() override;
     void onCoreError(std::uint32_t id, int result, const char *message) override;
     void onNewFrame();
-    void onRepeatTimer();
+    void onTimer();
+    // Sends a picture when the current slot is due one, and sets the timer for the next moment
+    // one may be due.
+    void pace();
     // Takes the newest frame (if any) and converts it into m_converted at the reader's size.
     bool refreshConverted();
     void releaseAll();
@@ -77,7 +89,6 @@ private:
     LogHook m_log;
     int m_preferredWidth = 1280;
     int m_preferredHeight = 720;
-    std::chrono::milliseconds m_repeat{kRepeatMs};
 
     std::atomic<bool> m_running{false};
     std::atomic<std::uint32_t> m_nodeId{0};
@@ -91,7 +102,7 @@ private:
     PipeWireConnection m_connection;
     pw_stream *m_stream = nullptr;
     spa_source *m_newFrameEvent = nullptr;
-    spa_source *m_repeatTimer = nullptr;
+    spa_source *m_timer = nullptr;
 
     // PipeWire thread only.
     bool m_streaming = false;
@@ -104,7 +115,9 @@ private:
     int m_workingWidth = 0;
     int m_workingHeight = 0;
     std::vector<unsigned char> m_converted; // the last frame in the reader's format, or empty
-    std::chrono::steady_clock::time_point m_lastSent;
+    std::chrono::steady_clock::time_point m_slotStart; // the current 1/kFrameRate slot
+    bool m_sentInSlot = false;
+    bool m_newFrame = false; // a frame came that has not been sent yet
     std::uint64_t m_sequence = 0;
     BgrxConverter m_bgrx;
     YuyvConverter m_yuyv;

@@ -36,6 +36,9 @@ packages=(
     # GNOME Shell headless with its own portal back end, the real desktop the screen cast test
     # reads (about 320 MB); gdbus writes the share the test restores
     gnome-shell xdg-desktop-portal-gnome libglib2.0-bin
+    # a real browser that opens the PipeWire camera through the camera portal, headless
+    # (Chromium), and Firefox ESR, which reads it too once allowed
+    chromium firefox-esr
     # validators of the installed desktop entry and AppStream data
     desktop-file-utils appstream
     # the Windows build of the unlocker library
