@@ -5,8 +5,8 @@
         PICTURE is one raw picture: LAYOUT "feed" (3 bytes a pixel blue-green-red, rows
         bottom-up, as the shared-memory feed) or "bgrx" (4 bytes a pixel, rows top-down, as the
         PipeWire camera gives it). Passes when the picture shows one of the pendant frames of
-        FOLDER (PNG files, drawn unscaled) with its top-left corner at X, Y, and camera content
-        around it; prints what it measured.
+        FOLDER (PNG files, drawn unscaled, colours changed by the effects after it) with its
+        top-left corner at X, Y, and camera content around it; prints what it measured.
 
     picture_check.py node NAME < pw-dump output
         Passes when PipeWire lists a Video/Source node called NAME.
@@ -17,10 +17,11 @@ import struct
 import sys
 import zlib
 
-# A frame counts as drawn when this share of its opaque pixels is within TOLERANCE of the
-# frame's own colour in every channel (the picture is 8-bit; blending rounds).
-MATCH_SHARE = 0.9
-TOLERANCE = 8
+# A frame counts as drawn when the brightness of its opaque pixels and of the picture under them
+# go together this closely (Pearson correlation). The colour filter and the beauty pass run over
+# the pendants, so colours shift, but a tone curve keeps the drawing: the right frame at the right
+# place scores above 0.99 here, the same frame four pixels off about 0.5.
+MIN_CORRELATION = 0.9
 OPAQUE = 250
 
 
@@ -88,23 +89,31 @@ class Picture:
         return self.data[at], self.data[at + 1], self.data[at + 2]
 
 
-def frame_match(picture, frame, left, top):
-    """Share of the frame's opaque pixels that the picture shows in the frame's colour."""
+def brightness(r, g, b):
+    return r * 299 + g * 587 + b * 114
+
+
+def frame_correlation(picture, frame, left, top):
+    """How closely the picture's brightness follows the frame's over the frame's opaque pixels."""
     width, height, rows = frame
-    opaque = matching = 0
-    for y in range(0, height, 2):
-        if top + y >= picture.height:
-            break
+    ours, theirs = [], []
+    for y in range(0, min(height, picture.height - top), 2):
         row = rows[y]
-        for x in range(0, width, 2):
-            if left + x >= picture.width or row[x * 4 + 3] < OPAQUE:
+        for x in range(0, min(width, picture.width - left), 2):
+            if row[x * 4 + 3] < OPAQUE:
                 continue
-            opaque += 1
-            r, g, b = row[x * 4], row[x * 4 + 1], row[x * 4 + 2]
-            pb, pg, pr = picture.bgr(left + x, top + y)
-            if abs(pr - r) <= TOLERANCE and abs(pg - g) <= TOLERANCE and abs(pb - b) <= TOLERANCE:
-                matching += 1
-    return matching / opaque if opaque else 0.0
+            ours.append(brightness(row[x * 4], row[x * 4 + 1], row[x * 4 + 2]))
+            b, g, r = picture.bgr(left + x, top + y)
+            theirs.append(brightness(r, g, b))
+    if len(ours) < 2:
+        return 0.0
+    mean_ours, mean_theirs = sum(ours) / len(ours), sum(theirs) / len(theirs)
+    covariance = sum((a - mean_ours) * (b - mean_theirs) for a, b in zip(ours, theirs))
+    spread_ours = sum((a - mean_ours) ** 2 for a in ours)
+    spread_theirs = sum((b - mean_theirs) ** 2 for b in theirs)
+    if spread_ours == 0 or spread_theirs == 0:
+        return 0.0
+    return covariance / (spread_ours * spread_theirs) ** 0.5
 
 
 def camera_spread(picture):
@@ -125,15 +134,16 @@ def check_pendant(args):
     if not names:
         print(f"no pendant frames in {folder}")
         return 1
-    best, best_name = 0.0, None
+    best, best_name = -1.0, None
     for name in names:
-        share = frame_match(picture, read_png(os.path.join(folder, name)), int(left), int(top))
-        if share > best:
-            best, best_name = share, name
+        score = frame_correlation(picture, read_png(os.path.join(folder, name)), int(left),
+                                  int(top))
+        if score > best:
+            best, best_name = score, name
     spread = camera_spread(picture)
-    print(f"best pendant frame {best_name}: {best * 100:.1f} % of its opaque pixels in place; "
+    print(f"best pendant frame {best_name}: correlation {best:.3f} at {left}, {top}; "
           f"camera picture spread {spread:.1f}")
-    if best < MATCH_SHARE:
+    if best < MIN_CORRELATION:
         print(f"the pendant of {folder} is not drawn at {left}, {top}")
         return 1
     # The face clip and the portrait have features; an empty or single-colour picture has none.
