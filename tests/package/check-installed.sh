@@ -146,6 +146,14 @@ if ! apt_get install "${files[@]}" >"$scratch/install.log" 2>&1; then
 fi
 ours_installed=yes
 dpkg-query -W -f='${Package}\n' | LC_ALL=C sort >"$scratch/packages.after"
+# The list must see what a package puts there, or the comparison after the purge proves nothing.
+system_paths >"$scratch/paths.installed"
+comm -13 "$scratch/paths.before" "$scratch/paths.installed" >"$scratch/paths.new"
+for path in "$program" "$recorder" /usr/share/doc/vantorelle-helper/copyright \
+    /var/lib/dpkg/info/vantorelle-helper.list; do
+    grep -qxF "f $path" "$scratch/paths.new" || fail "the list of the system's files misses $path"
+done
+echo "the install added $(wc -l <"$scratch/paths.new") paths"
 added=$(comm -13 "$scratch/packages.before" "$scratch/packages.after" | tr '\n' ' ')
 [ "$added" = "libostrelid-dev libostrelid1 vantorelle-helper " ] ||
     fail "the install added other packages than ours: $added"
@@ -193,26 +201,49 @@ soname=$(readelf -d /usr/lib/$multiarch/libOstrelid.so.1 | sed -n 's/.*(SONAME).
 [ "$soname" = libOstrelid.so.1 ] || fail "libOstrelid's SONAME is '$soname'"
 
 # Every library an installed binary needs, libFlashX's FFmpeg libraries included, comes from a
-# package the binary's package depends on.
+# package the binary's package depends on (by name, or by the virtual name of an alternative
+# such as liblapack.so.3). The loader resolves each name once per binary; dpkg is asked once.
+owner_of() {
+    local path=$1 candidate
+    for candidate in "$path" "$(realpath "$path" 2>/dev/null)" "${path#/usr}" "/usr$path"; do
+        [ -n "$candidate" ] || continue
+        if [ -n "${owners[$candidate]:-}" ]; then
+            echo "${owners[$candidate]}"
+            return
+        fi
+    done
+}
+: >"$scratch/needed"
 for package in vantorelle-helper libostrelid1; do
-    depends=" $(dpkg-query -W -f='${Pre-Depends}, ${Depends}' "$package" |
-        tr ',|' '\n\n' | sed 's/^ *//; s/[ :].*//' | tr '\n' ' ') "
     while IFS= read -r binary; do
         readelf -h "$binary" >/dev/null 2>&1 || continue
+        ldd "$binary" >"$scratch/ldd" 2>&1
         for needed in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-            path=$(ldd "$binary" | awk -v lib="$needed" '$1 == lib { print $3; exit }')
-            owner=""
-            for candidate in "$path" "${path#/usr}" "/usr$path"; do
-                owner=$(dpkg -S "$candidate" 2>/dev/null | head -1 | cut -d: -f1) && [ -n "$owner" ] && break
-            done
-            if [ -z "$owner" ]; then
-                fail "$(basename "$binary") needs $needed, which no package provides"
-            elif [[ "$depends" != *" $owner "* ]]; then
-                fail "$(basename "$binary") needs $needed from $owner, not among $package's dependencies"
-            fi
+            path=$(awk -v lib="$needed" '$1 == lib && $2 == "=>" { print $3; exit }
+                $1 ~ ("/" lib "$") { print $1; exit }' "$scratch/ldd")
+            echo "$package $binary $needed ${path:-?}" >>"$scratch/needed"
         done
     done <"$scratch/files.$package"
 done
+declare -A owners=()
+while IFS= read -r path; do
+    for candidate in "$path" "$(realpath "$path" 2>/dev/null)" "${path#/usr}" "/usr$path"; do
+        echo "$candidate"
+    done
+done < <(awk '$4 != "?" { print $4 }' "$scratch/needed" | sort -u) | sort -u >"$scratch/paths"
+while IFS= read -r line; do
+    owners[${line#*: }]=$(echo "${line%%: *}" | sed 's/:[a-z0-9]*//; s/,.*//')
+done < <(xargs dpkg -S <"$scratch/paths" 2>/dev/null)
+while read -r package binary needed path; do
+    depends=" $(dpkg-query -W -f='${Pre-Depends}, ${Depends}' "$package" |
+        tr ',|' '\n\n' | sed 's/^ *//; s/[ :].*//' | tr '\n' ' ') "
+    owner=$(owner_of "$path")
+    if [ -z "$owner" ]; then
+        fail "$(basename "$binary") needs $needed ($path), which no package provides"
+    elif [[ "$depends" != *" $owner "* && "$depends" != *" $needed "* ]]; then
+        fail "$(basename "$binary") needs $needed from $owner, not among $package's dependencies"
+    fi
+done <"$scratch/needed"
 echo "vantorelle-helper depends on: $(dpkg-query -W -f='${Depends}' vantorelle-helper)"
 
 desktop-file-validate /usr/share/applications/$app_id.desktop ||
