@@ -1,9 +1,9 @@
-# Quick start: `make run` starts the program, `make test` runs every test.
-# Both install what is missing, configure and build first.
+# Quick start: `make run` starts the program, `make test` runs every test, `make package` builds
+# the Debian packages. All install what is missing, configure and build first.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test test-sanitize fuzz format clean
+.PHONY: deps configure build run test test-sanitize fuzz package format clean
 
 deps:
 	@bash scripts/install-deps.sh
@@ -58,6 +58,32 @@ fuzz: deps
 			-artifact_prefix=$(FUZZ_BUILD)/findings/$$target/ \
 			$(FUZZ_BUILD)/corpus/$$target fuzz/corpus/$$target || exit 1; \
 	done
+
+# The Debian packages (the program; Ostrelid's library and its development files), built by
+# dpkg-buildpackage from a copy of the tree in a folder of their own, so the tree stays clean and
+# the .deb files land in $(PACKAGE_BUILD)/. debhelper gives every tool a home folder of its own,
+# so ccache is told where its cache is. lintian must report no error and no warning.
+PACKAGE_BUILD ?= build-deb
+PACKAGE_SOURCE = $(PACKAGE_BUILD)/source
+
+package: deps
+	rm -rf $(PACKAGE_SOURCE) $(PACKAGE_BUILD)/*.deb $(PACKAGE_BUILD)/*.ddeb \
+		$(PACKAGE_BUILD)/*.changes $(PACKAGE_BUILD)/*.buildinfo
+	mkdir -p $(PACKAGE_SOURCE)
+	@if [ -d .git ] || [ -f .git ]; then \
+		git ls-files -z --cached --others --exclude-standard | \
+			tar --null -T - --ignore-failed-read -cf - | tar -xf - -C $(PACKAGE_SOURCE); \
+	else \
+		tar --exclude-vcs --exclude=./build --exclude='./build-*' -cf - . | \
+			tar -xf - -C $(PACKAGE_SOURCE); \
+	fi
+	cd $(PACKAGE_SOURCE) && \
+		if command -v ccache >/dev/null && [ -z "$${CCACHE_DIR:-}" ]; then \
+			export CCACHE_DIR="$$(ccache -k cache_dir)"; \
+		fi && \
+		dpkg-buildpackage -us -uc -b -j$(JOBS)
+	lintian --fail-on error,warning $(PACKAGE_BUILD)/*.changes
+	@ls -1 $(PACKAGE_BUILD)/*.deb
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i

@@ -43,6 +43,10 @@ packages=(
     desktop-file-utils appstream
     # the Windows build of the unlocker library
     mingw-w64
+    # the Debian packages (`make package`): debhelper's CMake build, dpkg-buildpackage, lintian
+    debhelper dpkg-dev lintian
+    # what the program's package recommends, so that installing it in CI adds nothing but itself
+    fonts-arphic-ukai fonts-arphic-uming
 )
 
 missing=()

@@ -8,7 +8,9 @@
  * a termination request); a program still running 100 ms later is ended outright, without the
  * chance to save anything.
  *
- * Linux:   libOstrelid.so. Holders are found through /proc; windows are found on the X display
+ * Linux:   libOstrelid.so; a program that loads it at run time asks for libOstrelid.so.1 (its
+ *          SONAME, the one name an installed system is sure to have; libOstrelid.so comes with the
+ *          development files). Holders are found through /proc; windows are found on the X display
  *          named by DISPLAY (libX11 is loaded at run time, so the library also works without X);
  *          the polite request is WM_DELETE_WINDOW, or SIGTERM for a process without windows, and
  *          the final step is SIGKILL. Paths are byte strings (UTF-8 on a normal system).

@@ -50,7 +50,9 @@ static void *loadLibrary(const char *explicitPath) {
                 return library;
         }
     }
-    return dlopen("libOstrelid.so", RTLD_NOW | RTLD_LOCAL);
+    /* An installed system: the name the library's package provides, then the development link. */
+    void *installed = dlopen("libOstrelid.so.1", RTLD_NOW | RTLD_LOCAL);
+    return installed ? installed : dlopen("libOstrelid.so", RTLD_NOW | RTLD_LOCAL);
 }
 
 int main(int argc, char **argv) {
