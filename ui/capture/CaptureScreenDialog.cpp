@@ -59,7 +59,8 @@ void CaptureScreenDialog::destroyCapscreendialog() {
 }
 
 void CaptureScreenDialog::followActualPlace(const QPoint &actual) {
-    const QPoint correction = actual - pos();
+    // The inside's corner, not pos(): that one counts the frame a window manager may draw.
+    const QPoint correction = actual - geometry().topLeft();
     if (correction == m_placeCorrection)
         return;
     m_placeCorrection = correction;
